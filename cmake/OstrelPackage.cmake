@@ -1,0 +1,17 @@
+# Installed package: CMake config files and a pkg-config file.
+include(CMakePackageConfigHelpers)
+
+set(OSTREL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Ostrel)
+install(EXPORT OstrelTargets NAMESPACE Ostrel:: DESTINATION ${OSTREL_CMAKE_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/OstrelConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/OstrelConfig.cmake INSTALL_DESTINATION ${OSTREL_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/OstrelConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/OstrelConfig.cmake ${PROJECT_BINARY_DIR}/OstrelConfigVersion.cmake
+  DESTINATION ${OSTREL_CMAKE_DIR})
+if(EXISTS ${PROJECT_SOURCE_DIR}/cmake/OstrelReplay.cmake)
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/OstrelReplay.cmake DESTINATION ${OSTREL_CMAKE_DIR})
+endif()
+
+configure_file(${PROJECT_SOURCE_DIR}/cmake/ostrel.pc.in ${PROJECT_BINARY_DIR}/ostrel.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/ostrel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

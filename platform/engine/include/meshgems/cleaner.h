@@ -1,0 +1,51 @@
+/* Surface mesh checking and repair. */
+#ifndef MESHGEMS_CLEANER_H
+#define MESHGEMS_CLEANER_H
+
+#include "context.h"
+#include "mesh.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct meshgems_cleaner_session_t_ meshgems_cleaner_session_t;
+
+/* A session belongs to the context it is made on; NULL on failure. */
+meshgems_cleaner_session_t* meshgems_cleaner_session_new(meshgems_context_t* context);
+void meshgems_cleaner_session_delete(meshgems_cleaner_session_t* session);
+/* Takes a private copy of the mesh. */
+int meshgems_cleaner_set_surface_mesh(meshgems_cleaner_session_t* session, meshgems_mesh_t* mesh);
+/* Parameters are named texts; an unknown name or a bad value gives a
+ * negative status and a message naming what is accepted. */
+int meshgems_cleaner_set_param(meshgems_cleaner_session_t* session, const char* name, const char* value);
+int meshgems_cleaner_check(meshgems_cleaner_session_t* session);
+int meshgems_cleaner_fix(meshgems_cleaner_session_t* session);
+/* Lends the result mesh: it stays the session's until it is regained. */
+int meshgems_cleaner_get_mesh(meshgems_cleaner_session_t* session, meshgems_mesh_t** mesh);
+int meshgems_cleaner_regain_mesh(meshgems_cleaner_session_t* session, meshgems_mesh_t* mesh);
+/* Defect lists found by the last check or fix. Entries are 1-based. */
+int meshgems_cleaner_mesh_get_SmallTri_count(meshgems_cleaner_session_t* session, int* count);
+int meshgems_cleaner_mesh_get_SmallTri(meshgems_cleaner_session_t* session, int i, int* entry);
+int meshgems_cleaner_mesh_get_BadShape_count(meshgems_cleaner_session_t* session, int* count);
+int meshgems_cleaner_mesh_get_BadShape(meshgems_cleaner_session_t* session, int i, int* entry);
+int meshgems_cleaner_mesh_get_Overlap_count(meshgems_cleaner_session_t* session, int* count);
+int meshgems_cleaner_mesh_get_Overlap(meshgems_cleaner_session_t* session, int i, int* entry);
+int meshgems_cleaner_mesh_get_FreeEdge_count(meshgems_cleaner_session_t* session, int* count);
+int meshgems_cleaner_mesh_get_FreeEdge(meshgems_cleaner_session_t* session, int i, int* entry);
+int meshgems_cleaner_mesh_get_Inter_count(meshgems_cleaner_session_t* session, int* count);
+int meshgems_cleaner_mesh_get_Inter(meshgems_cleaner_session_t* session, int i, int* entry);
+int meshgems_cleaner_mesh_get_NearTri_count(meshgems_cleaner_session_t* session, int* count);
+int meshgems_cleaner_mesh_get_NearTri(meshgems_cleaner_session_t* session, int i, int* entry);
+int meshgems_cleaner_mesh_get_PointFixable_count(meshgems_cleaner_session_t* session, int* count);
+/* Writes the first n fixable point indices to points. */
+int meshgems_cleaner_mesh_get_PointFixable_array(meshgems_cleaner_session_t* session, int n, int* points);
+int meshgems_cleaner_mesh_get_Inter_1d_count(meshgems_cleaner_session_t* session, int* count);
+/* Writes the two intersecting edges of entry i to edges[0..1]. */
+int meshgems_cleaner_mesh_get_Inter_1d(meshgems_cleaner_session_t* session, int i, int* edges);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

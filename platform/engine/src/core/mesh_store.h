@@ -1,0 +1,82 @@
+// The engine's mesh store: flat arrays per element kind (structure of
+// arrays), so a query is an index check and a load. Shared by the core (mesh
+// functions, files) and the meshers, which read their input and build their
+// results directly in these arrays.
+#ifndef MGS_CORE_MESH_STORE_H
+#define MGS_CORE_MESH_STORE_H
+
+#include <meshgems/mesh.h>
+
+#include <array>
+#include <map>
+#include <vector>
+
+#include "engine.h"
+
+namespace mgs {
+
+// Vertices: 1-based; vertex i lives at index i-1 of every array.
+struct vertex_block {
+  int count = 0;
+  std::vector<double> xyz;            // 3 per vertex
+  std::vector<int> tag;               // 0 when never set
+  std::vector<int> periodic_id;
+  std::vector<int> required;          // required property (0/1)
+  std::vector<int> required_status;
+  std::vector<int> corner;            // corner property (0/1)
+  std::vector<double> normal;         // 3 per vertex, or empty: the mesh has no vertex normals
+  void resize(int n);                 // keeps the first min(old, n) vertices; new ones are zero
+};
+
+// One element kind with `nodes` vertices per element: 2 edge, 3 triangle,
+// 4 quadrangle and tetrahedron, 8 hexahedron, 5 pyramid, 6 prism.
+struct element_block {
+  explicit element_block(int nodes_per_element) : nodes(nodes_per_element) {}
+  int nodes;
+  int count = 0;
+  std::vector<int> vertices;          // `nodes` 1-based vertex indices per element; 0 = unset
+  std::vector<int> tag;
+  std::vector<int> periodic_id;
+  std::vector<int> required;
+  std::vector<int> required_status;
+  std::vector<int> ridge;             // edges only (0/1); empty for other kinds
+  std::vector<double> vertex_normals; // 3*nodes per element, or empty: none set
+  std::vector<double> vertex_tangents;// edges only: 3*nodes per edge, or empty
+  std::map<int, std::vector<int>> extra_vertices;  // element index (1-based) -> extra vertices
+  void resize(int n);
+};
+
+}  // namespace mgs
+
+struct meshgems_mesh_t_ {
+  mgs::object_header header;            // kind mesh
+  meshgems_context_t_* context = nullptr;  // owner; the mesh is freed with it
+  mgs::vertex_block vertices;
+  mgs::element_block edges{2};
+  mgs::element_block triangles{3};
+  mgs::element_block quadrangles{4};
+  mgs::element_block tetrahedra{4};
+  mgs::element_block hexahedra{8};
+  mgs::element_block pyramids{5};
+  mgs::element_block prisms{6};
+  // a, b, c, d of meshgems_mesh_get_subdomain_description, per subdomain.
+  std::vector<std::array<int, 4>> subdomains;
+  std::map<int, std::vector<int>> composite_tags;
+};
+
+namespace mgs {
+
+// Makes an empty mesh on the context (registered there, counted live).
+// Throws std::bad_alloc; never returns null.
+meshgems_mesh_t_* new_mesh(meshgems_context_t_* context);
+// Deletes a mesh and removes it from its context. Null is ignored.
+void delete_mesh(meshgems_mesh_t_* mesh) noexcept;
+// Copies every array of src into dst (dst keeps its header and context).
+void copy_mesh_content(meshgems_mesh_t_& dst, const meshgems_mesh_t_& src);
+// The element block of each kind, in the order edge, triangle, quadrangle,
+// tetrahedron, hexahedron, pyramid, prism.
+std::array<element_block*, 7> element_blocks(meshgems_mesh_t_& mesh) noexcept;
+
+}  // namespace mgs
+
+#endif
