@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds and runs a tiny consumer of an installed Ostrel package, once through
+# find_package(Ostrel) and once through pkg-config.
+# Usage: tests/install/check_installed_package.sh PREFIX
+set -euo pipefail
+prefix=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cmake -S "$here/consumer" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/cmake" >/dev/null
+"$work/cmake/ostrel_consumer"
+
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
+# shellcheck disable=SC2046
+c++ -std=c++17 "$here/consumer/main.cpp" -o "$work/pkgconfig_consumer" $(pkg-config --cflags --libs ostrel)
+"$work/pkgconfig_consumer"
+echo "installed package: find_package and pkg-config consumers passed"
