@@ -163,10 +163,10 @@ class OSTREL_API mesh {
   // --- Ownership.
 
   /// Takes one reference.
-  virtual void add_ref();
+  virtual void add_ref() noexcept;
   /// Gives back one reference; the release that brings the count to 0 or
   /// below deletes the object (and may tear its engine data down).
-  virtual void release();
+  virtual void release() noexcept;
   /// An independent engine copy of this mesh, sharing this mesh's engine data
   /// (which stays alive until the copy is gone too). The copy has a null user
   /// pointer and an empty volume tag table. Throws only what allocation or an

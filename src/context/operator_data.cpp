@@ -1,0 +1,88 @@
+#include "ostrel/message_data.h"
+
+#include <meshgems/context.h>
+#include <meshgems/mesh.h>
+
+#include <memory>
+
+#include "context/engine_callbacks.h"
+#include "core/deletion_wrappers.h"
+#include "core/observed_call.h"
+#include "ostrel/mesh.h"
+
+namespace Ostrel {
+
+namespace {
+
+// Registers the sink on its context; a null context gets no callbacks. The
+// statuses are not checked: this is part of building engine data.
+void register_sink(meshgems_context_t_* context, OstrelMessageData* sink) {
+  if (context == nullptr) return;
+  (void)meshgems_context_set_interrupt_callback(context, interrupt_callback, sink);
+  (void)meshgems_context_set_message_callback(context, message_callback, sink);
+}
+
+// Frees the engine objects of a constructor that is being abandoned. Not
+// observed: the observer may be what threw, and the deletions must happen
+// even so. The copy lives in the context, so it goes first.
+void abandon_engine_objects(meshgems_mesh_t_* input_copy, meshgems_context_t_* context) noexcept {
+  if (input_copy != nullptr) (void)mesh_delete_wrapper(input_copy);
+  if (context != nullptr) (void)context_delete_wrapper(context);
+}
+
+}  // namespace
+
+Operator_data::Operator_data(mesh& input)
+    : message_data(nullptr),
+      context(nullptr),
+      result_mesh(nullptr),
+      input_copy(nullptr),
+      input_mesh(nullptr) {
+  auto sink = std::make_unique<OstrelMessageData>();
+  message_data = sink.get();
+  input_mesh = &input;
+  input.add_ref();
+  try {
+    context = observed_call(meshgems_context_new);
+    // Copied even without a context; the engine reports what it can't do.
+    input_copy = observed_call(meshgems_mesh_new_copy, input.get_mg_ptr());
+    register_sink(context, message_data);
+  } catch (...) {
+    abandon_engine_objects(input_copy, context);
+    input.release();
+    throw;  // the sink goes with `sink`
+  }
+  (void)sink.release();  // owned by message_data from here on
+}
+
+Operator_data::Operator_data()
+    : message_data(nullptr),
+      context(nullptr),
+      result_mesh(nullptr),
+      input_copy(nullptr),
+      input_mesh(nullptr) {
+  auto sink = std::make_unique<OstrelMessageData>();
+  message_data = sink.get();
+  try {
+    context = observed_call(meshgems_context_new);
+    register_sink(context, message_data);
+  } catch (...) {
+    abandon_engine_objects(nullptr, context);
+    throw;
+  }
+  (void)sink.release();  // owned by message_data from here on
+}
+
+Operator_data::~Operator_data() {
+  // The copy lives in the context: it goes first, while the context exists.
+  if (input_copy != nullptr) (void)observed_call(mesh_delete_wrapper, input_copy);
+  // Made, and recorded, even when the engine could not create a context.
+  // Deleting the context also frees result_mesh when it belongs to it.
+  (void)observed_call(context_delete_wrapper, context);
+  // The input mesh may go now: nothing of the engine refers to it any more.
+  if (input_mesh != nullptr) input_mesh->release();
+  // Last, because the context's callbacks pointed at it until the context went.
+  delete message_data;
+}
+
+}  // namespace Ostrel
