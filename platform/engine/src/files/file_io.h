@@ -1,0 +1,77 @@
+// Whole-file input and all-or-nothing output for the engine's mesh files.
+#ifndef MGS_FILES_FILE_IO_H
+#define MGS_FILES_FILE_IO_H
+
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace mgs {
+namespace files {
+
+// What went wrong with a file, in words for a message: the system's reason
+// for an open or write failure.
+struct io_failure {
+  std::string reason;
+};
+
+// The bytes of a whole file, read in one go, followed by one NUL byte so
+// that text parsers can stop on it without a bounds check per character.
+class file_bytes {
+ public:
+  // Reads the file; answers 0 or the errno of the failure.
+  int load(const char* path);
+  const char* data() const noexcept { return data_.get(); }
+  std::size_t size() const noexcept { return size_; }
+
+ private:
+  struct free_deleter {
+    void operator()(char* p) const noexcept { std::free(p); }
+  };
+  std::unique_ptr<char, free_deleter> data_;
+  std::size_t size_ = 0;
+};
+
+// A file written under a temporary name in the target's directory and
+// renamed onto the target only by finish(), so a failed or abandoned write
+// never leaves a partial file under the target name. Output is buffered;
+// every failure throws io_failure.
+class output_file {
+ public:
+  explicit output_file(const std::string& path);
+  ~output_file();  // removes the temporary file unless finish() succeeded
+  output_file(const output_file&) = delete;
+  output_file& operator=(const output_file&) = delete;
+
+  // A pointer to at least n writable bytes (n <= reserve_limit); hand the end
+  // of what was written back through commit().
+  char* room(std::size_t n) {
+    if (capacity_ - used_ < n) flush();
+    return buffer_.get() + used_;
+  }
+  void commit(char* end) noexcept { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+  void write(const void* bytes, std::size_t n);
+  // Bytes written so far, buffered ones included.
+  unsigned long long offset() const noexcept { return flushed_ + used_; }
+  // Flushes, closes and renames onto the target.
+  void finish();
+
+  static constexpr std::size_t reserve_limit = 1 << 16;
+
+ private:
+  void flush();
+  std::string path_;
+  std::string temp_path_;
+  int fd_ = -1;
+  bool finished_ = false;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t used_ = 0;
+  unsigned long long flushed_ = 0;
+};
+
+}  // namespace files
+}  // namespace mgs
+
+#endif

@@ -1,0 +1,599 @@
+// Reading medit files (layout in medit_format.h) straight into the mesh
+// store. The whole file is read into memory in one block; the ASCII and the
+// binary forms are two sources behind one templated block reader, so the
+// per-number work is inlined and nothing is virtual.
+//
+// Every count is checked against the bytes left in the file before anything
+// is allocated for it, every index against what it refers to, every
+// coordinate for being finite. A block may refer only to what earlier
+// blocks defined (elements after Vertices, Ridges after Edges, ...), which
+// is the order every medit writer uses.
+#include "files/mesh_files.h"
+
+#include "files/medit_format.h"
+
+#include <strings.h>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace mgs {
+namespace files {
+
+namespace {
+
+// A content error at a byte offset of the file.
+struct read_failure {
+  std::size_t offset;
+  std::string reason;
+};
+
+[[noreturn]] void fail_at(std::size_t offset, std::string reason) {
+  throw read_failure{offset, std::move(reason)};
+}
+
+// A word of the file for a message: printable characters only, cut short.
+std::string quoted(std::string_view word) {
+  std::string text = "'";
+  for (std::size_t i = 0; i < word.size() && i < 40; ++i) {
+    const auto c = static_cast<unsigned char>(word[i]);
+    text += (c >= 0x20 && c < 0x7f) ? static_cast<char>(c) : '?';
+  }
+  if (word.size() > 40) text += "...";
+  return text + "'";
+}
+
+// ---- ASCII source -----------------------------------------------------------
+
+class ascii_source {
+ public:
+  ascii_source(const char* data, std::size_t size) : begin_(data), p_(data), end_(data + size) {}
+
+  // Skips blanks and comments; true when nothing is left.
+  bool at_end() noexcept {
+    skip();
+    return p_ >= end_;
+  }
+
+  // The next whitespace-delimited word.
+  std::string_view next_word(const char* what) {
+    skip();
+    last_ = p_;
+    if (p_ >= end_) fail_at(offset(), std::string("unexpected end of file in ") + what);
+    const char* start = p_;
+    while (p_ < end_ && !is_delimiter(*p_)) ++p_;
+    return {start, static_cast<std::size_t>(p_ - start)};
+  }
+
+  long long next_int(const char* what) {
+    skip();
+    last_ = p_;
+    if (p_ >= end_) fail_at(offset(), std::string("unexpected end of file in ") + what);
+    long long value = 0;
+    const char* start = *p_ == '+' ? p_ + 1 : p_;
+    const auto r = std::from_chars(start, end_, value);
+    if (r.ec != std::errc() || (r.ptr < end_ && !is_delimiter(*r.ptr)))
+      bad_number("an integer", what);
+    p_ = r.ptr;
+    return value;
+  }
+
+  double next_real(const char* what) {
+    skip();
+    last_ = p_;
+    if (p_ >= end_) fail_at(offset(), std::string("unexpected end of file in ") + what);
+    double value = 0;
+    const char* start = *p_ == '+' ? p_ + 1 : p_;
+    const auto r = std::from_chars(start, end_, value);
+    if (r.ec != std::errc() || (r.ptr < end_ && !is_delimiter(*r.ptr)))
+      bad_number("a number", what);
+    p_ = r.ptr;
+    return value;
+  }
+
+  // Refuses a count the rest of the file cannot hold: every number takes at
+  // least one character and one separator.
+  void begin_items(long long count, int numbers, const char* what) const {
+    const auto left = static_cast<unsigned long long>(end_ - p_);
+    if (static_cast<unsigned long long>(count) > left ||
+        static_cast<unsigned long long>(count) * static_cast<unsigned>(numbers) * 2 > left + 1) {
+      fail_at(last_offset(), "count " + std::to_string(count) + " in " + what +
+                                 " is more than the rest of the file can hold");
+    }
+  }
+
+  std::size_t offset() const noexcept { return static_cast<std::size_t>(p_ - begin_); }
+  std::size_t last_offset() const noexcept { return static_cast<std::size_t>(last_ - begin_); }
+
+ private:
+  static bool is_delimiter(char c) noexcept {
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '#' || c == '\f' || c == '\v' ||
+           c == '\0';
+  }
+
+  void skip() noexcept {
+    for (;;) {
+      while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\t' || *p_ == '\r' || *p_ == '\f' ||
+                           *p_ == '\v')) {
+        ++p_;
+      }
+      if (p_ >= end_ || *p_ != '#') return;
+      while (p_ < end_ && *p_ != '\n') ++p_;
+    }
+  }
+
+  [[noreturn]] void bad_number(const char* expected, const char* what) {
+    const char* stop = p_;
+    while (stop < end_ && !is_delimiter(*stop)) ++stop;
+    fail_at(offset(), std::string("expected ") + expected + " in " + what + ", found " +
+                          quoted({p_, static_cast<std::size_t>(stop - p_)}));
+  }
+
+  const char* begin_;
+  const char* p_;
+  const char* end_;
+  const char* last_ = nullptr;
+};
+
+// ---- Binary source ----------------------------------------------------------
+
+class binary_source {
+ public:
+  binary_source(const char* data, std::size_t size, bool swap)
+      : begin_(reinterpret_cast<const unsigned char*>(data)),
+        p_(begin_),
+        end_(begin_ + size),
+        swap_(swap) {}
+
+  void set_version(int version) noexcept {
+    real_bytes_ = version == 1 ? 4 : 8;
+    int_bytes_ = version >= 4 ? 8 : 4;
+    offset_bytes_ = version >= 3 ? 8 : 4;
+  }
+
+  std::size_t size() const noexcept { return static_cast<std::size_t>(end_ - begin_); }
+  std::size_t offset() const noexcept { return static_cast<std::size_t>(p_ - begin_); }
+  std::size_t last_offset() const noexcept { return static_cast<std::size_t>(last_ - begin_); }
+  std::size_t left() const noexcept { return static_cast<std::size_t>(end_ - p_); }
+  void seek(std::size_t offset) noexcept { p_ = begin_ + offset; }
+
+  // Header fields, bounds-checked one by one.
+  long long header_i32(const char* what) {
+    need(4, what);
+    return load32();
+  }
+  long long header_offset(const char* what) {
+    need(static_cast<std::size_t>(offset_bytes_), what);
+    return offset_bytes_ == 8 ? load64()
+                              : static_cast<long long>(static_cast<std::uint32_t>(load32()));
+  }
+  long long header_count(const char* what) {
+    need(static_cast<std::size_t>(int_bytes_), what);
+    return int_bytes_ == 8 ? load64() : load32();
+  }
+
+  // Item fields: begin_items() has checked that the whole block is there.
+  long long next_int(const char*) noexcept { return int_bytes_ == 8 ? load64() : load32(); }
+  double next_real(const char*) noexcept {
+    last_ = p_;
+    if (real_bytes_ == 4) {
+      std::uint32_t bits = raw32();
+      float value;
+      std::memcpy(&value, &bits, 4);
+      return value;
+    }
+    std::uint64_t bits = raw64();
+    double value;
+    std::memcpy(&value, &bits, 8);
+    return value;
+  }
+
+  void begin_items(long long count, int reals, int ints, int dimension, const char* what) const {
+    const std::size_t item =
+        static_cast<std::size_t>(reals * dimension * real_bytes_ + ints * int_bytes_);
+    if (item != 0 && static_cast<unsigned long long>(count) > left() / item) {
+      fail_at(offset(), "count " + std::to_string(count) + " in " + what + " needs " +
+                            "more bytes than the " + std::to_string(left()) + " left in the file");
+    }
+  }
+
+ private:
+  void need(std::size_t n, const char* what) const {
+    if (left() < n) fail_at(offset(), std::string("file truncated in ") + what);
+  }
+  std::uint32_t raw32() noexcept {
+    std::uint32_t v;
+    std::memcpy(&v, p_, 4);
+    p_ += 4;
+    return swap_ ? __builtin_bswap32(v) : v;
+  }
+  std::uint64_t raw64() noexcept {
+    std::uint64_t v;
+    std::memcpy(&v, p_, 8);
+    p_ += 8;
+    return swap_ ? __builtin_bswap64(v) : v;
+  }
+  long long load32() noexcept {
+    last_ = p_;
+    return static_cast<std::int32_t>(raw32());
+  }
+  long long load64() noexcept {
+    last_ = p_;
+    return static_cast<long long>(raw64());
+  }
+
+  const unsigned char* begin_;
+  const unsigned char* p_;
+  const unsigned char* end_;
+  const unsigned char* last_ = nullptr;
+  bool swap_;
+  int real_bytes_ = 8;
+  int int_bytes_ = 4;
+  int offset_bytes_ = 4;
+};
+
+// ---- Blocks -----------------------------------------------------------------
+
+struct reader_state {
+  explicit reader_state(meshgems_mesh_t_& m) : mesh(m) {}
+  meshgems_mesh_t_& mesh;
+  int dimension = 0;
+  std::vector<double> normals;   // 3 per normal, as listed by Normals
+  std::vector<double> tangents;  // 3 per tangent
+};
+
+element_block& block_of(meshgems_mesh_t_& mesh, int kind) { return *element_blocks(mesh)[kind]; }
+
+template <class Source>
+void begin_block(Source& s, const reader_state& st, long long count, const medit_keyword& k) {
+  if constexpr (std::is_same_v<Source, ascii_source>) {
+    s.begin_items(count, k.reals * st.dimension + k.ints, k.name);
+  } else {
+    s.begin_items(count, k.reals, k.ints, st.dimension, k.name);
+  }
+}
+
+// A 1-based index into something holding `limit` items.
+template <class Source>
+int checked_index(Source& s, long long limit, const char* thing, const char* what) {
+  const long long i = s.next_int(what);
+  if (i < 1 || i > limit) {
+    fail_at(s.last_offset(), std::string(thing) + " index " + std::to_string(i) +
+                                 " out of range 1.." + std::to_string(limit) + " in " + what);
+  }
+  return static_cast<int>(i);
+}
+
+template <class Source>
+int checked_tag(Source& s, const char* what) {
+  const long long tag = s.next_int(what);
+  if (tag < INT_MIN || tag > INT_MAX) {
+    fail_at(s.last_offset(), "reference " + std::to_string(tag) + " out of range in " + what);
+  }
+  return static_cast<int>(tag);
+}
+
+template <class Source>
+double checked_real(Source& s, const char* what) {
+  const double value = s.next_real(what);
+  if (!std::isfinite(value)) fail_at(s.last_offset(), std::string("non-finite value in ") + what);
+  return value;
+}
+
+// The new total count of a block that grows by `count` items.
+int grown_count(std::size_t offset, int old, long long count, const char* what) {
+  if (count > INT_MAX - static_cast<long long>(old)) {
+    fail_at(offset, "count " + std::to_string(count) + " in " + what + " is too large");
+  }
+  return old + static_cast<int>(count);
+}
+
+template <class Source>
+void read_vertices(Source& s, reader_state& st, long long count, const medit_keyword& k) {
+  auto& v = st.mesh.vertices;
+  const int old = v.count;
+  v.resize(grown_count(s.last_offset(), old, count, k.name));
+  double* xyz = v.xyz.data() + 3 * static_cast<std::size_t>(old);
+  int* tag = v.tag.data() + old;
+  for (long long i = 0; i < count; ++i, xyz += 3) {
+    xyz[0] = checked_real(s, k.name);
+    xyz[1] = checked_real(s, k.name);
+    xyz[2] = st.dimension == 3 ? checked_real(s, k.name) : 0.0;
+    tag[i] = checked_tag(s, k.name);
+  }
+}
+
+template <class Source>
+void read_elements(Source& s, reader_state& st, long long count, const medit_keyword& k) {
+  element_block& b = block_of(st.mesh, k.block);
+  const int old = b.count;
+  const int nodes = b.nodes;
+  b.resize(grown_count(s.last_offset(), old, count, k.name));
+  const long long vertex_count = st.mesh.vertices.count;
+  int* vertices = b.vertices.data() + static_cast<std::size_t>(nodes) * old;
+  int* tag = b.tag.data() + old;
+  std::vector<int> extra(static_cast<std::size_t>(k.extra));
+  for (long long i = 0; i < count; ++i) {
+    for (int j = 0; j < nodes; ++j) *vertices++ = checked_index(s, vertex_count, "vertex", k.name);
+    for (int j = 0; j < k.extra; ++j) extra[j] = checked_index(s, vertex_count, "vertex", k.name);
+    tag[i] = checked_tag(s, k.name);
+    if (k.extra > 0)
+      b.extra_vertices.emplace_hint(b.extra_vertices.end(), static_cast<int>(old + i + 1), extra);
+  }
+}
+
+template <class Source>
+void read_flags(Source& s, long long count, const medit_keyword& k, std::vector<int>& flags,
+                int limit, const char* thing) {
+  if (flags.size() < static_cast<std::size_t>(limit))
+    flags.resize(static_cast<std::size_t>(limit), 0);
+  for (long long i = 0; i < count; ++i) flags[checked_index(s, limit, thing, k.name) - 1] = 1;
+}
+
+template <class Source>
+void read_vectors(Source& s, reader_state& st, long long count, const medit_keyword& k,
+                  std::vector<double>& list) {
+  for (long long i = 0; i < count; ++i) {
+    const double x = checked_real(s, k.name);
+    const double y = checked_real(s, k.name);
+    const double z = st.dimension == 3 ? checked_real(s, k.name) : 0.0;
+    list.insert(list.end(), {x, y, z});
+  }
+}
+
+// Copies vector n (1-based) of list into dst.
+void copy_vector(const std::vector<double>& list, int n, double* dst) {
+  std::memcpy(dst, list.data() + 3 * static_cast<std::size_t>(n - 1), 3 * sizeof(double));
+}
+
+template <class Source>
+void read_normal_at_vertices(Source& s, reader_state& st, long long count, const medit_keyword& k) {
+  auto& v = st.mesh.vertices;
+  if (v.normal.empty()) v.normal.assign(3 * static_cast<std::size_t>(v.count), 0.0);
+  const long long normal_count = static_cast<long long>(st.normals.size() / 3);
+  for (long long i = 0; i < count; ++i) {
+    const int vertex = checked_index(s, v.count, "vertex", k.name);
+    const int normal = checked_index(s, normal_count, "normal", k.name);
+    copy_vector(st.normals, normal, &v.normal[3 * static_cast<std::size_t>(vertex - 1)]);
+  }
+}
+
+// NormalAtTriangleVertices, NormalAtQuadrilateralVertices and
+// TangentAtEdgeVertices: element, vertex number within it, vector.
+template <class Source>
+void read_element_vertex_vectors(Source& s, reader_state& st, long long count,
+                                 const medit_keyword& k, bool tangents) {
+  element_block& b = block_of(st.mesh, k.block);
+  std::vector<double>& target = tangents ? b.vertex_tangents : b.vertex_normals;
+  const std::vector<double>& list = tangents ? st.tangents : st.normals;
+  const std::size_t per_element = 3 * static_cast<std::size_t>(b.nodes);
+  if (target.empty()) target.assign(per_element * static_cast<std::size_t>(b.count), 0.0);
+  const long long vector_count = static_cast<long long>(list.size() / 3);
+  const char* thing = k.block == edge_kind       ? "edge"
+                      : k.block == triangle_kind ? "triangle"
+                                                 : "quadrilateral";
+  for (long long i = 0; i < count; ++i) {
+    const int element = checked_index(s, b.count, thing, k.name);
+    const int j = checked_index(s, b.nodes, "element vertex", k.name);
+    const int n = checked_index(s, vector_count, tangents ? "tangent" : "normal", k.name);
+    copy_vector(list, n,
+                &target[per_element * static_cast<std::size_t>(element - 1) +
+                        3 * static_cast<std::size_t>(j - 1)]);
+  }
+}
+
+template <class Source>
+void read_subdomains(Source& s, reader_state& st, long long count, const medit_keyword& k) {
+  for (long long i = 0; i < count; ++i) {
+    std::array<int, 4> d{};
+    for (int& x : d) x = checked_tag(s, k.name);
+    st.mesh.subdomains.push_back(d);
+  }
+}
+
+template <class Source>
+void skip_items(Source& s, reader_state& st, long long count, const medit_keyword& k) {
+  for (long long i = 0; i < count; ++i) {
+    for (int j = 0; j < k.reals * st.dimension; ++j) (void)checked_real(s, k.name);
+    for (int j = 0; j < k.ints; ++j) (void)s.next_int(k.name);
+  }
+}
+
+// Reads the items of one block whose count has just been read.
+template <class Source>
+void read_block(Source& s, reader_state& st, long long count, const medit_keyword& k) {
+  if (count < 0)
+    fail_at(s.last_offset(), "negative count " + std::to_string(count) + " in " + k.name);
+  if (k.reals > 0 && st.dimension == 0) {
+    fail_at(s.last_offset(), std::string(k.name) + " before Dimension");
+  }
+  begin_block(s, st, count, k);
+  meshgems_mesh_t_& m = st.mesh;
+  switch (k.target) {
+    case medit_target::vertices:
+      return read_vertices(s, st, count, k);
+    case medit_target::elements:
+      return read_elements(s, st, count, k);
+    case medit_target::corners:
+      return read_flags(s, count, k, m.vertices.corner, m.vertices.count, "vertex");
+    case medit_target::required_vertices:
+      return read_flags(s, count, k, m.vertices.required, m.vertices.count, "vertex");
+    case medit_target::ridges:
+      return read_flags(s, count, k, m.edges.ridge, m.edges.count, "edge");
+    case medit_target::required_edges:
+      return read_flags(s, count, k, m.edges.required, m.edges.count, "edge");
+    case medit_target::required_triangles:
+      return read_flags(s, count, k, m.triangles.required, m.triangles.count, "triangle");
+    case medit_target::required_quadrangles:
+      return read_flags(s, count, k, m.quadrangles.required, m.quadrangles.count, "quadrilateral");
+    case medit_target::normals:
+      return read_vectors(s, st, count, k, st.normals);
+    case medit_target::tangents:
+      return read_vectors(s, st, count, k, st.tangents);
+    case medit_target::normal_at_vertices:
+      return read_normal_at_vertices(s, st, count, k);
+    case medit_target::normal_at_element_vertices:
+      return read_element_vertex_vectors(s, st, count, k, false);
+    case medit_target::tangent_at_edge_vertices:
+      return read_element_vertex_vectors(s, st, count, k, true);
+    case medit_target::subdomains:
+      return read_subdomains(s, st, count, k);
+    case medit_target::skip:
+      return skip_items(s, st, count, k);
+    case medit_target::dimension:
+    case medit_target::end:
+      break;
+  }
+}
+
+template <class Source>
+void set_dimension(Source& s, reader_state& st, long long dimension) {
+  if (dimension != 2 && dimension != 3) {
+    fail_at(s.last_offset(), "bad dimension " + std::to_string(dimension) + " (2 or 3 expected)");
+  }
+  if (st.dimension != 0 && st.dimension != dimension) {
+    fail_at(s.last_offset(), "second Dimension differs from the first");
+  }
+  st.dimension = static_cast<int>(dimension);
+}
+
+// Blocks that appear after a normal or tangent block grew their owner leave
+// the per-item vectors short; zero vectors mean "none set".
+void finish_mesh(meshgems_mesh_t_& mesh) {
+  auto& v = mesh.vertices;
+  if (!v.normal.empty()) v.normal.resize(3 * static_cast<std::size_t>(v.count), 0.0);
+  for (element_block* b : element_blocks(mesh)) {
+    const std::size_t per_element = 3 * static_cast<std::size_t>(b->nodes) * b->count;
+    if (!b->vertex_normals.empty()) b->vertex_normals.resize(per_element, 0.0);
+    if (!b->vertex_tangents.empty()) b->vertex_tangents.resize(per_element, 0.0);
+  }
+}
+
+void read_ascii(ascii_source& s, reader_state& st) {
+  const std::string_view first = s.next_word("the header");
+  if (first.size() != std::strlen("MeshVersionFormatted") ||
+      strncasecmp(first.data(), "MeshVersionFormatted", first.size()) != 0) {
+    fail_at(s.last_offset(), "expected MeshVersionFormatted, found " + quoted(first));
+  }
+  const long long version = s.next_int("MeshVersionFormatted");
+  if (version < 1 || version > 4) {
+    fail_at(s.last_offset(), "unsupported version " + std::to_string(version));
+  }
+  for (;;) {
+    if (s.at_end()) fail_at(s.offset(), "unexpected end of file: missing End");
+    const std::string_view word = s.next_word("a keyword");
+    const medit_keyword* k = find_medit_keyword(word.data(), word.size());
+    if (k == nullptr) fail_at(s.last_offset(), "unknown keyword " + quoted(word));
+    if (k->target == medit_target::end) break;
+    if (k->target == medit_target::dimension) {
+      set_dimension(s, st, s.next_int("Dimension"));
+      continue;
+    }
+    read_block(s, st, s.next_int(k->name), *k);
+  }
+}
+
+void read_binary(binary_source& s, reader_state& st) {
+  (void)s.header_i32("the header");
+  const long long version = s.header_i32("the header");
+  if (version < 1 || version > 4) {
+    fail_at(s.last_offset(), "unsupported binary version " + std::to_string(version));
+  }
+  s.set_version(static_cast<int>(version));
+  for (;;) {
+    if (s.left() == 0) fail_at(s.offset(), "unexpected end of file: missing End");
+    const std::size_t start = s.offset();
+    const long long code = s.header_i32("a keyword");
+    if (code == medit_end_code) break;
+    const medit_keyword* k = find_medit_keyword(static_cast<int>(code));
+    const long long next = s.header_offset(k != nullptr ? k->name : "a keyword header");
+    if (next != 0 && (next <= static_cast<long long>(start) ||
+                      static_cast<unsigned long long>(next) > s.size())) {
+      fail_at(s.last_offset(), "next-keyword offset " + std::to_string(next) +
+                                   " outside the file or not past the keyword");
+    }
+    if (k == nullptr) {
+      if (next == 0) {
+        fail_at(start,
+                "unknown keyword code " + std::to_string(code) + " without a next-keyword offset");
+      }
+      s.seek(static_cast<std::size_t>(next));
+      continue;
+    }
+    if (k->target == medit_target::dimension) {
+      set_dimension(s, st, s.header_i32("Dimension"));
+    } else {
+      read_block(s, st, s.header_count(k->name), *k);
+    }
+    if (next != 0) {
+      if (static_cast<unsigned long long>(next) < s.offset()) {
+        fail_at(s.offset(), "next-keyword offset " + std::to_string(next) + " lies inside " +
+                                k->name + " data");
+      }
+      s.seek(static_cast<std::size_t>(next));
+    }
+  }
+}
+
+// Line number (1-based) of a byte offset of a text.
+std::size_t line_of(const char* text, std::size_t offset) {
+  std::size_t line = 1;
+  const char* p = text;
+  const char* end = text + offset;
+  while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))))) {
+    ++line;
+    ++p;
+  }
+  return line;
+}
+
+struct mesh_deleter {
+  void operator()(meshgems_mesh_t_* mesh) const noexcept { delete_mesh(mesh); }
+};
+
+}  // namespace
+
+meshgems_mesh_t_* read_medit(meshgems_context_t_* context, const char* path, const char* function) {
+  file_bytes bytes;
+  if (const int error = bytes.load(path); error != 0) {
+    if (error == ENOMEM) throw std::bad_alloc();
+    (void)fail(context, code::file_error, function,
+               std::string("cannot open ") + path + ": " + std::strerror(error));
+    return nullptr;
+  }
+  std::unique_ptr<meshgems_mesh_t_, mesh_deleter> mesh(new_mesh(context));
+  reader_state state(*mesh);
+  // A binary file opens with the 32-bit integer 1 in either byte order; no
+  // text does.
+  std::uint32_t magic = 0;
+  if (bytes.size() >= 4) std::memcpy(&magic, bytes.data(), 4);
+  const bool binary = magic == 1 || magic == 0x01000000u;
+  try {
+    if (binary) {
+      binary_source source(bytes.data(), bytes.size(), magic != 1);
+      read_binary(source, state);
+    } else {
+      ascii_source source(bytes.data(), bytes.size());
+      read_ascii(source, state);
+    }
+    finish_mesh(*mesh);
+  } catch (const read_failure& f) {
+    const std::string where = binary ? "byte " + std::to_string(f.offset)
+                                     : "line " + std::to_string(line_of(bytes.data(), f.offset));
+    (void)fail(context, code::bad_file, function,
+               std::string("cannot read ") + path + ": " + where + ": " + f.reason);
+    return nullptr;
+  }
+  return mesh.release();
+}
+
+}  // namespace files
+}  // namespace mgs
