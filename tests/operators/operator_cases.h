@@ -1,0 +1,67 @@
+// The mesh-based operators as one table, for tests that hold for all of them.
+#ifndef OSTREL_TESTS_OPERATORS_OPERATOR_CASES_H
+#define OSTREL_TESTS_OPERATORS_OPERATOR_CASES_H
+
+#include <meshgems/adapt.h>
+#include <meshgems/hexa.h>
+#include <meshgems/hybrid.h>
+#include <meshgems/surfopt.h>
+#include <meshgems/tetra.h>
+#include <meshgems/tetra_hpc.h>
+
+#include <ostream>
+
+#include "ostrel/adapt.h"
+#include "ostrel/hexa.h"
+#include "ostrel/hybrid.h"
+#include "ostrel/surfopt.h"
+#include "ostrel/tetra.h"
+#include "ostrel/tetra_hpc.h"
+#include "support/operators_fixtures.h"
+
+namespace ostrel_test {
+
+struct operator_case {
+  const char* mesher;  // the engine's name for it, as in its parameter table
+  operator_handle (*make)(Ostrel::mesh& input);
+  void* session_new;
+  void* set_input;
+  void* run;
+  void* fetch;
+  void* set_param;
+  void* regain;
+  const char* run_name;  // for injecting a failure of the run
+  bool hands_over_null_copy;
+  bool gives_back_without_result;
+  bool computes;  // this engine build offers the mesher
+};
+
+inline std::ostream& operator<<(std::ostream& out, const operator_case& c) {
+  return out << c.mesher;
+}
+
+template <class T>
+operator_handle make_operator(Ostrel::mesh& input) {
+  return as_operator(T::New(input));
+}
+
+#define OSTREL_TEST_OPERATOR_FUNCTIONS(name, set_input, run)                \
+#name, &make_operator < Ostrel::name>, fn(meshgems_##name##_session_new), \
+      fn(meshgems_##name##_##set_input), fn(meshgems_##name##_##run),       \
+      fn(meshgems_##name##_get_mesh), fn(meshgems_##name##_set_param),      \
+      fn(meshgems_##name##_regain_mesh), "meshgems_" #name "_" #run
+
+inline const operator_case all_operators[] = {
+    {OSTREL_TEST_OPERATOR_FUNCTIONS(adapt, set_surface_mesh, compute), false, false, true},
+    {OSTREL_TEST_OPERATOR_FUNCTIONS(surfopt, set_surface_mesh, compute), false, true, true},
+    {OSTREL_TEST_OPERATOR_FUNCTIONS(hexa, set_surface_mesh, compute_mesh), true, true, false},
+    {OSTREL_TEST_OPERATOR_FUNCTIONS(hybrid, set_surface_mesh, compute_mesh), false, true, false},
+    {OSTREL_TEST_OPERATOR_FUNCTIONS(tetra_hpc, set_input_mesh, mesh), false, true, true},
+    {OSTREL_TEST_OPERATOR_FUNCTIONS(tetra, set_surface_mesh, compute_mesh), false, true, true},
+};
+
+#undef OSTREL_TEST_OPERATOR_FUNCTIONS
+
+}  // namespace ostrel_test
+
+#endif
