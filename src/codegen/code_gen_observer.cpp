@@ -1,0 +1,152 @@
+#include "codegen/code_gen_observer.h"
+
+#include "codegen/c_literal.h"
+#include "codegen/engine_catalogue.h"
+#include "ostrel/callbacks.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace Ostrel {
+
+namespace {
+
+const char preamble[] =
+    "#include \"ostrel_session.h\"\n"
+    "extern \"C\"\n"
+    "{\n"
+    "#include \"meshgems.h\"\n"
+    "#include \"mesh.h\"\n"
+    "#include \"context.h\"\n"
+    "#include \"cadsurf.h\"\n"
+    "#include \"tetra.h\"\n"
+    "#include \"tetra_hpc.h\"\n"
+    "#include \"hexa.h\"\n"
+    "#include \"hybrid.h\"\n"
+    "#include \"surfopt.h\"\n"
+    "#include \"adapt.h\"\n"
+    "#include \"cleaner.h\"\n"
+    "}\n"
+    "\n"
+    "int main(int argc, char const* argv)\n"
+    "{\n"
+    "\tostrel_session_start();\n";
+
+const char epilogue[] = "\tostrel_session_end();\n\treturn 0;\n}\n";
+
+bool contains(const std::string& text, const char* part) {
+  return text.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+CodeGenObserver::CodeGenObserver(const char* path) : path_(path) {
+  reset_name_counter();
+  file_ = std::fopen(path, "wt");
+  if (file_ == nullptr) {
+    std::string text =
+        "cannot open the replay program file \"" + path_ + "\": " + std::strerror(errno);
+    callbacks::throw_for_reason(callbacks::generic_failure, text.data());
+  }
+  try {
+    register_engine_functions(variables_);
+  } catch (...) {
+    // The destructor does not run for a constructor that throws.
+    std::fclose(file_);
+    throw;
+  }
+  std::fputs(preamble, file_);
+}
+
+CodeGenObserver::~CodeGenObserver() {
+  std::fputs(epilogue, file_);
+  std::fclose(file_);
+}
+
+bool CodeGenObserver::begin_notification() {
+  if (!enabled_) return false;
+  ++call_count_;
+  return true;
+}
+
+void CodeGenObserver::observe(void* result, const std::vector<void*>& call) {
+  if (!begin_notification()) return;
+  VariableInfo& info = function_info(call.at(0), variables_);
+  info.write_call_with_result(file_, result, call, variables_);
+}
+
+void CodeGenObserver::observe(int result, const std::vector<void*>& call) {
+  if (!begin_notification()) return;
+  VariableInfo& info = function_info(call.at(0), variables_);
+  info.write_call(file_, result, call, variables_);
+}
+
+void CodeGenObserver::observe_mgi(int, void* function, void* mesh) {
+  if (!begin_notification()) return;
+  const std::string f = name_of(function, variables_, "unknown_get_count");
+  const std::string m = name_of(mesh, variables_, "m");
+  // "mesh_get_vertex_count" counts vertices: the kind is the text between
+  // "mesh_get_" and the last underscore.
+  const std::string t = f.substr(9);
+  const std::string k = t.substr(0, t.rfind('_'));
+  const std::string v = new_name(m + "_" + k + "_count");
+  std::fprintf(file_, "\tint %s=0;\n", v.c_str());
+  std::fprintf(file_, "\t%s(%s,&%s);\n", f.c_str(), m.c_str(), v.c_str());
+}
+
+void CodeGenObserver::observation_on(bool on) { enabled_ = on; }
+
+void CodeGenObserver::observe_modeler_specific(
+    const char* text, const std::vector<std::pair<void*, std::string>>& names) {
+  if (!begin_notification()) return;
+  // The host's own statements, written as they come: running them is the point.
+  std::fputs(text, file_);
+  for (const auto& [address, name] : names) {
+    variables_.try_emplace(address, make_variable_info(name));
+  }
+}
+
+void CodeGenObserver::observe_set_count(void* function, meshgems_mesh_t_* mesh, int count) {
+  if (!begin_notification()) return;
+  const std::string f = name_of(function, variables_, "unknown_fn");
+  const std::string m = name_of(mesh, variables_, "unknown_mesh");
+  std::fprintf(file_, "\t%s(%s,%d);\n", f.c_str(), m.c_str(), count);
+}
+
+void CodeGenObserver::observe_set_tag(void* function, meshgems_mesh_t_* mesh, int index, int tag) {
+  if (!begin_notification()) return;
+  const std::string f = name_of(function, variables_, "unknown_fn");
+  const std::string m = name_of(mesh, variables_, "unknown_mesh");
+  const std::string t = new_name("tag");
+  std::fprintf(file_, "\tint %s = %d;\n", t.c_str(), tag);
+  std::fprintf(file_, "\t%s(%s,%d,&%s);\n", f.c_str(), m.c_str(), index, t.c_str());
+}
+
+void CodeGenObserver::observe_set_data(void* function, meshgems_mesh_t_* mesh, int index,
+                                       void* data) {
+  if (!begin_notification()) return;
+  const std::string f = name_of(function, variables_, "unknown_fn");
+  const std::string m = name_of(mesh, variables_, "unknown_mesh");
+  if (contains(f, "vertices")) {
+    const std::string v = new_name("v");
+    const auto* const ints = static_cast<const std::int32_t*>(data);
+    if (contains(f, "edge")) {
+      std::fprintf(file_, "\tint %s[2]={%d,%d};\n", v.c_str(), ints[0], ints[1]);
+    } else if (contains(f, "triangle")) {
+      std::fprintf(file_, "\tint %s[3]={%d,%d, %d};\n", v.c_str(), ints[0], ints[1], ints[2]);
+    } else {
+      return;
+    }
+    std::fprintf(file_, "\t%s(%s,%d,%s);\n", f.c_str(), m.c_str(), index, v.c_str());
+    return;
+  }
+  if (f == "mesh_set_vertex_coordinates") {
+    const auto* const xyz = static_cast<const double*>(data);
+    const std::string p = new_name("pos");
+    std::fprintf(file_, "\tdouble %s[3]={%s,%s,%s};\n", p.c_str(), c_double(xyz[0]).c_str(),
+                 c_double(xyz[1]).c_str(), c_double(xyz[2]).c_str());
+    std::fprintf(file_, "\t%s(%s,%d,%s);\n", f.c_str(), m.c_str(), index, p.c_str());
+  }
+}
+
+}  // namespace Ostrel

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+#include <meshgems/adapt.h>
+#include <meshgems/cad.h>
+#include <meshgems/context.h>
+#include <meshgems/mesh.h>
+#include <meshgems/tetra.h>
+#include <meshgems/tetra_hpc.h>
+#include <ostrel/observer.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "codegen/codegen_test_helpers.h"
+#include "support/codegen_recording.h"
+
+using codegen_test::address_of;
+using codegen_test::fake_objects;
+using codegen_test::recorder;
+
+namespace {
+
+// A fake function address the catalogue does not hold.
+int unknown_function_stand_in = 0;
+void* unknown_function() { return &unknown_function_stand_in; }
+
+}  // namespace
+
+TEST(recorded_statements, operator_session_from_context_to_regained_mesh) {
+  ostrel_test::codegen_recording recording;
+  fake_objects objects;
+  Ostrel::observer& o = recorder();
+  o.observe(objects.context_ptr(), {address_of(meshgems_context_new)});
+  o.observe(objects.session_ptr(), {address_of(meshgems_adapt_session_new), objects.context_ptr()});
+  char name[] = "verbose", value[] = "3";
+  o.observe(0, {address_of(meshgems_adapt_set_param), objects.session_ptr(), name, value});
+  void* lent_mesh = objects.mesh_ptr();
+  o.observe(0, {address_of(meshgems_adapt_get_mesh), objects.session_ptr(), &lent_mesh});
+  o.observe(0, {address_of(meshgems_adapt_regain_mesh), objects.session_ptr(), lent_mesh});
+  EXPECT_EQ(recording.finish_body(),
+            "\tauto ctx0 = context_new();\n"
+            "\tauto adapt1 = adapt_session_new(ctx0);\n"
+            "\tadapt_set_param(adapt1,\"verbose\", \"3\");\n"
+            "\tmesh_t* m2=NULL;\n"
+            "\tadapt_get_mesh(adapt1, &m2);\n"
+            "\tmesh_write_mesh(m2, \"m2.mesh\");\n"
+            "\tadapt_regain_mesh(adapt1,m2);\n");
+}
+
+TEST(recorded_statements, unnamed_arguments_and_sessions_get_default_names) {
+  ostrel_test::codegen_recording recording;
+  fake_objects objects;
+  Ostrel::observer& o = recorder();
+  // A status call met with unnamed arguments names them p; a get_mesh names
+  // the mesh before the session (s), a set_param names its session s.
+  o.observe(
+      0, {address_of(meshgems_tetra_set_surface_mesh), objects.session_ptr(), objects.mesh_ptr()});
+  o.observe(0, {address_of(meshgems_tetra_compute_mesh), objects.session_ptr()});
+  fake_objects other;
+  void* lent_mesh = other.mesh_ptr();
+  o.observe(0, {address_of(meshgems_tetra_get_mesh), other.session_ptr(), &lent_mesh});
+  char name[] = "a", value[] = "b";
+  o.observe(0, {address_of(meshgems_tetra_set_param), other.context_ptr(), name, value});
+  o.observe(0, {address_of(meshgems_tetra_compute_mesh)});
+  EXPECT_EQ(recording.finish_body(),
+            "\ttetra_set_surface_mesh(p0,p1);\n"
+            "\ttetra_compute_mesh(p0);\n"
+            "\tmesh_t* m2=NULL;\n"
+            "\ttetra_get_mesh(s3, &m2);\n"
+            "\tmesh_write_mesh(m2, \"m2.mesh\");\n"
+            "\ttetra_set_param(s4,\"a\", \"b\");\n"
+            "\ttetra_compute_mesh();\n");
+}
+
+TEST(recorded_statements, a_reused_address_keeps_its_first_name) {
+  ostrel_test::codegen_recording recording;
+  fake_objects objects;
+  Ostrel::observer& o = recorder();
+  o.observe(objects.mesh_ptr(), {address_of(meshgems_mesh_new_copy), objects.other_mesh_ptr()});
+  // The engine hands out the same address again: declared fresh, used by its first name.
+  o.observe(objects.mesh_ptr(), {address_of(meshgems_mesh_new_copy), objects.other_mesh_ptr()});
+  o.observe(
+      0, {address_of(meshgems_tetra_set_surface_mesh), objects.session_ptr(), objects.mesh_ptr()});
+  // A null result is a name like any other.
+  o.observe(nullptr, {address_of(meshgems_context_new)});
+  o.observe(nullptr, {address_of(meshgems_context_new)});
+  o.observe(0, {address_of(meshgems_tetra_compute_mesh), nullptr});
+  // The mesh lent a second time keeps its first name too.
+  void* lent_mesh = objects.mesh_ptr();
+  o.observe(0, {address_of(meshgems_tetra_get_mesh), objects.session_ptr(), &lent_mesh});
+  o.observe(0, {address_of(meshgems_tetra_regain_mesh), objects.session_ptr(), lent_mesh});
+  EXPECT_EQ(recording.finish_body(),
+            "\tauto m0 = mesh_new_copy(p1);\n"
+            "\tauto m2 = mesh_new_copy(p1);\n"
+            "\ttetra_set_surface_mesh(p3,m0);\n"
+            "\tauto ctx4 = context_new();\n"
+            "\tauto ctx5 = context_new();\n"
+            "\ttetra_compute_mesh(ctx4);\n"
+            "\tmesh_t* m6=NULL;\n"
+            "\ttetra_get_mesh(p3, &m6);\n"
+            "\tmesh_write_mesh(m6, \"m6.mesh\");\n"
+            "\ttetra_regain_mesh(p3,m0);\n");
+}
+
+TEST(recorded_statements, result_names_follow_the_creating_function) {
+  ostrel_test::codegen_recording recording;
+  fake_objects objects;
+  Ostrel::observer& o = recorder();
+  int results[5] = {};
+  // Every argument is pre-named by the first call, so only result names count.
+  o.observe(objects.context_ptr(), {address_of(meshgems_context_new)});
+  o.observe(&results[0], {address_of(meshgems_tetra_hpc_session_new), objects.context_ptr()});
+  o.observe(&results[1], {address_of(meshgems_cad_new), objects.context_ptr()});
+  o.observe(&results[2], {address_of(meshgems_mesh_new_in_memory), objects.context_ptr()});
+  o.observe(&results[3], {address_of(meshgems_mesh_new_in_memory_copy), &results[2]});
+  o.observe(&results[4], {unknown_function(), objects.context_ptr()});
+  EXPECT_EQ(recording.finish_body(),
+            "\tauto ctx0 = context_new();\n"
+            "\tauto tetra_hpc1 = tetra_hpc_session_new(ctx0);\n"
+            "\tauto p2 = cad_new(ctx0);\n"
+            "\tauto p3 = mesh_new_in_memory(ctx0);\n"
+            "\tauto m4 = mesh_new_in_memory_copy(p3);\n"
+            // The unknown function is named before its result.
+            "\tauto p6 = unknown_function5(ctx0);\n");
+}
+
+TEST(recorded_statements, count_queries_declare_a_counter_and_query_it) {
+  ostrel_test::codegen_recording recording;
+  fake_objects objects;
+  Ostrel::observer& o = recorder();
+  o.observe(objects.mesh_ptr(), {address_of(meshgems_mesh_new_copy), objects.other_mesh_ptr()});
+  for (int i = 0; i < 10; ++i)
+    o.observe_set_tag(address_of(meshgems_mesh_set_edge_tag), objects.mesh_ptr(), 1, 1);
+  // Counter at 12 now, the mesh is m0: the value counted is not written.
+  o.observe_mgi(42, address_of(meshgems_mesh_get_vertex_count), objects.mesh_ptr());
+  o.observe_mgi(1, address_of(meshgems_mesh_get_subdomain_count), objects.mesh_ptr());
+  // A mesh first met here is named m.
+  fake_objects unnamed;
+  o.observe_mgi(0, address_of(meshgems_mesh_get_tetrahedron_count), unnamed.mesh_ptr());
+  const std::string body = recording.finish_body();
+  const std::string tail = body.substr(body.find("\tint m0_vertex"));
+  EXPECT_EQ(tail,
+            "\tint m0_vertex_count12=0;\n"
+            "\tmesh_get_vertex_count(m0,&m0_vertex_count12);\n"
+            "\tint m0_subdomain_count13=0;\n"
+            "\tmesh_get_subdomain_count(m0,&m0_subdomain_count13);\n"
+            "\tint m14_tetrahedron_count15=0;\n"
+            "\tmesh_get_tetrahedron_count(m14,&m14_tetrahedron_count15);\n");
+}
+
+TEST(recorded_statements, count_query_of_unknown_or_short_named_function) {
+  ostrel_test::codegen_recording recording;
+  fake_objects objects;
+  Ostrel::observer& o = recorder();
+  o.observe_mgi(0, unknown_function(), objects.mesh_ptr());
+  // A host-named function whose name is too short to hold "mesh_get_".
+  int short_named = 0;
+  o.observe_modeler_specific("", {{&short_named, "count"}});
+  EXPECT_THROW(o.observe_mgi(0, &short_named, objects.mesh_ptr()), std::out_of_range);
+  EXPECT_EQ(recording.finish_body(),
+            "\tint m1_et_count2=0;\n"
+            "\tunknown_get_count0(m1,&m1_et_count2);\n");
+}
+
+TEST(recorded_statements, mesh_building_calls) {
+  ostrel_test::codegen_recording recording;
+  fake_objects objects;
+  Ostrel::observer& o = recorder();
+  auto* const mesh = objects.mesh_ptr();
+  o.observe(mesh, {address_of(meshgems_mesh_new_in_memory), objects.context_ptr()});
+  o.observe_set_count(address_of(meshgems_mesh_set_vertex_count), mesh, 3);
+  o.observe_set_count(address_of(meshgems_mesh_set_edge_count), mesh, 1);
+  o.observe_set_count(address_of(meshgems_mesh_set_triangle_count), mesh, 1);
+  double xyz[3] = {0.5, -2, 1e-3};
+  o.observe_set_data(address_of(meshgems_mesh_set_vertex_coordinates), mesh, 1, xyz);
+  int edge[2] = {1, 2};
+  o.observe_set_data(address_of(meshgems_mesh_set_edge_vertices), mesh, 1, edge);
+  int triangle[3] = {1, 2, 3};
+  o.observe_set_data(address_of(meshgems_mesh_set_triangle_vertices), mesh, 1, triangle);
+  o.observe_set_tag(address_of(meshgems_mesh_set_edge_tag), mesh, 3, 7);
+  o.observe_set_tag(address_of(meshgems_mesh_set_triangle_tag), mesh, 1, -4);
+  EXPECT_EQ(recording.finish_body(),
+            "\tauto p0 = mesh_new_in_memory(p1);\n"
+            "\tmesh_set_vertex_count(p0,3);\n"
+            "\tmesh_set_edge_count(p0,1);\n"
+            "\tmesh_set_triangle_count(p0,1);\n"
+            "\tdouble pos2[3]={0.5,-2,0.001};\n"
+            "\tmesh_set_vertex_coordinates(p0,1,pos2);\n"
+            "\tint v3[2]={1,2};\n"
+            "\tmesh_set_edge_vertices(p0,1,v3);\n"
+            "\tint v4[3]={1,2, 3};\n"
+            "\tmesh_set_triangle_vertices(p0,1,v4);\n"
+            "\tint tag5 = 7;\n"
+            "\tmesh_set_edge_tag(p0,3,&tag5);\n"
+            "\tint tag6 = -4;\n"
+            "\tmesh_set_triangle_tag(p0,1,&tag6);\n");
+}
+
+TEST(recorded_statements, setters_of_unknown_functions_and_meshes) {
+  ostrel_test::codegen_recording recording;
+  fake_objects objects;
+  Ostrel::observer& o = recorder();
+  int quad[4] = {1, 2, 3, 4};
+  // "vertices" without edge or triangle writes nothing but spends a number.
+  int quadrangle_setter = 0;
+  o.observe_modeler_specific("", {{&quadrangle_setter, "mesh_set_quadrangle_vertices"}});
+  o.observe_set_data(&quadrangle_setter, objects.mesh_ptr(), 1, quad);
+  // Neither "vertices" nor the coordinate setter: nothing at all.
+  o.observe_set_data(address_of(meshgems_mesh_set_vertex_normal_coordinates), objects.mesh_ptr(), 1,
+                     quad);
+  o.observe_set_count(unknown_function(), objects.mesh_ptr(), 2);
+  o.observe_set_tag(address_of(meshgems_mesh_set_edge_tag), objects.other_mesh_ptr(), 1, 9);
+  EXPECT_EQ(recording.finish_body(),
+            "\tunknown_fn3(unknown_mesh0,2);\n"
+            "\tint tag5 = 9;\n"
+            "\tmesh_set_edge_tag(unknown_mesh4,1,&tag5);\n");
+}
+
+TEST(recorded_statements, unknown_function_calls_are_written_under_a_numbered_name) {
+  ostrel_test::codegen_recording recording;
+  fake_objects objects;
+  Ostrel::observer& o = recorder();
+  o.observe(0, {unknown_function(), objects.session_ptr()});
+  o.observe(0, {unknown_function()});
+  EXPECT_EQ(recording.finish_body(),
+            "\tunknown_function0(p1);\n"
+            "\tunknown_function0();\n");
+}
+
+TEST(recorded_statements, get_mesh_in_a_name_wins_over_set_param) {
+  ostrel_test::codegen_recording recording;
+  fake_objects objects;
+  Ostrel::observer& o = recorder();
+  int both = 0;
+  o.observe_modeler_specific("", {{&both, "x_get_mesh_set_param"}});
+  void* lent_mesh = objects.mesh_ptr();
+  o.observe(0, {&both, objects.session_ptr(), &lent_mesh});
+  EXPECT_EQ(recording.finish_body(),
+            "\tmesh_t* m0=NULL;\n"
+            "\tx_get_mesh_set_param(s1, &m0);\n"
+            "\tmesh_write_mesh(m0, \"m0.mesh\");\n");
+}
+
+TEST(recorded_statements, short_call_records_raise_out_of_range) {
+  ostrel_test::codegen_recording recording;
+  fake_objects objects;
+  Ostrel::observer& o = recorder();
+  const std::vector<std::vector<void*>> short_records = {
+      {},
+      {address_of(meshgems_tetra_set_param), objects.session_ptr(), objects.context_ptr()},
+      {address_of(meshgems_adapt_get_mesh), objects.session_ptr()},
+  };
+  for (const auto& record : short_records) {
+    SCOPED_TRACE(record.size());
+    EXPECT_THROW(o.observe(0, record), std::out_of_range);
+  }
+  EXPECT_THROW(o.observe(nullptr, std::vector<void*>{}), std::out_of_range);
+}
+
+TEST(recorded_statements, host_text_is_written_unchanged_and_names_are_kept) {
+  ostrel_test::codegen_recording recording;
+  fake_objects objects;
+  Ostrel::observer& o = recorder();
+  o.observe(objects.context_ptr(), {address_of(meshgems_context_new)});
+  o.observe_modeler_specific("\thost_model m = load(\"%s\");",
+                             {{objects.mesh_ptr(), "host_mesh"},
+                              {objects.context_ptr(), "host_context"},
+                              {address_of(meshgems_mesh_delete), "host_delete"}});
+  o.observe_modeler_specific("\n", {{objects.mesh_ptr(), "renamed"}});
+  o.observe(
+      0, {address_of(meshgems_tetra_set_surface_mesh), objects.context_ptr(), objects.mesh_ptr()});
+  o.observe(0, {address_of(meshgems_mesh_delete), objects.mesh_ptr()});
+  EXPECT_EQ(recording.finish_body(),
+            "\tauto ctx0 = context_new();\n"
+            "\thost_model m = load(\"%s\");\n"
+            "\ttetra_set_surface_mesh(ctx0,host_mesh);\n"
+            "\tmesh_delete(host_mesh);\n");
+}
