@@ -39,7 +39,10 @@ void Operator::set_param(const char* name, const char* value) {
   // Neither text can be recorded or passed on; report it as missing data
   // rather than crash inside the string constructor.
   if (name == nullptr || value == nullptr) throw_for_null();
+  // throw_for_null never returns, so neither text is null from here on.
+  // cppcheck-suppress nullPointerRedundantCheck
   std::string value_text(value);
+  // cppcheck-suppress nullPointerRedundantCheck
   std::string name_text(name);
   param_list.params.emplace_back(std::move(name_text), std::move(value_text));
   // A rejected parameter stays in the log: it records what was asked, not
