@@ -60,6 +60,17 @@ void count_destroyed(object_kind kind) noexcept;
 // enter() first with its own full C name: it counts the call and answers true
 // when an injected failure is due for this call.
 bool enter(const char* function) noexcept;
+// Counts a call of a function that cannot fail (the deleters): an armed
+// failure for it is neither consumed nor applied.
+void count_call(const char* function) noexcept;
+// Sends "<function>: injected failure" on the context (when there is one) and
+// returns code::injected: what a status function answers when enter() says so.
+int injected_failure(meshgems_context_t_* context, const char* function) noexcept;
+
+// The context a handle of any kind belongs to (a context is its own), or null
+// for null, unknown or dead handles. Lets a function that was handed the wrong
+// kind of object still report the mistake on the caller's context.
+meshgems_context_t_* context_of(const void* handle) noexcept;
 
 // ---- Ownership by contexts --------------------------------------------
 // A context owns every object created on it. Objects are destroyed with the
@@ -80,6 +91,9 @@ int send_message(meshgems_context_t_* context, int code, const char* sender,
 
 // Sends an error message (code < 0) naming `sender` and returns `code` as the
 // status to give back. Use as: return mgs::fail(ctx, code::bad_argument, fn, text);
+// The message's sender is `sender` and its description "<sender>: <text>"
+// (a text that already starts with "<sender>: " is sent as it is). A null
+// context sends nothing and only returns the code.
 int fail(meshgems_context_t_* context, int code, const char* sender,
          const std::string& description) noexcept;
 

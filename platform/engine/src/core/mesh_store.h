@@ -62,6 +62,9 @@ struct meshgems_mesh_t_ {
   // a, b, c, d of meshgems_mesh_get_subdomain_description, per subdomain.
   std::vector<std::array<int, 4>> subdomains;
   std::map<int, std::vector<int>> composite_tags;
+  // The lent_meshes list that lent this mesh out, or null. A lent mesh is
+  // refused by meshgems_mesh_delete: it goes back through its regain function.
+  const void* lender = nullptr;
 };
 
 namespace mgs {

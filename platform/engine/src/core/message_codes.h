@@ -27,6 +27,7 @@ constexpr int unavailable = -1011;     // not offered by this engine build
 constexpr int injected = -1012;        // failure injected through the test control
 constexpr int no_result = -1013;       // no result to lend yet
 constexpr int meshing_failed = -1014;  // the mesher ran but could not finish
+constexpr int no_data = -1015;         // optional data (normals, tangents) never set
 
 }  // namespace code
 }  // namespace mgs

@@ -1,0 +1,40 @@
+// The engine context's own layout, private to the core: the mesh functions and
+// the meshers reach a context only through engine.h.
+#ifndef MGS_CORE_CONTEXT_STORE_H
+#define MGS_CORE_CONTEXT_STORE_H
+
+#include <meshgems/context.h>
+
+#include <vector>
+
+#include "engine.h"
+
+namespace mgs {
+
+// One object a context owns and will destroy with itself.
+struct owned_object {
+  void* object;
+  owner_rank rank;
+  destroy_fn destroy;
+};
+
+}  // namespace mgs
+
+struct meshgems_context_t_ {
+  mgs::object_header header;  // kind context
+  meshgems_message_callback_t message_callback = nullptr;
+  void* message_user_data = nullptr;
+  meshgems_interrupt_callback_t interrupt_callback = nullptr;
+  void* interrupt_user_data = nullptr;
+  // In creation order; destroyed by rank, then creation order.
+  std::vector<mgs::owned_object> owned;
+};
+
+// A CAD description. The surface mesher that reads CAD is not part of this
+// build, so the object holds nothing but its place on its context.
+struct meshgems_cad_t_ {
+  mgs::object_header header;  // kind cad
+  meshgems_context_t_* context = nullptr;
+};
+
+#endif
