@@ -1,0 +1,33 @@
+// The commands of ostrel-mesh. Each returns the exit status of a run that
+// went through, and throws tool_failure for every other outcome.
+#ifndef OSTREL_MESH_COMMANDS_H
+#define OSTREL_MESH_COMMANDS_H
+
+#include <string>
+#include <vector>
+
+namespace ostrel_mesh {
+
+struct run_options {
+  bool quiet = false;
+  std::string record;  // path of the replay program, or empty
+};
+
+// The meshers a command line may name, with the engine's name of each.
+struct mesher_name {
+  const char* command;  // "tetra-hpc"
+  const char* engine;   // "tetra_hpc"
+  const char* summary;  // for --help
+};
+const std::vector<mesher_name>& mesher_names();
+
+int run_info(const std::string& input, bool json, const run_options& options);
+int run_convert(const std::string& input, const std::string& output, const run_options& options);
+int run_params(const std::string& mesher, bool json);
+// `params` holds NAME=VALUE texts, passed to the mesher in order.
+int run_mesher(const std::string& mesher, const std::string& input, const std::string& output,
+               const std::vector<std::string>& params, const run_options& options);
+
+}  // namespace ostrel_mesh
+
+#endif

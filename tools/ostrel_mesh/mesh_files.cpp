@@ -1,0 +1,219 @@
+#include "mesh_files.h"
+
+#include <ostrel/message_data.h>
+
+#include <fmt/format.h>
+
+#include <unistd.h>
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "import_gmsh.h"
+#include "import_polygon_soup.h"
+#include "mesh_data.h"
+#include "run_feedback.h"
+#include "tool_failure.h"
+#include "vtu_writer.h"
+
+namespace ostrel_mesh {
+
+namespace {
+
+const char* const input_formats = ".mesh .meshb .stl .obj .off .ply .msh";
+const char* const output_formats = ".mesh .meshb .bdf .msh .vtu";
+
+bool is_polygon_soup(const std::string& extension) {
+  return extension == ".stl" || extension == ".obj" || extension == ".off" || extension == ".ply";
+}
+
+// Opens path for reading to report a missing, unreadable or special file in
+// the system's words before any reader sees it.
+void check_readable(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    throw tool_failure(exit_unreadable_input,
+                       fmt::format("cannot read '{}': is a directory", path));
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    throw tool_failure(exit_unreadable_input,
+                       fmt::format("cannot read '{}': {}", path, std::strerror(errno)));
+  }
+}
+
+mesh_handle read_through_engine(const std::string& path) {
+  mesh_handle mesh = Ostrel::mesh::read_mesh(path.c_str());
+  if (mesh->get_mg_ptr() == nullptr) {
+    const auto data = mesh->get_engine_data();
+    throw tool_failure(exit_unreadable_input,
+                       fmt::format("cannot read '{}': {}", path,
+                                   explain_failure(data ? data->message_data : nullptr)));
+  }
+  return mesh;
+}
+
+mesh_handle build_surface(const mesh_data& data, const std::string& path) {
+  mesh_handle mesh = Ostrel::mesh::create_empty_mesh();
+  const auto engine_data = mesh->get_engine_data();
+  const engine_failure_scope scope(fmt::format("cannot build the mesh read from '{}'", path),
+                                   exit_unreadable_input, engine_data->message_data);
+  const int vertices = static_cast<int>(data.vertex_count());
+  mesh->set_vertex_count(vertices);
+  for (int i = 0; i < vertices; ++i) {
+    mesh->set_vertex_coordinates(i + 1, &data.xyz[3 * static_cast<std::size_t>(i)]);
+  }
+  const element_list& edges = data.of(element_kind::edge);
+  if (edges.size() != 0) {
+    mesh->set_edge_count(static_cast<int>(edges.size()));
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+      const int index = static_cast<int>(e + 1);
+      mesh->set_edge_vertices(index, &edges.vertices[2 * e]);
+      mesh->set_edge_tag(index, &edges.tags[e]);
+    }
+  }
+  const element_list& triangles = data.of(element_kind::triangle);
+  mesh->set_triangle_count(static_cast<int>(triangles.size()));
+  for (std::size_t t = 0; t < triangles.size(); ++t) {
+    const int index = static_cast<int>(t + 1);
+    mesh->set_triangle_vertices(index, &triangles.vertices[3 * t]);
+    mesh->set_triangle_tag(index, &triangles.tags[t]);
+  }
+  return mesh;
+}
+
+// A temporary file, removed when the holder goes.
+class temporary_file {
+ public:
+  explicit temporary_file(const std::string& suffix) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / ("ostrel-mesh-XXXXXX" + suffix)).string();
+    const int fd = mkstemps(pattern.data(), static_cast<int>(suffix.size()));
+    if (fd < 0) {
+      throw tool_failure(exit_unreadable_input,
+                         fmt::format("cannot create a temporary file: {}", std::strerror(errno)));
+    }
+    close(fd);
+    path_ = pattern;
+  }
+  ~temporary_file() { std::remove(path_.c_str()); }
+  temporary_file(const temporary_file&) = delete;
+  temporary_file& operator=(const temporary_file&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Medit ASCII: a keyword line, a count line, then one element per line, its
+// 1-based vertex indices followed by its tag. Vertices are "x y z tag".
+void write_medit_ascii(const mesh_data& data, const std::string& path) {
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "w"),
+                                                             &std::fclose);
+  if (!file) {
+    throw tool_failure(exit_unreadable_input,
+                       fmt::format("cannot write '{}': {}", path, std::strerror(errno)));
+  }
+  std::FILE* out = file.get();
+  std::fprintf(out, "MeshVersionFormatted 2\n\nDimension 3\n\nVertices\n%zu\n",
+               data.vertex_count());
+  for (std::size_t i = 0; i < data.vertex_count(); ++i) {
+    std::fprintf(out, "%.17g %.17g %.17g 0\n", data.xyz[3 * i], data.xyz[3 * i + 1],
+                 data.xyz[3 * i + 2]);
+  }
+  static const char* const keywords[element_kind_count] = {
+      "Edges", "Triangles", "Quadrilaterals", "Tetrahedra", "Pyramids", "Prisms", "Hexahedra"};
+  for (std::size_t k = 0; k < element_kind_count; ++k) {
+    const element_list& list = data.elements[k];
+    if (list.size() == 0) continue;
+    const auto n = static_cast<std::size_t>(vertices_per_element[k]);
+    std::fprintf(out, "\n%s\n%zu\n", keywords[k], list.size());
+    for (std::size_t e = 0; e < list.size(); ++e) {
+      for (std::size_t j = 0; j < n; ++j) std::fprintf(out, "%d ", list.vertices[n * e + j]);
+      std::fprintf(out, "%d\n", list.tags[e]);
+    }
+  }
+  std::fprintf(out, "\nEnd\n");
+  if (std::ferror(out) != 0) {
+    throw tool_failure(exit_unreadable_input, fmt::format("cannot write '{}'", path));
+  }
+}
+
+mesh_handle build_through_medit(const mesh_data& data, const std::string& path) {
+  const temporary_file medit(".mesh");
+  write_medit_ascii(data, medit.path());
+  mesh_handle mesh = Ostrel::mesh::read_mesh(medit.path().c_str());
+  if (mesh->get_mg_ptr() == nullptr) {
+    const auto engine_data = mesh->get_engine_data();
+    throw tool_failure(
+        exit_unreadable_input,
+        fmt::format("cannot build the mesh read from '{}': {}", path,
+                    explain_failure(engine_data ? engine_data->message_data : nullptr)));
+  }
+  return mesh;
+}
+
+}  // namespace
+
+std::string extension_of(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension;
+}
+
+mesh_handle load_mesh(const std::string& path) {
+  const std::string extension = extension_of(path);
+  const bool engine_format = extension == ".mesh" || extension == ".meshb";
+  if (!engine_format && !is_polygon_soup(extension) && extension != ".msh") {
+    throw tool_failure(exit_unreadable_input,
+                       fmt::format("cannot read '{}': unknown format '{}' (known: {})", path,
+                                   extension, input_formats));
+  }
+  check_readable(path);
+  if (engine_format) return read_through_engine(path);
+  const mesh_data data =
+      extension == ".msh" ? read_gmsh_file(path) : read_polygon_soup_file(path, extension);
+  if (data.is_surface_only()) return build_surface(data, path);
+  return build_through_medit(data, path);
+}
+
+void check_output_path(const std::string& path) {
+  const std::string extension = extension_of(path);
+  if (extension == ".mesh" || extension == ".meshb" || extension == ".bdf" || extension == ".msh" ||
+      extension == ".vtu") {
+    return;
+  }
+  throw tool_failure(exit_usage, fmt::format("cannot write '{}': unknown format '{}' (known: {})",
+                                             path, extension, output_formats));
+}
+
+void save_mesh(Ostrel::mesh& mesh, const std::string& path) {
+  check_output_path(path);
+  const std::string extension = extension_of(path);
+  if (extension == ".vtu") {
+    write_vtu(mesh, path);
+    return;
+  }
+  const auto data = mesh.get_engine_data();
+  const engine_failure_scope scope(fmt::format("cannot write '{}'", path), exit_engine_failed,
+                                   data ? data->message_data : nullptr);
+  if (extension == ".bdf") {
+    mesh.write_bdf(path.c_str());
+  } else if (extension == ".msh") {
+    mesh.write_msh2(path.c_str());
+  } else {
+    mesh.write_mesh(path.c_str());
+  }
+}
+
+output_file_guard::~output_file_guard() {
+  if (!kept_) std::remove(path_.c_str());
+}
+
+}  // namespace ostrel_mesh

@@ -1,0 +1,111 @@
+#include "vtu_writer.h"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "mesh_data.h"
+#include "mesh_walk.h"
+#include "tool_failure.h"
+
+namespace ostrel_mesh {
+
+namespace {
+
+// VTK cell type numbers, in the order of element_kind: VTK_LINE,
+// VTK_TRIANGLE, VTK_QUAD, VTK_TETRA, VTK_PYRAMID, VTK_WEDGE, VTK_HEXAHEDRON.
+// The corner orders of the engine and of VTK agree for these kinds.
+constexpr int vtk_cell_type[element_kind_count] = {3, 5, 9, 10, 14, 13, 12};
+
+}  // namespace
+
+void write_vtu(Ostrel::mesh& mesh, const std::string& path) {
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "w"),
+                                                             &std::fclose);
+  if (!file) {
+    throw tool_failure(exit_engine_failed,
+                       fmt::format("cannot write '{}': {}", path, std::strerror(errno)));
+  }
+  std::FILE* out = file.get();
+  const int vertices = mesh.get_vertex_count();
+  std::vector<element_list> cells(element_kind_count);
+  std::size_t cell_count = 0;
+  for (std::size_t k = 0; k < element_kind_count; ++k) {
+    cells[k] = read_elements(mesh, static_cast<element_kind>(k));
+    cell_count += cells[k].size();
+  }
+
+  std::fprintf(out,
+               "<?xml version=\"1.0\"?>\n"
+               "<VTKFile type=\"UnstructuredGrid\" version=\"0.1\" byte_order=\"LittleEndian\">\n"
+               "  <UnstructuredGrid>\n"
+               "    <Piece NumberOfPoints=\"%d\" NumberOfCells=\"%zu\">\n",
+               vertices, cell_count);
+
+  std::fprintf(out,
+               "      <PointData Scalars=\"tag\">\n"
+               "        <DataArray type=\"Int32\" Name=\"tag\" format=\"ascii\">\n");
+  for (int i = 1; i <= vertices; ++i) std::fprintf(out, "%d\n", mesh.get_vertex_tag(i));
+  std::fprintf(out, "        </DataArray>\n      </PointData>\n");
+
+  std::fprintf(out,
+               "      <CellData Scalars=\"tag\">\n"
+               "        <DataArray type=\"Int32\" Name=\"tag\" format=\"ascii\">\n");
+  for (const element_list& list : cells) {
+    for (const int tag : list.tags) std::fprintf(out, "%d\n", tag);
+  }
+  std::fprintf(out, "        </DataArray>\n      </CellData>\n");
+
+  std::fprintf(out,
+               "      <Points>\n"
+               "        <DataArray type=\"Float64\" NumberOfComponents=\"3\" "
+               "format=\"ascii\">\n");
+  for (int i = 1; i <= vertices; ++i) {
+    double xyz[3] = {0.0, 0.0, 0.0};
+    mesh.get_vertex_coordinates(i, xyz);
+    std::fprintf(out, "%.17g %.17g %.17g\n", xyz[0], xyz[1], xyz[2]);
+  }
+  std::fprintf(out, "        </DataArray>\n      </Points>\n");
+
+  // VTK numbers points from 0; the engine from 1.
+  std::fprintf(out,
+               "      <Cells>\n"
+               "        <DataArray type=\"Int64\" Name=\"connectivity\" format=\"ascii\">\n");
+  for (std::size_t k = 0; k < element_kind_count; ++k) {
+    const auto n = static_cast<std::size_t>(vertices_per_element[k]);
+    for (std::size_t e = 0; e < cells[k].size(); ++e) {
+      for (std::size_t j = 0; j < n; ++j) {
+        std::fprintf(out, j + 1 < n ? "%d " : "%d\n", cells[k].vertices[n * e + j] - 1);
+      }
+    }
+  }
+  std::fprintf(out,
+               "        </DataArray>\n"
+               "        <DataArray type=\"Int64\" Name=\"offsets\" format=\"ascii\">\n");
+  long long offset = 0;
+  for (std::size_t k = 0; k < element_kind_count; ++k) {
+    for (std::size_t e = 0; e < cells[k].size(); ++e) {
+      offset += vertices_per_element[k];
+      std::fprintf(out, "%lld\n", offset);
+    }
+  }
+  std::fprintf(out,
+               "        </DataArray>\n"
+               "        <DataArray type=\"UInt8\" Name=\"types\" format=\"ascii\">\n");
+  for (std::size_t k = 0; k < element_kind_count; ++k) {
+    for (std::size_t e = 0; e < cells[k].size(); ++e) std::fprintf(out, "%d\n", vtk_cell_type[k]);
+  }
+  std::fprintf(out,
+               "        </DataArray>\n      </Cells>\n"
+               "    </Piece>\n  </UnstructuredGrid>\n</VTKFile>\n");
+  if (std::ferror(out) != 0 || std::fflush(out) != 0) {
+    throw tool_failure(exit_engine_failed,
+                       fmt::format("cannot write '{}': {}", path, std::strerror(errno)));
+  }
+}
+
+}  // namespace ostrel_mesh
