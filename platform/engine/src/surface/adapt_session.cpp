@@ -1,0 +1,152 @@
+// The adaptation mesher: remeshes a surface to a target size, uniform or
+// varying with the input's curvature, keeping the user's constraints.
+#include "core/engine.h"
+#include "core/mesh_store.h"
+#include "surface/size_field.h"
+#include "surface/surface_data.h"
+#include "surface/surface_session.h"
+#include "surface/working_surface.h"
+
+#include <meshgems/adapt.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace mgs {
+namespace surface {
+namespace {
+
+constexpr double unbounded = 1e300;
+
+constexpr param_spec adapt_params[] = {
+    {"target_size", param_type::real, "0", 0, unbounded, "",
+     "Target edge length, in the mesh's units; 0 uses relative_target_size or, when that is 0 "
+     "too, the mean edge length of the input"},
+    {"relative_target_size", param_type::real, "0", 0, 10, "",
+     "Target edge length as a fraction of the bounding box diagonal; used when target_size is 0"},
+    {"min_size", param_type::real, "0", 0, unbounded, "",
+     "Smallest edge length the sizing may ask for (0: no bound)"},
+    {"max_size", param_type::real, "0", 0, unbounded, "",
+     "Largest edge length the sizing may ask for (0: no bound)"},
+    {"gradation", param_type::real, "1.3", 1, 100, "",
+     "How fast sizes may grow away from a small one: by at most (gradation - 1) times the "
+     "distance"},
+    {"chordal_error", param_type::real, "0", 0, unbounded, "",
+     "Largest distance allowed between an edge and the curved input, in the mesh's units; sizes "
+     "shrink where the input curves (0: curvature is ignored)"},
+    {"ridge_angle", param_type::real, "45", 0, 180, "",
+     "Edges where the surface turns by more than this many degrees are ridges and are kept "
+     "(180: none are detected)"},
+    {"iterations", param_type::integer, "5", 1, 100, "",
+     "Number of split, collapse, flip and smoothing rounds"},
+};
+constexpr std::size_t adapt_param_count = sizeof(adapt_params) / sizeof(adapt_params[0]);
+const parameter_registrar adapt_registrar("adapt", adapt_params, adapt_param_count);
+
+std::string number(double x) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", x);
+  return text;
+}
+
+struct adapt_mesher {
+  static constexpr mesher_id id = mesher_id::adapt;
+  static constexpr const char* kind = "an adapt session";
+  static constexpr const char* session_new_name = "meshgems_adapt_session_new";
+  static constexpr const char* session_delete_name = "meshgems_adapt_session_delete";
+  static constexpr const char* set_surface_mesh_name = "meshgems_adapt_set_surface_mesh";
+  static constexpr const char* set_param_name = "meshgems_adapt_set_param";
+  static constexpr const char* compute_name = "meshgems_adapt_compute";
+  static constexpr const char* get_mesh_name = "meshgems_adapt_get_mesh";
+  static constexpr const char* regain_mesh_name = "meshgems_adapt_regain_mesh";
+
+  static surface_data run(const surface_data& input, const param_table& params,
+                          run_monitor& monitor, std::string& report) {
+    sizing rule;
+    rule.min_size = params.get_real("min_size");
+    rule.max_size = params.get_real("max_size");
+    rule.gradation = params.get_real("gradation");
+    rule.chordal_error = params.get_real("chordal_error");
+    if (rule.min_size > 0.0 && rule.max_size > 0.0 && rule.min_size > rule.max_size) {
+      throw param_problem("min_size (" + number(rule.min_size) + ") is larger than max_size (" +
+                          number(rule.max_size) + ")");
+    }
+    const double diagonal = bounding_box_diagonal(input);
+    const double absolute = params.get_real("target_size");
+    const double relative = params.get_real("relative_target_size");
+    rule.target = absolute > 0.0   ? absolute
+                  : relative > 0.0 ? relative * diagonal
+                                   : mean_edge_length(input);
+    if (rule.min_size > 0.0) rule.target = std::max(rule.target, rule.min_size);
+    if (rule.max_size > 0.0) rule.target = std::min(rule.target, rule.max_size);
+    if (!(rule.target > 0.0))
+      throw input_problem("the surface has no extent: every vertex is at the same place");
+    if (!monitor.progress(2)) throw run_interrupted{};
+
+    working_surface work(input, params.get_real("ridge_angle"), monitor);
+    if (rule.chordal_error > 0.0) {
+      work.set_input_vertex_sizes(input_vertex_sizes(input, rule));
+    } else {
+      work.set_uniform_size(rule.target);
+    }
+    if (!monitor.progress(10)) throw run_interrupted{};
+    const auto iterations = static_cast<int>(params.get_int("iterations"));
+    smooth_rule smoothing;
+    smoothing.keep_ratio = 0.8;
+    for (int i = 0; i < iterations; ++i) {
+      // The classic thresholds: splitting above 4/3 and collapsing below 4/5
+      // of the target settles the mean edge length near the target.
+      work.split_long_edges(4.0 / 3.0);
+      work.collapse_short_edges(4.0 / 5.0, 4.0 / 3.0);
+      work.flip_edges(flip_rule::valence);
+      work.smooth_vertices(smoothing);
+      if (!monitor.progress(10.0 + 88.0 * (i + 1) / iterations)) throw run_interrupted{};
+    }
+    report = std::to_string(work.triangle_count()) + " triangles, mean edge length " +
+             number(work.mean_edge_length()) + " for a target of " + number(rule.target) +
+             ", worst shape quality " + number(work.worst_quality());
+    surface_data out = work.result();
+    if (!monitor.progress(100)) throw run_interrupted{};
+    return out;
+  }
+};
+
+}  // namespace
+}  // namespace surface
+}  // namespace mgs
+
+struct meshgems_adapt_session_t_ {
+  mgs::session_head base;
+  mgs::surface::session_core core{mgs::surface::adapt_params, mgs::surface::adapt_param_count};
+};
+
+namespace {
+using adapt_entry =
+    mgs::surface::session_entry<meshgems_adapt_session_t_, mgs::surface::adapt_mesher>;
+}
+
+extern "C" meshgems_adapt_session_t* meshgems_adapt_session_new(meshgems_context_t* context) {
+  return adapt_entry::session_new(context);
+}
+extern "C" void meshgems_adapt_session_delete(meshgems_adapt_session_t* session) {
+  adapt_entry::session_delete(session);
+}
+extern "C" int meshgems_adapt_set_surface_mesh(meshgems_adapt_session_t* session,
+                                               meshgems_mesh_t* mesh) {
+  return adapt_entry::set_surface_mesh(session, mesh);
+}
+extern "C" int meshgems_adapt_set_param(meshgems_adapt_session_t* session, const char* name,
+                                        const char* value) {
+  return adapt_entry::set_param(session, name, value);
+}
+extern "C" int meshgems_adapt_compute(meshgems_adapt_session_t* session) {
+  return adapt_entry::compute(session);
+}
+extern "C" int meshgems_adapt_get_mesh(meshgems_adapt_session_t* session, meshgems_mesh_t** mesh) {
+  return adapt_entry::get_mesh(session, mesh);
+}
+extern "C" int meshgems_adapt_regain_mesh(meshgems_adapt_session_t* session,
+                                          meshgems_mesh_t* mesh) {
+  return adapt_entry::regain_mesh(session, mesh);
+}
