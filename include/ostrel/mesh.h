@@ -22,9 +22,10 @@ struct Operator_data;
 /// `uptr<mesh, releaser>`; other holders take references with add_ref and give
 /// them back with release. Indices are 1-based, as the engine numbers them,
 /// and passed to the engine unchanged: the engine's status is the only range
-/// check. Every query that can fail throws std::logic_error "Error 0" (or what
-/// the throw hook throws) and changes nothing. Use one mesh object, with all
-/// its references, from one thread at a time.
+/// check. A query the engine refuses throws std::logic_error "Error 0" (or
+/// what the throw hook throws) with the strong guarantee: the mesh is
+/// unchanged, though the caller's array may have been written. Use one mesh
+/// object, with all its references, from one thread at a time.
 ///
 /// The class layout (fields and virtual slots) is part of the interface: the
 /// host compiles this header.
@@ -123,8 +124,8 @@ class OSTREL_API mesh {
   virtual int get_hexahedron_count() const;
   /// Writes the eight vertex indices of hexahedron i to v.
   virtual void get_hexahedron_vertices(int i, int* v) const;
-  /// Tag of hexahedron i. Not const, unlike the other tag queries; kept so
-  /// for the layout hosts were compiled against.
+  /// Tag of hexahedron i. Not const, unlike the other tag queries: hosts are
+  /// compiled against this signature.
   virtual int get_hexahedron_tag(int i);
   /// Whether hexahedron i is marked as required.
   virtual int get_hexahedron_required_property(int i) const;
@@ -170,8 +171,9 @@ class OSTREL_API mesh {
   /// An independent engine copy of this mesh, sharing this mesh's engine data
   /// (which stays alive until the copy is gone too). The copy has a null user
   /// pointer and an empty volume tag table. Throws only what allocation or an
-  /// observer throws; then nothing is left behind. The engine's failure to copy
-  /// is not checked: the copy's mg_ptr is then null.
+  /// observer throws, with the strong guarantee (an engine copy already made
+  /// is freed with the source's context). The engine's failure to copy is not
+  /// checked: the copy's mg_ptr is then null.
   virtual uptr<mesh, releaser> deep_copy() const;
 
  protected:
@@ -234,9 +236,9 @@ class OSTREL_API mesh {
   meshgems_mesh_t_* get_mg_ptr();
 
   // --- Building calls. Each passes its arguments to the engine unchanged,
-  // tells the installed observer, then throws "Error 0" if the engine refused;
-  // on a throw the engine has already applied (or refused) the call. The
-  // arrays are read by the engine during the call only.
+  // tells the installed observer, then throws "Error 0" if the engine refused.
+  // Basic guarantee: the engine has already taken or refused the call and the
+  // observer has been told. The arrays are read during the call only.
 
   /// Sets the number of vertices.
   void set_vertex_count(int count);
@@ -255,8 +257,9 @@ class OSTREL_API mesh {
   /// Sets the tag of triangle i to *tag (tag must not be null).
   void set_triangle_tag(int i, const int* tag);
 
-  // --- Writers: the engine writes the file; a failure throws "Error 0" and
-  // the reason is among the engine's messages. Not reported to the observer.
+  // --- Writers: the engine writes the file; a failure throws "Error 0" (strong
+  // guarantee: the engine leaves no file under the name) and the reason is among
+  // the engine's messages. Not reported to the observer.
 
   /// Writes the mesh in the engine's native mesh format to path.
   void write_mesh(const char* path) const;
@@ -282,7 +285,7 @@ class OSTREL_API mesh {
 
   // --- Making meshes outside an operator. The engine's results are not
   // checked: a failure gives a handle whose mg_ptr is null. Only allocation
-  // or an observer can throw; then nothing is left behind.
+  // or an observer can throw, with the strong guarantee: nothing is left behind.
 
   /// A new empty mesh in a context of its own. The returned handle holds the only reference.
   static uptr<mesh, releaser> create_empty_mesh();
