@@ -1,0 +1,45 @@
+// The tetrahedral mesher's parameters.
+#include "tetra/tetra_session.h"
+
+#include <cstddef>
+
+namespace mgs {
+namespace tetra {
+namespace {
+
+constexpr double unbounded = 1e300;
+
+const param_spec specs[] = {
+    {"verbosity", param_type::integer, "1", 0, 10, nullptr,
+     "0: errors only; 1: a summary of each step; 2: TetGen's statistics; 3 and more: TetGen's trace"},
+    {"min_size", param_type::real, "0", 0, unbounded, nullptr,
+     "smallest edge length wanted inside the volume; 0: no bound"},
+    {"max_size", param_type::real, "0", 0, unbounded, nullptr,
+     "largest edge length wanted inside the volume; 0: no bound"},
+    {"gradation", param_type::real, "1.05", 1, 10, nullptr,
+     "largest ratio between the sizes of neighbouring elements, when a size is set"},
+    {"radius_edge_ratio", param_type::real, "1.5", 1, 100, nullptr,
+     "quality goal: largest ratio of circumradius to shortest edge of a tetrahedron"},
+    {"min_dihedral_angle", param_type::real, "0", 0, 20, nullptr,
+     "quality goal: smallest dihedral angle of a tetrahedron, in degrees"},
+    {"optimisation_level", param_type::integer, "3", 0, 10, nullptr,
+     "effort spent improving the mesh after vertex insertion; 0: none"},
+    {"components", param_type::choice, "all", 0, 0, "all|main",
+     "all: mesh every region the surface encloses; main: only the regions inside the main shell "
+     "(the one with the largest extent)"},
+    {"boundary_may_change", param_type::boolean, "no", 0, 0, nullptr,
+     "yes: vertices may be added on the boundary (the result's boundary then refines the input); "
+     "no: the result's boundary is exactly the input surface"},
+};
+
+const parameter_registrar registrar("tetra", specs, sizeof specs / sizeof specs[0]);
+
+}  // namespace
+
+const param_spec* parameter_specs(std::size_t* count) {
+  *count = sizeof specs / sizeof specs[0];
+  return specs;
+}
+
+}  // namespace tetra
+}  // namespace mgs
