@@ -134,7 +134,10 @@ int meshgems_mesh_set_quadrangle_periodic_id(meshgems_mesh_t* mesh, int i, int i
 int meshgems_mesh_get_edge_ridge_property(meshgems_mesh_t* mesh, int i, int* ridge);
 int meshgems_mesh_set_edge_ridge_property(meshgems_mesh_t* mesh, int i, int ridge);
 
-/* Normals and tangents at the j-th vertex (1-based) of an element. */
+/* Normals and tangents at the j-th vertex (1-based) of an element. These,
+ * like the vertex normals, are optional: until one of a kind is set the mesh
+ * has none and reading one fails with a message ("the mesh has no vertex
+ * normals"); once one is set, the others of that kind read as (0, 0, 0). */
 int meshgems_mesh_get_triangle_vertex_normal_coordinates(meshgems_mesh_t* mesh, int i, int j, double* xyz);
 int meshgems_mesh_set_triangle_vertex_normal_coordinates(meshgems_mesh_t* mesh, int i, int j, const double* xyz);
 int meshgems_mesh_get_quadrangle_vertex_normal_coordinates(meshgems_mesh_t* mesh, int i, int j, double* xyz);
@@ -143,7 +146,8 @@ int meshgems_mesh_get_edge_vertex_tangent_coordinates(meshgems_mesh_t* mesh, int
 int meshgems_mesh_set_edge_vertex_tangent_coordinates(meshgems_mesh_t* mesh, int i, int j, const double* xyz);
 
 /* Extra (high-order) vertices of an element: *n receives their number and v
- * their indices (the caller's array must hold them). */
+ * their indices (the caller's array must hold them). An element without
+ * extra vertices gives *n = 0 and status 0. Setting n = 0 removes them. */
 int meshgems_mesh_get_edge_extra_vertices(meshgems_mesh_t* mesh, int i, int* n, int* v);
 int meshgems_mesh_set_edge_extra_vertices(meshgems_mesh_t* mesh, int i, int n, const int* v);
 int meshgems_mesh_get_triangle_extra_vertices(meshgems_mesh_t* mesh, int i, int* n, int* v);
@@ -159,7 +163,9 @@ int meshgems_mesh_set_pyramid_extra_vertices(meshgems_mesh_t* mesh, int i, int n
 int meshgems_mesh_get_prism_extra_vertices(meshgems_mesh_t* mesh, int i, int* n, int* v);
 int meshgems_mesh_set_prism_extra_vertices(meshgems_mesh_t* mesh, int i, int n, const int* v);
 
-/* Quality measures (docs/quality.md): the ideal element scores 1. */
+/* Quality measures (docs/quality.md): the ideal element scores 1. A
+ * degenerate element has aspect ratio 1e30 (never inf or NaN), inverse
+ * aspect ratio 0 and shape factor 0. */
 int meshgems_mesh_get_triangle_aspect_ratio(meshgems_mesh_t* mesh, int i, double* q);
 int meshgems_mesh_get_triangle_inverse_aspect_ratio(meshgems_mesh_t* mesh, int i, double* q);
 int meshgems_mesh_get_quadrangle_aspect_ratio(meshgems_mesh_t* mesh, int i, double* q);
@@ -181,7 +187,8 @@ int meshgems_mesh_get_subdomain_description(meshgems_mesh_t* mesh, int i, int* a
 int meshgems_mesh_set_subdomain_description(meshgems_mesh_t* mesh, int i, int a, int b, int c, int d);
 
 /* Composite tags: a tag standing for several tags. *n receives their number
- * and tags the tags themselves. */
+ * and tags the tags themselves. A tag never defined as composite stands for
+ * no other tag: *n = 0 and status 0. Setting n = 0 removes a definition. */
 int meshgems_mesh_get_composite_tag_definition(meshgems_mesh_t* mesh, int tag, int* n, int* tags);
 int meshgems_mesh_set_composite_tag_definition(meshgems_mesh_t* mesh, int tag, int n, const int* tags);
 
