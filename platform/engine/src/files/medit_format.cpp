@@ -6,10 +6,12 @@
 namespace mgs {
 namespace files {
 
-// Binary codes are the medit format's own. SubDomainFromGeom carries the four
-// integers of a subdomain description in the store's order: the tag of a
-// boundary face, the orientation of that face (1 or -1), the face's index
-// and the subdomain's tag.
+// Binary codes are the medit format's own; 0 marks a keyword that has
+// none and is written to ASCII files only. SubDomainFromMesh carries the
+// four integers of a subdomain description in the store's order: the tag of
+// a boundary face, the orientation of that face (1 or -1), the face's index
+// and the subdomain's tag. SubDomainFromGeom (three integers) says something
+// else and is skipped.
 const medit_keyword medit_keywords[] = {
     {"Dimension", 3, medit_target::dimension, 0, 0, 0, 0},
     {"Vertices", 4, medit_target::vertices, 0, 0, 1, 1},
@@ -29,13 +31,14 @@ const medit_keyword medit_keywords[] = {
     {"NormalAtVertices", 20, medit_target::normal_at_vertices, 0, 0, 0, 2},
     {"NormalAtTriangleVertices", 21, medit_target::normal_at_element_vertices, triangle_kind, 0, 0,
      3},
+    // Four integers, as the format has it: quadrilateral, vertex number,
+    // normal, and one more that carries nothing (written 0, ignored).
     {"NormalAtQuadrilateralVertices", 22, medit_target::normal_at_element_vertices, quadrangle_kind,
-     0, 0, 3},
-    {"AngleOfCornerBound", 23, medit_target::skip, 0, 0, 0, 1},
+     0, 0, 4},
     {"TrianglesP2", 24, medit_target::elements, triangle_kind, 3, 0, 7},
     {"EdgesP2", 25, medit_target::elements, edge_kind, 1, 0, 4},
     {"QuadrilateralsQ2", 27, medit_target::elements, quadrangle_kind, 5, 0, 10},
-    {"SubDomainFromGeom", 29, medit_target::subdomains, 0, 0, 0, 4},
+    {"SubDomainFromGeom", 29, medit_target::skip, 0, 0, 0, 3},
     {"TetrahedraP2", 30, medit_target::elements, tetrahedron_kind, 6, 0, 11},
     {"HexahedraQ2", 33, medit_target::elements, hexahedron_kind, 19, 0, 28},
     {"Pyramids", 49, medit_target::elements, pyramid_kind, 0, 0, 6},
@@ -43,6 +46,7 @@ const medit_keyword medit_keywords[] = {
     {"Tangents", 59, medit_target::tangents, 0, 0, 1, 0},
     {"Normals", 60, medit_target::normals, 0, 0, 1, 0},
     {"TangentAtVertices", 61, medit_target::skip, 0, 0, 0, 2},
+    {"SubDomainFromMesh", 0, medit_target::subdomains, 0, 0, 0, 4},
     // Older spelling of TangentAtEdgeVertices.
     {"TangentAtEdges", 19, medit_target::tangent_at_edge_vertices, edge_kind, 0, 0, 3},
 };
@@ -62,6 +66,7 @@ const medit_keyword* find_medit_keyword(const char* name, std::size_t length) no
 }
 
 const medit_keyword* find_medit_keyword(int code) noexcept {
+  if (code <= 0) return nullptr;
   for (const auto& k : medit_keywords) {
     if (k.code == code) return &k;
   }

@@ -384,6 +384,7 @@ void read_element_vertex_vectors(Source& s, reader_state& st, long long count,
     const int element = checked_index(s, b.count, thing, k.name);
     const int j = checked_index(s, b.nodes, "element vertex", k.name);
     const int n = checked_index(s, vector_count, tangents ? "tangent" : "normal", k.name);
+    if (k.ints == 4) (void)s.next_int(k.name);
     copy_vector(list, n,
                 &target[per_element * static_cast<std::size_t>(element - 1) +
                         3 * static_cast<std::size_t>(j - 1)]);

@@ -8,8 +8,8 @@
 // quadrilaterals; the normals set at vertices and at triangle and
 // quadrilateral vertices, the tangents set at edge vertices (zero vectors
 // are "not set" and are left out); subdomain descriptions as
-// SubDomainFromGeom. Periodic ids, required statuses, the required property
-// of volume elements and composite tags have no medit keyword and are not
+// SubDomainFromMesh (ASCII only: the keyword has no binary code). Periodic ids, required statuses,
+// the required property of volume elements and composite tags have no medit keyword and are not
 // written.
 //
 // Binary files are version 2 (32-bit offsets) or, when the file would pass
@@ -19,6 +19,7 @@
 #include "files/medit_format.h"
 #include "files/number_text.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -68,7 +69,7 @@ const medit_keyword& keyword(const char* name) {
 }
 
 // The blocks to write, in file order, with their item counts.
-std::vector<planned_block> plan(const meshgems_mesh_t_& m) {
+std::vector<planned_block> plan(const meshgems_mesh_t_& m, bool binary) {
   std::vector<planned_block> p;
   p.push_back({&keyword("Vertices"), m.vertices.count});
   const auto blocks = blocks_of(m);
@@ -98,7 +99,12 @@ std::vector<planned_block> plan(const meshgems_mesh_t_& m) {
   const auto at_edges = static_cast<long long>(count_set(m.edges.vertex_tangents));
   add("Tangents", at_edges);
   add("TangentAtEdgeVertices", at_edges);
-  add("SubDomainFromGeom", static_cast<long long>(m.subdomains.size()));
+  add("SubDomainFromMesh", static_cast<long long>(m.subdomains.size()));
+  if (binary) {
+    p.erase(std::remove_if(p.begin(), p.end(),
+                           [](const planned_block& b) { return b.keyword->code == 0; }),
+            p.end());
+  }
   return p;
 }
 
@@ -106,6 +112,7 @@ std::vector<planned_block> plan(const meshgems_mesh_t_& m) {
 
 class ascii_sink {
  public:
+  static constexpr bool binary = false;
   explicit ascii_sink(output_file& out) : out_(out) {}
   void header() {
     char* p = out_.room(64);
@@ -157,6 +164,7 @@ inline char* store_le(char* p, const void* value, std::size_t n) {
 
 class binary_sink {
  public:
+  static constexpr bool binary = true;
   binary_sink(output_file& out, int version)
       : out_(out), offset_bytes_(version >= 3 ? 8 : 4), version_(version) {}
   void header() {
@@ -246,7 +254,7 @@ long long write_vertex_vector_refs(Sink& s, const std::vector<double>& vectors, 
 
 // Element, vertex number within the element (1-based), vector number.
 template <class Sink>
-long long write_element_vector_refs(Sink& s, const element_block& b,
+long long write_element_vector_refs(Sink& s, const medit_keyword& k, const element_block& b,
                                     const std::vector<double>& vectors, long long first) {
   const std::size_t per_element = 3 * static_cast<std::size_t>(b.nodes);
   for (std::size_t i = 0; i + 2 < vectors.size(); i += 3) {
@@ -255,6 +263,7 @@ long long write_element_vector_refs(Sink& s, const element_block& b,
     s.integer(static_cast<long long>(i / per_element) + 1);
     s.integer(static_cast<long long>((i % per_element) / 3) + 1);
     s.integer(first++);
+    if (k.ints == 4) s.integer(0);
     s.end_item();
   }
   return first;
@@ -281,7 +290,7 @@ void write_all(Sink& s, const meshgems_mesh_t_& m) {
   s.header();
   const auto blocks = blocks_of(m);
   long long normal_number = 1;
-  for (const planned_block& p : plan(m)) {
+  for (const planned_block& p : plan(m, Sink::binary)) {
     const medit_keyword& k = *p.keyword;
     s.begin(k, p.count);
     switch (k.target) {
@@ -327,11 +336,11 @@ void write_all(Sink& s, const meshgems_mesh_t_& m) {
         break;
       case medit_target::normal_at_element_vertices: {
         const element_block& b = *blocks[k.block];
-        normal_number = write_element_vector_refs(s, b, b.vertex_normals, normal_number);
+        normal_number = write_element_vector_refs(s, k, b, b.vertex_normals, normal_number);
         break;
       }
       case medit_target::tangent_at_edge_vertices:
-        (void)write_element_vector_refs(s, m.edges, m.edges.vertex_tangents, 1);
+        (void)write_element_vector_refs(s, k, m.edges, m.edges.vertex_tangents, 1);
         break;
       case medit_target::subdomains:
         for (const auto& d : m.subdomains) {
@@ -359,7 +368,7 @@ void write_medit_ascii(const meshgems_mesh_t_& mesh, output_file& out) {
 void write_medit_binary(const meshgems_mesh_t_& mesh, output_file& out) {
   // Size of the whole file with 32-bit offsets: header, Dimension, blocks, End.
   unsigned long long size = 8 + 12 + 8;
-  for (const planned_block& p : plan(mesh)) {
+  for (const planned_block& p : plan(mesh, true)) {
     size += 12 + static_cast<unsigned long long>(p.count) * binary_sink::item_bytes(*p.keyword);
   }
   binary_sink sink(out, size > static_cast<unsigned long long>(INT32_MAX) ? 3 : 2);
