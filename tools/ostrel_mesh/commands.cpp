@@ -134,7 +134,7 @@ int run_params(const std::string& mesher, bool json) {
     throw tool_failure(exit_usage,
                        fmt::format("unknown mesher '{}' (known: {})", mesher, known_meshers()));
   }
-  nlohmann::json list = nlohmann::json::array();
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
   std::string text = fmt::format("parameters of {} (set with -p NAME=VALUE)\n", mesher);
   for (int i = 1; i <= count; ++i) {
     const char* parameter = nullptr;
@@ -159,7 +159,8 @@ int run_params(const std::string& mesher, bool json) {
                     text_of(range).empty() ? "" : "  range " + text_of(range), text_of(help));
   }
   if (json) {
-    std::printf("%s\n", nlohmann::json{{"mesher", mesher}, {"parameters", list}}.dump(2).c_str());
+    std::printf("%s\n",
+                nlohmann::ordered_json{{"mesher", mesher}, {"parameters", list}}.dump(2).c_str());
   } else {
     std::fputs(text.c_str(), stdout);
   }

@@ -1,10 +1,13 @@
 #include "import_gmsh.h"
 
-#include <gmsh.h>
+// Only the declarations: Gmsh is reached through dlopen (see gmsh_library).
+#include <gmshc.h>
 
+#include <dlfcn.h>
 #include <fmt/format.h>
 
 #include <cstddef>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -15,25 +18,117 @@ namespace ostrel_mesh {
 
 namespace {
 
+// Gmsh's shared library carries its own copy of TetGen under TetGen's own
+// symbol names. Linked into the program, it would come first in the
+// process's symbol lookup and take over the engine's TetGen calls. Opened
+// here with RTLD_LOCAL, its symbols stay private to the calls made below;
+// if the engine has loaded it already, the engine's load order stands.
+class gmsh_library {
+ public:
+  decltype(&gmshFree) free_memory = nullptr;
+  decltype(&gmshInitialize) initialize = nullptr;
+  decltype(&gmshFinalize) finalize = nullptr;
+  decltype(&gmshOptionSetNumber) set_number = nullptr;
+  decltype(&gmshOpen) open = nullptr;
+  decltype(&gmshLoggerGetLastError) last_error = nullptr;
+  decltype(&gmshModelGetEntities) get_entities = nullptr;
+  decltype(&gmshModelGetPhysicalGroupsForEntity) get_physical_groups = nullptr;
+  decltype(&gmshModelMeshGetNodes) get_nodes = nullptr;
+  decltype(&gmshModelMeshGetElements) get_elements = nullptr;
+  decltype(&gmshModelMeshGetElementProperties) get_element_properties = nullptr;
+
+  explicit gmsh_library(const std::string& reading) {
+    handle_ = dlopen(OSTREL_MESH_GMSH_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) fail(reading, dlerror());
+    find(free_memory, "gmshFree", reading);
+    find(initialize, "gmshInitialize", reading);
+    find(finalize, "gmshFinalize", reading);
+    find(set_number, "gmshOptionSetNumber", reading);
+    find(open, "gmshOpen", reading);
+    find(last_error, "gmshLoggerGetLastError", reading);
+    find(get_entities, "gmshModelGetEntities", reading);
+    find(get_physical_groups, "gmshModelGetPhysicalGroupsForEntity", reading);
+    find(get_nodes, "gmshModelMeshGetNodes", reading);
+    find(get_elements, "gmshModelMeshGetElements", reading);
+    find(get_element_properties, "gmshModelMeshGetElementProperties", reading);
+  }
+  ~gmsh_library() {
+    if (handle_ != nullptr) dlclose(handle_);
+  }
+  gmsh_library(const gmsh_library&) = delete;
+  gmsh_library& operator=(const gmsh_library&) = delete;
+
+ private:
+  [[noreturn]] static void fail(const std::string& reading, const char* why) {
+    throw tool_failure(exit_unreadable_input,
+                       fmt::format("cannot read '{}': Gmsh is not available ({})", reading,
+                                   why ? why : "unknown reason"));
+  }
+  template <class F>
+  void find(F& function, const char* name, const std::string& reading) {
+    function = reinterpret_cast<F>(dlsym(handle_, name));
+    if (function == nullptr) fail(reading, dlerror());
+  }
+  void* handle_ = nullptr;
+};
+
+// An array Gmsh allocated for us; freed with Gmsh's own free.
+template <class T>
+class gmsh_array {
+ public:
+  explicit gmsh_array(const gmsh_library& gmsh) : gmsh_(gmsh) {}
+  ~gmsh_array() {
+    if (data != nullptr) gmsh_.free_memory(data);
+  }
+  gmsh_array(const gmsh_array&) = delete;
+  gmsh_array& operator=(const gmsh_array&) = delete;
+  T* data = nullptr;
+  std::size_t size = 0;
+
+ private:
+  const gmsh_library& gmsh_;
+};
+
 // Gmsh is started here and finalised when the read is over, on every path
 // out. Its configuration files are not read, it prints nothing, and its
 // errors are left in its last-error slot instead of being thrown.
 class gmsh_session {
  public:
-  gmsh_session() {
-    gmsh::initialize(0, nullptr, false);
-    gmsh::option::setNumber("General.Terminal", 0);
-    gmsh::option::setNumber("General.AbortOnError", 0);
+  gmsh_session(const gmsh_library& gmsh, const std::string& path) : gmsh_(gmsh), path_(path) {
+    int error = 0;
+    gmsh_.initialize(0, nullptr, 0, &error);
+    check(error);
+    started_ = true;
+    gmsh_.set_number("General.Terminal", 0, &error);
+    check(error);
+    gmsh_.set_number("General.AbortOnError", 0, &error);
+    check(error);
   }
-  ~gmsh_session() { gmsh::finalize(); }
+  ~gmsh_session() {
+    int ignored = 0;
+    if (started_) gmsh_.finalize(&ignored);
+  }
   gmsh_session(const gmsh_session&) = delete;
   gmsh_session& operator=(const gmsh_session&) = delete;
 
-  static std::string last_error() {
-    std::string error;
-    gmsh::logger::getLastError(error);
-    return error;
+  // Throws the reading failure when Gmsh reports one, by status or in its
+  // last-error slot.
+  void check(int error) const {
+    char* text = nullptr;
+    int ignored = 0;
+    gmsh_.last_error(&text, &ignored);
+    const std::string reason = text ? text : "";
+    if (text != nullptr) gmsh_.free_memory(text);
+    if (error == 0 && reason.empty()) return;
+    throw tool_failure(exit_unreadable_input,
+                       fmt::format("cannot read '{}': {}", path_,
+                                   reason.empty() ? fmt::format("Gmsh error {}", error) : reason));
   }
+
+ private:
+  const gmsh_library& gmsh_;
+  std::string path_;
+  bool started_ = false;
 };
 
 // Gmsh's numbers for the first-order element types we take.
@@ -65,67 +160,109 @@ bool kind_of_gmsh_type(int type, element_kind& kind) {
   }
 }
 
+// The element blocks of one entity as Gmsh hands them out: one array of
+// types, and per type an array of element tags and one of node tags.
+struct element_blocks {
+  explicit element_blocks(const gmsh_library& gmsh) : gmsh_(gmsh) {}
+  ~element_blocks() {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (element_tags) gmsh_.free_memory(element_tags[i]);
+      if (node_tags) gmsh_.free_memory(node_tags[i]);
+    }
+    gmsh_.free_memory(types);
+    gmsh_.free_memory(element_tags);
+    gmsh_.free_memory(element_tag_counts);
+    gmsh_.free_memory(node_tags);
+    gmsh_.free_memory(node_tag_counts);
+  }
+  element_blocks(const element_blocks&) = delete;
+  element_blocks& operator=(const element_blocks&) = delete;
+
+  int* types = nullptr;
+  std::size_t count = 0;
+  std::size_t** element_tags = nullptr;
+  std::size_t* element_tag_counts = nullptr;
+  std::size_t element_tag_blocks = 0;
+  std::size_t** node_tags = nullptr;
+  std::size_t* node_tag_counts = nullptr;
+  std::size_t node_tag_blocks = 0;
+
+ private:
+  const gmsh_library& gmsh_;
+};
+
 }  // namespace
 
 mesh_data read_gmsh_file(const std::string& path) {
-  const gmsh_session session;
-  gmsh::open(path);
-  if (const std::string error = gmsh_session::last_error(); !error.empty()) {
-    throw tool_failure(exit_unreadable_input, fmt::format("cannot read '{}': {}", path, error));
-  }
+  const gmsh_library gmsh(path);
+  const gmsh_session session(gmsh, path);
+  int error = 0;
+  gmsh.open(path.c_str(), &error);
+  session.check(error);
 
   mesh_data data;
-  std::vector<std::size_t> node_tags;
-  std::vector<double> coordinates;
-  std::vector<double> parametric;
-  gmsh::model::mesh::getNodes(node_tags, coordinates, parametric, -1, -1, true, false);
-  if (node_tags.empty()) {
+  gmsh_array<std::size_t> node_tags(gmsh);
+  gmsh_array<double> coordinates(gmsh);
+  gmsh_array<double> parametric(gmsh);
+  gmsh.get_nodes(&node_tags.data, &node_tags.size, &coordinates.data, &coordinates.size,
+                 &parametric.data, &parametric.size, -1, -1, 1, 0, &error);
+  session.check(error);
+  if (node_tags.size == 0 || coordinates.size != 3 * node_tags.size) {
     throw tool_failure(exit_unreadable_input, fmt::format("cannot read '{}': no nodes", path));
   }
   // Gmsh's node tags may have gaps; the engine numbers vertices 1..n.
   std::unordered_map<std::size_t, int> vertex_of_node;
-  vertex_of_node.reserve(node_tags.size());
-  data.xyz = std::move(coordinates);
-  for (std::size_t i = 0; i < node_tags.size(); ++i) {
-    vertex_of_node.emplace(node_tags[i], static_cast<int>(i + 1));
+  vertex_of_node.reserve(node_tags.size);
+  data.xyz.assign(coordinates.data, coordinates.data + coordinates.size);
+  for (std::size_t i = 0; i < node_tags.size; ++i) {
+    vertex_of_node.emplace(node_tags.data[i], static_cast<int>(i + 1));
   }
 
-  gmsh::vectorpair entities;
-  gmsh::model::getEntities(entities);
-  for (const auto& [dim, entity] : entities) {
-    std::vector<int> physical;
-    gmsh::model::getPhysicalGroupsForEntity(dim, entity, physical);
-    const int tag = physical.empty() ? entity : physical.front();
-    std::vector<int> types;
-    std::vector<std::vector<std::size_t>> element_tags;
-    std::vector<std::vector<std::size_t>> element_nodes;
-    gmsh::model::mesh::getElements(types, element_tags, element_nodes, dim, entity);
-    for (std::size_t t = 0; t < types.size(); ++t) {
-      if (types[t] == 15) continue;  // points carry nothing a mesher uses
+  gmsh_array<int> entities(gmsh);
+  gmsh.get_entities(&entities.data, &entities.size, -1, &error);
+  session.check(error);
+  for (std::size_t e = 0; e + 1 < entities.size; e += 2) {
+    const int dim = entities.data[e];
+    const int entity = entities.data[e + 1];
+    gmsh_array<int> physical(gmsh);
+    gmsh.get_physical_groups(dim, entity, &physical.data, &physical.size, &error);
+    session.check(error);
+    const int tag = physical.size == 0 ? entity : physical.data[0];
+
+    element_blocks blocks(gmsh);
+    gmsh.get_elements(&blocks.types, &blocks.count, &blocks.element_tags,
+                      &blocks.element_tag_counts, &blocks.element_tag_blocks, &blocks.node_tags,
+                      &blocks.node_tag_counts, &blocks.node_tag_blocks, dim, entity, &error);
+    session.check(error);
+    for (std::size_t t = 0; t < blocks.count; ++t) {
+      if (blocks.types[t] == 15) continue;  // points carry nothing a mesher uses
       element_kind kind{};
-      if (!kind_of_gmsh_type(types[t], kind)) {
-        std::string name;
+      if (!kind_of_gmsh_type(blocks.types[t], kind)) {
+        char* name = nullptr;
         int type_dim = 0, order = 0, nodes = 0, primary = 0;
-        std::vector<double> local;
-        gmsh::model::mesh::getElementProperties(types[t], name, type_dim, order, nodes, local,
-                                                primary);
+        gmsh_array<double> local(gmsh);
+        gmsh.get_element_properties(blocks.types[t], &name, &type_dim, &order, &nodes, &local.data,
+                                    &local.size, &primary, &error);
+        const std::string type_name = name ? name : std::to_string(blocks.types[t]);
+        if (name != nullptr) gmsh.free_memory(name);
         throw tool_failure(exit_unreadable_input,
                            fmt::format("cannot read '{}': elements of type '{}' (order {}) are "
                                        "not supported; only first-order elements are",
-                                       path, name, order));
+                                       path, type_name, order));
       }
       element_list& list = data.of(kind);
-      for (const std::size_t node : element_nodes[t]) {
-        const auto found = vertex_of_node.find(node);
+      const std::size_t* nodes = blocks.node_tags[t];
+      for (std::size_t n = 0; n < blocks.node_tag_counts[t]; ++n) {
+        const auto found = vertex_of_node.find(nodes[n]);
         if (found == vertex_of_node.end()) {
           throw tool_failure(exit_unreadable_input,
                              fmt::format("cannot read '{}': an element uses node {}, which is "
                                          "not defined",
-                                         path, node));
+                                         path, nodes[n]));
         }
         list.vertices.push_back(found->second);
       }
-      list.tags.insert(list.tags.end(), element_tags[t].size(), tag);
+      list.tags.insert(list.tags.end(), blocks.element_tag_counts[t], tag);
     }
   }
   return data;

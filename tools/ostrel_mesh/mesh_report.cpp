@@ -252,10 +252,10 @@ std::string report_text(const mesh_report& report, const std::string& title) {
   return text;
 }
 
-nlohmann::json report_json(const mesh_report& report, const std::string& file) {
-  nlohmann::json json;
+nlohmann::ordered_json report_json(const mesh_report& report, const std::string& file) {
+  nlohmann::ordered_json json;
   json["file"] = file;
-  nlohmann::json counts;
+  nlohmann::ordered_json counts;
   counts["vertices"] = report.vertex_count;
   for (std::size_t k = 0; k < element_kind_count; ++k) {
     counts[kind_plural(static_cast<element_kind>(k))] = report.counts[k];
@@ -267,15 +267,15 @@ nlohmann::json report_json(const mesh_report& report, const std::string& file) {
   } else {
     json["bounding_box"] = nullptr;
   }
-  nlohmann::json tags = nlohmann::json::object();
+  nlohmann::ordered_json tags = nlohmann::ordered_json::object();
   for (std::size_t k = 0; k < element_kind_count; ++k) {
     if (report.tags[k].empty()) continue;
-    nlohmann::json by_tag = nlohmann::json::object();
+    nlohmann::ordered_json by_tag = nlohmann::ordered_json::object();
     for (const auto& [tag, n] : report.tags[k]) by_tag[std::to_string(tag)] = n;
     tags[kind_plural(static_cast<element_kind>(k))] = by_tag;
   }
   json["tags"] = tags;
-  nlohmann::json subdomains = nlohmann::json::array();
+  nlohmann::ordered_json subdomains = nlohmann::ordered_json::array();
   for (const subdomain_info& s : report.subdomains) {
     subdomains.push_back({{"tag", s.tag},
                           {"face", s.face},
@@ -283,9 +283,9 @@ nlohmann::json report_json(const mesh_report& report, const std::string& file) {
                           {"orientation", s.orientation}});
   }
   json["subdomains"] = subdomains;
-  nlohmann::json quality = nlohmann::json::array();
+  nlohmann::ordered_json quality = nlohmann::ordered_json::array();
   for (const histogram& h : report.quality) {
-    nlohmann::json bins = nlohmann::json::array();
+    nlohmann::ordered_json bins = nlohmann::ordered_json::array();
     for (std::size_t b = 0; b < h.counts.size(); ++b) {
       bins.push_back({{"from", h.bounds[b]}, {"to", h.bounds[b + 1]}, {"count", h.counts[b]}});
     }

@@ -59,7 +59,7 @@ mesh_report make_report(Ostrel::mesh& mesh);
 // The report as text, histograms drawn as bars of '#'.
 std::string report_text(const mesh_report& report, const std::string& title);
 // The report as JSON.
-nlohmann::json report_json(const mesh_report& report, const std::string& file);
+nlohmann::ordered_json report_json(const mesh_report& report, const std::string& file);
 
 // One line of counts ("1024 vertices, 2044 triangles"), kinds with none left out.
 std::string count_line(const mesh_report& report);

@@ -69,7 +69,9 @@ unsigned char on_interrupt_poll() { return sigint_count != 0 ? 1 : 0; }
 // Runs before the library throws: replaces its "Error 0" by what failed and
 // the engine's reason.
 void on_library_failure(int reason, char* text) {
-  if (sigint_count != 0) throw tool_failure(exit_interrupted, "interrupted");
+  if (sigint_count != 0)
+    throw tool_failure(exit_interrupted,
+                       "interrupted: the run was stopped and no output was written");
   // The library gives a text of its own only where no engine message explains
   // the failure (a replay program that cannot be opened, for one).
   const bool has_text = text != nullptr && *text != '\0';
@@ -87,6 +89,12 @@ void on_library_failure(int reason, char* text) {
 void on_missing_engine_data() {
   const std::string what = innermost_scope ? innermost_scope->what() : std::string("ostrel-mesh");
   throw tool_failure(exit_engine_failed, what + ": the operator has no engine data");
+}
+
+// "sender: text", unless the engine already starts its text with its name.
+std::string with_sender(const OstrelMessage& m) {
+  if (m.sender.empty() || m.description.rfind(m.sender + ":", 0) == 0) return m.description;
+  return m.sender + ": " + m.description;
 }
 
 const char* kind_of_message(int code) {
@@ -118,7 +126,9 @@ void install_run_feedback() {
 bool interrupt_requested() { return sigint_count != 0; }
 
 void throw_if_interrupted() {
-  if (sigint_count != 0) throw tool_failure(exit_interrupted, "interrupted");
+  if (sigint_count != 0)
+    throw tool_failure(exit_interrupted,
+                       "interrupted: the run was stopped and no output was written");
 }
 
 void set_progress_mode(bool quiet) {
@@ -167,12 +177,11 @@ std::string explain_failure(const OstrelMessageData* sink, std::size_t first) {
     const OstrelMessage& m = *sink->messages[i];
     if (m.code >= 0) continue;
     if (!errors.empty()) errors += "; ";
-    errors += m.sender.empty() ? m.description : m.sender + ": " + m.description;
+    errors += with_sender(m);
   }
   if (!errors.empty()) return errors;
   if (sink->messages.size() > first) {
-    const OstrelMessage& m = *sink->messages.back();
-    return m.sender.empty() ? m.description : m.sender + ": " + m.description;
+    return with_sender(*sink->messages.back());
   }
   return "the engine gave no reason";
 }
@@ -183,8 +192,7 @@ void print_engine_messages(const OstrelMessageData* sink, bool quiet, std::size_
     const OstrelMessage& m = *sink->messages[i];
     const char* kind = kind_of_message(m.code);
     if (quiet && m.code >= 0 && m.code % 1000000 != 2001) continue;
-    std::fprintf(stderr, "%s %s: %s\n", m.sender.empty() ? "engine" : m.sender.c_str(), kind,
-                 m.description.c_str());
+    std::fprintf(stderr, "%s: %s\n", kind, with_sender(m).c_str());
   }
 }
 
