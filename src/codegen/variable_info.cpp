@@ -16,8 +16,12 @@ bool is_text_argument(const std::string& function_name, std::size_t index) {
   return index == 2 && function_name == "mesh_new_read_mesh";
 }
 
-void insert_if_absent(variable_table& variables, void* address, const std::string& name) {
-  variables.try_emplace(address, make_variable_info(name));
+// An object the engine has just handed out takes the fresh name: an address
+// named before belonged to an object that is gone (the engine reuses freed
+// addresses) or is the same object lent again, and in both cases only the
+// fresh variable is sure to hold it when the program runs.
+void bind_result(variable_table& variables, void* address, const std::string& name) {
+  variables[address] = make_variable_info(name);
 }
 
 // "a,b,c" for call[1..]: every argument as its name, texts as literals.
@@ -47,7 +51,7 @@ void VariableInfo::write_call(std::FILE* file, int, std::vector<void*> call,
 void VariableInfo::write_call_with_result(std::FILE* file, void* result, std::vector<void*> call,
                                           variable_table& variables) {
   const std::string v = result_name(name);
-  insert_if_absent(variables, result, v);
+  bind_result(variables, result, v);
   std::fprintf(file, "\tauto %s = %s(", v.c_str(), name.c_str());
   write_arguments(file, name, call, variables);
   std::fputs(");\n", file);
@@ -60,7 +64,7 @@ void getMeshVariableInfo::write_call(std::FILE* file, int, std::vector<void*> ca
   // The mesh is named before the session is looked up: the counter order
   // fixes the names.
   const std::string m = new_name("m");
-  insert_if_absent(variables, mesh, m);
+  bind_result(variables, mesh, m);
   std::fprintf(file, "\tmesh_t* %s=NULL;\n", m.c_str());
   const std::string s = name_of(call.at(1), variables, "s");
   std::fprintf(file, "\t%s(%s, &%s);\n", name.c_str(), s.c_str(), m.c_str());

@@ -14,8 +14,10 @@ namespace Ostrel {
 
 class VariableInfo;
 
-// Engine address -> its name in the replay program. Insertion is always
-// insert-if-absent: the first name given to an address stays.
+// Engine address -> its name in the replay program. Names are inserted only
+// where an address has none, so a name stays for the life of the table; the
+// one exception is an object the engine hands out, which takes the fresh
+// variable it is declared under.
 using variable_table = std::map<void*, std::unique_ptr<VariableInfo>>;
 
 // The name of one address. A record registered for an engine function also

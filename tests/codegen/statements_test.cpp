@@ -72,34 +72,41 @@ TEST(recorded_statements, unnamed_arguments_and_sessions_get_default_names) {
             "\ttetra_compute_mesh();\n");
 }
 
-TEST(recorded_statements, a_reused_address_keeps_its_first_name) {
+TEST(recorded_statements, a_reused_address_takes_the_name_of_its_latest_object) {
   ostrel_test::codegen_recording recording;
   fake_objects objects;
   Ostrel::observer& o = recorder();
   o.observe(objects.mesh_ptr(), {address_of(meshgems_mesh_new_copy), objects.other_mesh_ptr()});
-  // The engine hands out the same address again: declared fresh, used by its first name.
+  o.observe(0, {address_of(meshgems_mesh_delete), objects.mesh_ptr()});
+  // The engine hands out the freed address again: later statements must use
+  // the variable that holds the new object, not the deleted one's.
   o.observe(objects.mesh_ptr(), {address_of(meshgems_mesh_new_copy), objects.other_mesh_ptr()});
   o.observe(
       0, {address_of(meshgems_tetra_set_surface_mesh), objects.session_ptr(), objects.mesh_ptr()});
   // A null result is a name like any other.
   o.observe(nullptr, {address_of(meshgems_context_new)});
-  o.observe(nullptr, {address_of(meshgems_context_new)});
   o.observe(0, {address_of(meshgems_tetra_compute_mesh), nullptr});
-  // The mesh lent a second time keeps its first name too.
-  void* lent_mesh = objects.mesh_ptr();
+  // A mesh lent again is used through the variable of the latest get_mesh.
+  void* lent_mesh = objects.other_mesh_ptr();
+  o.observe(0, {address_of(meshgems_tetra_get_mesh), objects.session_ptr(), &lent_mesh});
+  o.observe(0, {address_of(meshgems_tetra_regain_mesh), objects.session_ptr(), lent_mesh});
   o.observe(0, {address_of(meshgems_tetra_get_mesh), objects.session_ptr(), &lent_mesh});
   o.observe(0, {address_of(meshgems_tetra_regain_mesh), objects.session_ptr(), lent_mesh});
   EXPECT_EQ(recording.finish_body(),
             "\tauto m0 = mesh_new_copy(p1);\n"
+            "\tmesh_delete(m0);\n"
             "\tauto m2 = mesh_new_copy(p1);\n"
-            "\ttetra_set_surface_mesh(p3,m0);\n"
+            "\ttetra_set_surface_mesh(p3,m2);\n"
             "\tauto ctx4 = context_new();\n"
-            "\tauto ctx5 = context_new();\n"
             "\ttetra_compute_mesh(ctx4);\n"
+            "\tmesh_t* m5=NULL;\n"
+            "\ttetra_get_mesh(p3, &m5);\n"
+            "\tmesh_write_mesh(m5, \"m5.mesh\");\n"
+            "\ttetra_regain_mesh(p3,m5);\n"
             "\tmesh_t* m6=NULL;\n"
             "\ttetra_get_mesh(p3, &m6);\n"
             "\tmesh_write_mesh(m6, \"m6.mesh\");\n"
-            "\ttetra_regain_mesh(p3,m0);\n");
+            "\ttetra_regain_mesh(p3,m6);\n");
 }
 
 TEST(recorded_statements, result_names_follow_the_creating_function) {
