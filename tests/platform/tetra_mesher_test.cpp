@@ -1,8 +1,8 @@
 // The tetrahedral mesher through its C functions: one-call and staged
 // meshing, volume meshes handed in, subdomains, refused input, parameters,
 // interrupts, and agreement with the tetgen command.
-#include <meshgems/meshgems.h>
 #include <meshgems/engine_control.h>
+#include <meshgems/meshgems.h>
 #include <meshgems/tetra.h>
 
 #include <gtest/gtest.h>
@@ -138,7 +138,8 @@ TEST_F(tetra_session, nested_shells_give_two_subdomains_with_seeds_tags_and_desc
   ASSERT_EQ(count, 2);
   // Subdomain 1 is the shell between the boxes, 2 the inner box.
   double seed[2][3];
-  for (int i = 0; i < 2; ++i) ASSERT_EQ(meshgems_tetra_get_subdomain_seed(session_, i + 1, seed[i]), 0);
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(meshgems_tetra_get_subdomain_seed(session_, i + 1, seed[i]), 0);
   auto inside_inner = [](const double* p) {
     for (int c = 0; c < 3; ++c)
       if (p[c] <= 0.3 || p[c] >= 0.7) return false;
@@ -280,7 +281,7 @@ surface open_box() {
 }
 surface overlapping_boxes() {
   surface s = unit_box(2);
-  const double lo[3] = {0.5, 0.5, 0.5}, hi[3] = {1.5, 1.5, 1.5};
+  const double lo[3] = {0.3, 0.4, 0.45}, hi[3] = {1.3, 1.2, 1.35};
   ostrel_test::append_surface(s, ostrel_test::box_surface(lo, hi, 2, 11));
   return s;
 }
@@ -294,7 +295,8 @@ surface boxes_touching_along_an_edge() {
   // Weld t's copies of the shared edge (x=1, y=1, z=0..1) onto s's.
   auto find = [&](double x, double y, double z, int from, int to) {
     for (int v = from; v <= to; ++v)
-      if (s.xyz[3 * (v - 1)] == x && s.xyz[3 * (v - 1) + 1] == y && s.xyz[3 * (v - 1) + 2] == z) return v;
+      if (s.xyz[3 * (v - 1)] == x && s.xyz[3 * (v - 1) + 1] == y && s.xyz[3 * (v - 1) + 2] == z)
+        return v;
     return 0;
   };
   const int n = unit_box(1).vertex_count();
@@ -320,8 +322,10 @@ surface degenerate_triangle() {
 TEST_F(tetra_session, bad_surfaces_are_refused_with_a_message_naming_the_fault) {
   const bad_surface_case cases[] = {
       {"empty", &empty_surface, "empty"},
-      {"open", &open_box, "not closed: edge \\([0-9]+, [0-9]+\\) of triangle [0-9]+ is a free edge"},
-      {"self-intersecting", &overlapping_boxes, "intersects itself: triangles [0-9]+ and [0-9]+ cross"},
+      {"open", &open_box,
+       "not closed: edge \\([0-9]+, [0-9]+\\) of triangle [0-9]+ is a free edge"},
+      {"self-intersecting", &overlapping_boxes,
+       "intersects itself: triangles [0-9]+ and [0-9]+ cross"},
       {"non-manifold", &boxes_touching_along_an_edge, "non-manifold edge \\([0-9]+, [0-9]+\\)"},
       {"duplicated", &duplicated_triangle, "triangles 1 and [0-9]+ are duplicates"},
       {"degenerate", &degenerate_triangle, "triangle 1 .* is degenerate"},
@@ -390,11 +394,13 @@ TEST_F(tetra_session, progress_is_reported) {
 }
 
 // The mesh the engine makes and the one the tetgen command makes from the
-// same surface with the same switches have the same size.
+// same surface with the same switches have the same size. (No size is set:
+// sizes reach TetGen as a per-vertex array, which the command would read
+// from a file of its own.)
 TEST_F(tetra_session, agrees_with_the_tetgen_command) {
   const surface s = nested_boxes();
   give_surface(s);
-  set("max_size", "0.1");
+  set("radius_edge_ratio", "1.2");
   ASSERT_EQ(meshgems_tetra_compute_mesh(session_), 0) << errors();
   std::string switches;
   const std::regex pattern("TetGen switches: ([A-Za-z0-9./]+)");
@@ -408,9 +414,9 @@ TEST_F(tetra_session, agrees_with_the_tetgen_command) {
   ostrel_test::temp_dir dir;
   ASSERT_TRUE(ostrel_test::write_smesh(s, dir.file("in.smesh")));
   std::string output;
-  ASSERT_EQ(ostrel_test::run_command(std::string(OSTREL_TETGEN_PROGRAM) + " -" + switches + " " +
-                                         dir.file("in.smesh"),
-                                     &output),
+  ASSERT_EQ(ostrel_test::run_command(
+                std::string(OSTREL_TETGEN_PROGRAM) + " -" + switches + " " + dir.file("in.smesh"),
+                &output),
             0)
       << output;
   std::ifstream ele(dir.file("in.1.ele"));

@@ -106,9 +106,9 @@ surface sphere_surface(double radius, int levels, int tag) {
                               {0, -1, t}, {0, 1, t}, {0, -1, -t}, {0, 1, -t},
                               {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
   std::vector<std::array<int, 3>> faces = {
-      {0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+      {0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
       {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
-      {3, 8, 9},  {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+      {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
   auto normalise = [](vec3 p) {
     const double l = length(p);
     return vec3{p[0] / l, p[1] / l, p[2] / l};
@@ -175,7 +175,8 @@ meshgems_mesh_t_* make_engine_mesh(meshgems_context_t_* context, const surface& 
     (void)meshgems_mesh_set_vertex_coordinates(m, v + 1, &s.xyz[3 * static_cast<std::size_t>(v)]);
   (void)meshgems_mesh_set_triangle_count(m, s.triangle_count());
   for (int t = 0; t < s.triangle_count(); ++t) {
-    (void)meshgems_mesh_set_triangle_vertices(m, t + 1, &s.triangles[3 * static_cast<std::size_t>(t)]);
+    (void)meshgems_mesh_set_triangle_vertices(m, t + 1,
+                                              &s.triangles[3 * static_cast<std::size_t>(t)]);
     (void)meshgems_mesh_set_triangle_tag(m, t + 1, &s.tags[t]);
   }
   return m;
@@ -186,7 +187,8 @@ bool write_smesh(const surface& s, const std::string& path) {
   if (f == nullptr) return false;
   std::fprintf(f, "%d 3 0 0\n", s.vertex_count());
   for (int v = 0; v < s.vertex_count(); ++v)
-    std::fprintf(f, "%d %.17g %.17g %.17g\n", v + 1, s.xyz[3 * v], s.xyz[3 * v + 1], s.xyz[3 * v + 2]);
+    std::fprintf(f, "%d %.17g %.17g %.17g\n", v + 1, s.xyz[3 * v], s.xyz[3 * v + 1],
+                 s.xyz[3 * v + 2]);
   // Markers are the triangles' 1-based indices, as the engine gives them.
   std::fprintf(f, "%d 1\n", s.triangle_count());
   for (int t = 0; t < s.triangle_count(); ++t)

@@ -41,10 +41,10 @@ struct volume_stats {
   int tetrahedra = 0;
   int vertices = 0;
   int triangles = 0;
-  int non_positive = 0;        // tetrahedra with volume <= 0
-  double min_dihedral = 0;     // degrees, over all tetrahedra
+  int non_positive = 0;     // tetrahedra with volume <= 0
+  double min_dihedral = 0;  // degrees, over all tetrahedra
   double max_dihedral = 0;
-  double max_radius_edge = 0;  // largest circumradius / shortest edge
+  double max_radius_edge = 0;              // largest circumradius / shortest edge
   std::vector<int> radius_edge_histogram;  // counts for [1,1.5),[1.5,2),[2,3),[3,5),[5,inf)
   std::vector<int> shape_histogram;        // engine shape factor in 10 bins over [0,1]
 };

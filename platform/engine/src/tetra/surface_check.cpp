@@ -42,7 +42,9 @@ struct surface {
     const double* p = &mesh.vertices.xyz[3 * static_cast<std::size_t>(v - 1)];
     return {p[0], p[1], p[2]};
   }
-  int corner(int t, int k) const { return mesh.triangles.vertices[3 * static_cast<std::size_t>(t) + k]; }
+  int corner(int t, int k) const {
+    return mesh.triangles.vertices[3 * static_cast<std::size_t>(t) + k];
+  }
   vec3 corner_point(int t, int k) const { return point(corner(t, k)); }
   int count() const { return mesh.triangles.count; }
 };
@@ -110,7 +112,8 @@ std::unordered_map<std::uint64_t, std::vector<int>> edge_triangles(const surface
   std::unordered_map<std::uint64_t, std::vector<int>> edges;
   edges.reserve(static_cast<std::size_t>(s.count()) * 2);
   for (int t = 0; t < s.count(); ++t)
-    for (int k = 0; k < 3; ++k) edges[edge_key(s.corner(t, k), s.corner(t, (k + 1) % 3))].push_back(t);
+    for (int k = 0; k < 3; ++k)
+      edges[edge_key(s.corner(t, k), s.corner(t, (k + 1) % 3))].push_back(t);
   return edges;
 }
 
@@ -233,7 +236,8 @@ std::string check_intersections(const surface& s) {
   // Bound the grid's size: at most about 4 cells per triangle.
   const double cells_wanted = 4.0 * n + 8;
   while (((all[3] - all[0]) / cell + 1) * ((all[4] - all[1]) / cell + 1) *
-             ((all[5] - all[2]) / cell + 1) > cells_wanted)
+             ((all[5] - all[2]) / cell + 1) >
+         cells_wanted)
     cell *= 1.5;
   const auto dims = [&](int c) { return static_cast<long>((all[3 + c] - all[c]) / cell) + 1; };
   const long nx = dims(0), ny = dims(1), nz = dims(2);

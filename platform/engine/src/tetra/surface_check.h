@@ -29,8 +29,7 @@ std::vector<int> triangle_components(const meshgems_mesh_t_& mesh, int* count);
 
 // True when p lies inside the closed surface made of the triangles whose
 // index (0-based) is listed, by the parity of ray crossings.
-bool point_inside(const meshgems_mesh_t_& mesh, const int* triangles, int count,
-                  const double p[3]);
+bool point_inside(const meshgems_mesh_t_& mesh, const int* triangles, int count, const double p[3]);
 
 }  // namespace surface_check
 }  // namespace mgs

@@ -79,14 +79,20 @@ class lent_arrays {
 
 std::string failure_reason(int code) {
   switch (code) {
-    case tetgen_failed_memory: return "TetGen ran out of memory";
-    case tetgen_failed_internal: return "TetGen met an internal error";
-    case tetgen_failed_intersection: return "TetGen found a self-intersection of the surface";
+    case tetgen_failed_memory:
+      return "TetGen ran out of memory";
+    case tetgen_failed_internal:
+      return "TetGen met an internal error";
+    case tetgen_failed_intersection:
+      return "TetGen found a self-intersection of the surface";
     case tetgen_failed_small_feature:
       return "TetGen found an input feature too small for its tolerance";
-    case tetgen_failed_close_facets: return "TetGen found two surface triangles too close to each other";
-    case tetgen_failed_input: return "TetGen refused the input";
-    default: return "TetGen failed";
+    case tetgen_failed_close_facets:
+      return "TetGen found two surface triangles too close to each other";
+    case tetgen_failed_input:
+      return "TetGen refused the input";
+    default:
+      return "TetGen failed";
   }
 }
 
@@ -104,9 +110,14 @@ void copy_out(std::vector<T>& to, const T* from, long count) {
 std::string switch_string(const tetgen_job& job) {
   std::string s;
   switch (job.kind) {
-    case tetgen_job::mode::delaunay: break;   // no letter: Delaunay of the points
-    case tetgen_job::mode::surface: s += 'p'; break;  // p: mesh a piecewise linear complex
-    case tetgen_job::mode::volume: s += 'r'; break;   // r: start from the given tetrahedra
+    case tetgen_job::mode::delaunay:
+      break;  // no letter: Delaunay of the points
+    case tetgen_job::mode::surface:
+      s += 'p';
+      break;  // p: mesh a piecewise linear complex
+    case tetgen_job::mode::volume:
+      s += 'r';
+      break;  // r: start from the given tetrahedra
   }
   if (job.quality) {
     // q<ratio>/<angle>: insert vertices until every tetrahedron's
@@ -135,8 +146,8 @@ std::string switch_string(const tetgen_job& job) {
   return s;
 }
 
-tetgen_outcome run_tetgen(const tetgen_job& job, const tetgen_input& input,
-                          tetgen_output& output, run_monitor& monitor) {
+tetgen_outcome run_tetgen(const tetgen_job& job, const tetgen_input& input, tetgen_output& output,
+                          run_monitor& monitor) {
   // Mutable copies: tetgenio takes non-const arrays.
   std::vector<REAL> points(input.points.begin(), input.points.end());
   std::vector<REAL> sizes(input.point_sizes.begin(), input.point_sizes.end());
@@ -242,7 +253,8 @@ tetgen_outcome run_tetgen(const tetgen_job& job, const tetgen_input& input,
     output.tetrahedron_regions.resize(static_cast<std::size_t>(out.numberoftetrahedra));
     for (int t = 0; t < out.numberoftetrahedra; ++t)
       output.tetrahedron_regions[t] =
-          out.tetrahedronattributelist[static_cast<std::size_t>(t) * out.numberoftetrahedronattributes];
+          out.tetrahedronattributelist[static_cast<std::size_t>(t) *
+                                       out.numberoftetrahedronattributes];
   } else {
     output.tetrahedron_regions.clear();
   }

@@ -17,54 +17,55 @@ namespace tetra {
 // switch string is built and commented in tetgen_wall.cpp.
 struct tetgen_job {
   enum class mode {
-    delaunay,     // Delaunay tetrahedralization of the points alone
-    surface,      // constrained mesh of a surface (points, triangles, segments)
-    volume,       // an existing tetrahedral mesh, refined or improved
+    delaunay,  // Delaunay tetrahedralization of the points alone
+    surface,   // constrained mesh of a surface (points, triangles, segments)
+    volume,    // an existing tetrahedral mesh, refined or improved
   };
   mode kind = mode::surface;
-  bool quality = false;           // insert volume vertices for quality and size
-  double radius_edge_ratio = 2.0; // quality bound on circumradius / shortest edge
-  double min_dihedral = 0.0;      // quality bound on the smallest dihedral angle, degrees
-  double max_volume = 0.0;        // largest tetrahedron volume; 0: no bound
-  bool use_sizes = false;         // point_sizes gives the wanted edge length at each point
-  bool keep_boundary = true;      // no Steiner point on the boundary triangles and segments
-  bool regions = true;            // number the regions enclosed by the surface
-  bool insert_points = false;     // insert extra_points into the mesh
-  int optimisation_level = 2;     // 0..10
-  int optimisation_scheme = 7;    // 1 flips, 2 vertex smoothing, 4 vertex insertion and deletion
-  double optimisation_max_dihedral = 0.0;  // largest dihedral angle optimisation aims at; 0: TetGen's
-  int verbosity = 0;              // 0: quiet; 1: statistics; 2 and more: TetGen's verbose trace
+  bool quality = false;            // insert volume vertices for quality and size
+  double radius_edge_ratio = 2.0;  // quality bound on circumradius / shortest edge
+  double min_dihedral = 0.0;       // quality bound on the smallest dihedral angle, degrees
+  double max_volume = 0.0;         // largest tetrahedron volume; 0: no bound
+  bool use_sizes = false;          // point_sizes gives the wanted edge length at each point
+  bool keep_boundary = true;       // no Steiner point on the boundary triangles and segments
+  bool regions = true;             // number the regions enclosed by the surface
+  bool insert_points = false;      // insert extra_points into the mesh
+  int optimisation_level = 2;      // 0..10
+  int optimisation_scheme = 7;     // 1 flips, 2 vertex smoothing, 4 vertex insertion and deletion
+  double optimisation_max_dihedral =
+      0.0;            // largest dihedral angle optimisation aims at; 0: TetGen's
+  int verbosity = 0;  // 0: quiet; 1: statistics; 2 and more: TetGen's verbose trace
 };
 
 // Input arrays. Vertex indices are 1-based.
 struct tetgen_input {
-  std::vector<double> points;          // 3 per point
-  std::vector<double> point_sizes;     // 1 per point when job.use_sizes
-  std::vector<int> triangles;          // 3 per triangle (surface and volume modes)
-  std::vector<int> triangle_markers;   // 1 per triangle, carried to the output faces
-  std::vector<int> segments;           // 2 per segment (surface mode)
-  std::vector<int> segment_markers;    // 1 per segment
-  std::vector<int> tetrahedra;         // 4 per tetrahedron (volume mode)
+  std::vector<double> points;               // 3 per point
+  std::vector<double> point_sizes;          // 1 per point when job.use_sizes
+  std::vector<int> triangles;               // 3 per triangle (surface and volume modes)
+  std::vector<int> triangle_markers;        // 1 per triangle, carried to the output faces
+  std::vector<int> segments;                // 2 per segment (surface mode)
+  std::vector<int> segment_markers;         // 1 per segment
+  std::vector<int> tetrahedra;              // 4 per tetrahedron (volume mode)
   std::vector<double> tetrahedron_regions;  // 1 per tetrahedron (volume mode), or empty
-  std::vector<double> extra_points;    // 3 per point, when job.insert_points
+  std::vector<double> extra_points;         // 3 per point, when job.insert_points
 };
 
 // Output arrays. Vertex indices are 1-based; the input points come first,
 // in their order, followed by the points TetGen added.
 struct tetgen_output {
   std::vector<double> points;
-  std::vector<int> tetrahedra;          // 4 per tetrahedron, positively oriented
+  std::vector<int> tetrahedra;              // 4 per tetrahedron, positively oriented
   std::vector<double> tetrahedron_regions;  // 1 per tetrahedron, or empty when not numbered
-  std::vector<int> triangles;           // boundary and internal faces, 3 per face
-  std::vector<int> triangle_markers;    // marker of the input triangle each face lies on
+  std::vector<int> triangles;               // boundary and internal faces, 3 per face
+  std::vector<int> triangle_markers;        // marker of the input triangle each face lies on
   std::vector<int> segments;
   std::vector<int> segment_markers;
 };
 
 // What became of a run.
 struct tetgen_outcome {
-  int failure = 0;          // 0: success; otherwise one of the codes below
-  std::string reason;       // why it failed, for the user
+  int failure = 0;                  // 0: success; otherwise one of the codes below
+  std::string reason;               // why it failed, for the user
   std::vector<std::string> output;  // lines TetGen printed, for messages
 };
 
@@ -80,8 +81,8 @@ constexpr int tetgen_failed_unknown = 99;
 // globals and its output is captured from the process's standard output).
 // The monitor is polled while TetGen refines; a stop request unwinds the run
 // and throws mgs::run_interrupted once TetGen's memory is freed.
-tetgen_outcome run_tetgen(const tetgen_job& job, const tetgen_input& input,
-                          tetgen_output& output, run_monitor& monitor);
+tetgen_outcome run_tetgen(const tetgen_job& job, const tetgen_input& input, tetgen_output& output,
+                          run_monitor& monitor);
 
 // The switch string of a job, as TetGen reads it (also what the tetgen
 // command takes for the same run).

@@ -12,7 +12,8 @@ namespace {
 using session_t = meshgems_tetra_session_t_;
 
 bool is_session(const session_t* s) {
-  return mgs::has_kind(s, mgs::object_kind::session, static_cast<std::uint32_t>(mgs::mesher_id::tetra));
+  return mgs::has_kind(s, mgs::object_kind::session,
+                       static_cast<std::uint32_t>(mgs::mesher_id::tetra));
 }
 
 // Frees a session and the meshes it lent that were not given back; its
@@ -92,7 +93,8 @@ void meshgems_tetra_session_delete(meshgems_tetra_session_t* session) {
 int meshgems_tetra_set_surface_mesh(meshgems_tetra_session_t* session, meshgems_mesh_t* mesh) {
   static const char* const function = "meshgems_tetra_set_surface_mesh";
   return with_session(function, session, [&](meshgems_context_t_* context) {
-    if (!is_mesh(mesh)) return mgs::fail(context, mgs::code::bad_handle, function, "the mesh is not a valid mesh");
+    if (!is_mesh(mesh))
+      return mgs::fail(context, mgs::code::bad_handle, function, "the mesh is not a valid mesh");
     mgs::copy_mesh_content(session->surface, *mesh);
     session->has_surface = true;
     // A new surface starts the session over.
@@ -101,19 +103,20 @@ int meshgems_tetra_set_surface_mesh(meshgems_tetra_session_t* session, meshgems_
   });
 }
 
-int meshgems_tetra_set_param(meshgems_tetra_session_t* session, const char* name, const char* value) {
+int meshgems_tetra_set_param(meshgems_tetra_session_t* session, const char* name,
+                             const char* value) {
   static const char* const function = "meshgems_tetra_set_param";
   return with_session(function, session, [&](meshgems_context_t_* context) {
     if (name == nullptr || value == nullptr)
-      return mgs::fail(context, mgs::code::bad_argument, function, "the parameter name and value must not be null");
+      return mgs::fail(context, mgs::code::bad_argument, function,
+                       "the parameter name and value must not be null");
     return session->params.set(context, function, name, value);
   });
 }
 
 int meshgems_tetra_compute_mesh(meshgems_tetra_session_t* session) {
-  return run_step("meshgems_tetra_compute_mesh", session, [](session_t& s, mgs::run_monitor& m) {
-    return mgs::tetra::compute_mesh(s, m);
-  });
+  return run_step("meshgems_tetra_compute_mesh", session,
+                  [](session_t& s, mgs::run_monitor& m) { return mgs::tetra::compute_mesh(s, m); });
 }
 
 int meshgems_tetra_mesh_boundary(meshgems_tetra_session_t* session) {
@@ -137,16 +140,16 @@ int meshgems_tetra_mesh_after_boundary_integrity(meshgems_tetra_session_t* sessi
 }
 
 int meshgems_tetra_insert_volume_vertices(meshgems_tetra_session_t* session) {
-  return run_step("meshgems_tetra_insert_volume_vertices", session,
-                  [](session_t& s, mgs::run_monitor& m) {
-                    return mgs::tetra::insert_volume_vertices(s, m);
-                  });
+  return run_step(
+      "meshgems_tetra_insert_volume_vertices", session,
+      [](session_t& s, mgs::run_monitor& m) { return mgs::tetra::insert_volume_vertices(s, m); });
 }
 
 int meshgems_tetra_optimise_volume_overconstrained(meshgems_tetra_session_t* session) {
   return run_step("meshgems_tetra_optimise_volume_overconstrained", session,
                   [](session_t& s, mgs::run_monitor& m) {
-                    return mgs::tetra::optimise_volume(s, mgs::tetra::optimisation::overconstrained, m);
+                    return mgs::tetra::optimise_volume(s, mgs::tetra::optimisation::overconstrained,
+                                                       m);
                   });
 }
 
@@ -167,10 +170,12 @@ int meshgems_tetra_optimise_volume_regular(meshgems_tetra_session_t* session) {
 int meshgems_tetra_get_mesh(meshgems_tetra_session_t* session, meshgems_mesh_t** mesh) {
   static const char* const function = "meshgems_tetra_get_mesh";
   return with_session(function, session, [&](meshgems_context_t_* context) {
-    if (mesh == nullptr) return mgs::fail(context, mgs::code::bad_argument, function, "the output pointer is null");
+    if (mesh == nullptr)
+      return mgs::fail(context, mgs::code::bad_argument, function, "the output pointer is null");
     if (session->volume.reached == mgs::tetra::stage::none)
-      return mgs::fail(context, mgs::code::no_result, function,
-                       "no volume mesh yet: run meshgems_tetra_compute_mesh or a meshing step first");
+      return mgs::fail(
+          context, mgs::code::no_result, function,
+          "no volume mesh yet: run meshgems_tetra_compute_mesh or a meshing step first");
     meshgems_mesh_t_* result = mgs::tetra::make_result(*session);
     try {
       *mesh = session->lent.lend(result);
@@ -192,7 +197,8 @@ int meshgems_tetra_regain_mesh(meshgems_tetra_session_t* session, meshgems_mesh_
 int meshgems_tetra_set_volume_mesh(meshgems_tetra_session_t* session, meshgems_mesh_t* mesh) {
   static const char* const function = "meshgems_tetra_set_volume_mesh";
   return with_session(function, session, [&](meshgems_context_t_* context) {
-    if (!is_mesh(mesh)) return mgs::fail(context, mgs::code::bad_handle, function, "the mesh is not a valid mesh");
+    if (!is_mesh(mesh))
+      return mgs::fail(context, mgs::code::bad_handle, function, "the mesh is not a valid mesh");
     return mgs::tetra::set_volume_mesh(*session, *mesh, function);
   });
 }
@@ -200,16 +206,19 @@ int meshgems_tetra_set_volume_mesh(meshgems_tetra_session_t* session, meshgems_m
 int meshgems_tetra_get_subdomain_count(meshgems_tetra_session_t* session, int* count) {
   static const char* const function = "meshgems_tetra_get_subdomain_count";
   return with_session(function, session, [&](meshgems_context_t_* context) {
-    if (count == nullptr) return mgs::fail(context, mgs::code::bad_argument, function, "the output pointer is null");
+    if (count == nullptr)
+      return mgs::fail(context, mgs::code::bad_argument, function, "the output pointer is null");
     *count = static_cast<int>(session->volume.subdomains.size());
     return 0;
   });
 }
 
-int meshgems_tetra_get_subdomain_seed(meshgems_tetra_session_t* session, int index, meshgems_real* xyz) {
+int meshgems_tetra_get_subdomain_seed(meshgems_tetra_session_t* session, int index,
+                                      meshgems_real* xyz) {
   static const char* const function = "meshgems_tetra_get_subdomain_seed";
   return with_session(function, session, [&](meshgems_context_t_* context) {
-    if (xyz == nullptr) return mgs::fail(context, mgs::code::bad_argument, function, "the output pointer is null");
+    if (xyz == nullptr)
+      return mgs::fail(context, mgs::code::bad_argument, function, "the output pointer is null");
     const auto& subdomains = session->volume.subdomains;
     if (index < 1 || index > static_cast<int>(subdomains.size()))
       return mgs::fail(context, mgs::code::bad_index, function,

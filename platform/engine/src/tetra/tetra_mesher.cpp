@@ -117,8 +117,14 @@ std::vector<double> vertex_sizes(const std::vector<double>& xyz,
       const double step = (st.gradation - 1.0) * l;
       double& sa = size[a - 1];
       double& sb = size[b - 1];
-      if (sa > sb + step) { sa = std::max(sb + step, st.min_size); changed = true; }
-      if (sb > sa + step) { sb = std::max(sa + step, st.min_size); changed = true; }
+      if (sa > sb + step) {
+        sa = std::max(sb + step, st.min_size);
+        changed = true;
+      }
+      if (sb > sa + step) {
+        sb = std::max(sa + step, st.min_size);
+        changed = true;
+      }
     }
     if (!changed) break;
   }
@@ -141,7 +147,8 @@ int report_failure(const run_monitor& monitor, const tetgen_outcome& outcome) {
   std::string text = outcome.reason;
   if (outcome.failure == tetgen_failed_intersection)
     text += " (two surface triangles intersect or lie too close)";
-  if (outcome.failure == tetgen_failed_close_facets || outcome.failure == tetgen_failed_small_feature)
+  if (outcome.failure == tetgen_failed_close_facets ||
+      outcome.failure == tetgen_failed_small_feature)
     text += "; with boundary_may_change=no the boundary cannot be split to resolve it";
   return fail(monitor.context(), code::meshing_failed, monitor.sender(), text);
 }
@@ -178,7 +185,8 @@ tetgen_input surface_input(const meshgems_mesh_t_& ref, const settings& st) {
   for (int e = 0; e < ref.edges.count; ++e) {
     int a = ref.edges.vertices[2 * e], b = ref.edges.vertices[2 * e + 1];
     if (a > b) std::swap(a, b);
-    if (a == b || std::binary_search(surface_edges.begin(), surface_edges.end(), std::make_pair(a, b)))
+    if (a == b ||
+        std::binary_search(surface_edges.begin(), surface_edges.end(), std::make_pair(a, b)))
       continue;
     in.segments.push_back(a);
     in.segments.push_back(b);
@@ -219,19 +227,22 @@ std::vector<std::array<int, 2>> triangle_sides(const volume_mesh& vol) {
   std::unordered_map<sorted_face, int, sorted_face_hash> index;
   index.reserve(nt * 2);
   for (std::size_t f = 0; f < nt; ++f)
-    index.emplace(sorted_face({vol.triangles[3 * f], vol.triangles[3 * f + 1], vol.triangles[3 * f + 2]}),
-                  static_cast<int>(f));
+    index.emplace(
+        sorted_face({vol.triangles[3 * f], vol.triangles[3 * f + 1], vol.triangles[3 * f + 2]}),
+        static_cast<int>(f));
   std::vector<std::array<int, 2>> sides(nt, {-1, -1});
   const std::size_t ntet = vol.tetrahedra.size() / 4;
   for (std::size_t t = 0; t < ntet; ++t) {
     const int* v = &vol.tetrahedra[4 * t];
     for (int k = 0; k < 4; ++k) {
-      const auto it = index.find(sorted_face({v[tet_faces[k][0]], v[tet_faces[k][1]], v[tet_faces[k][2]]}));
+      const auto it =
+          index.find(sorted_face({v[tet_faces[k][0]], v[tet_faces[k][1]], v[tet_faces[k][2]]}));
       if (it == index.end()) continue;
       const int f = it->second;
       const int opposite = v[k];
-      const double side = volume6(point(vol.xyz, vol.triangles[3 * f]), point(vol.xyz, vol.triangles[3 * f + 1]),
-                                  point(vol.xyz, vol.triangles[3 * f + 2]), point(vol.xyz, opposite));
+      const double side =
+          volume6(point(vol.xyz, vol.triangles[3 * f]), point(vol.xyz, vol.triangles[3 * f + 1]),
+                  point(vol.xyz, vol.triangles[3 * f + 2]), point(vol.xyz, opposite));
       sides[f][side > 0 ? 0 : 1] = static_cast<int>(t);
     }
   }
@@ -306,8 +317,8 @@ void finish_regions(volume_mesh& vol, const std::vector<double>& raw_regions, bo
     for (int t = 0; t < ref.triangles.count; ++t)
       if (component[t] == main) main_triangles.push_back(t);
     for (int g = 0; g < groups; ++g)
-      keep[g] = surface_check::point_inside(ref, main_triangles.data(),
-                                            static_cast<int>(main_triangles.size()), seed[g].data());
+      keep[g] = surface_check::point_inside(
+          ref, main_triangles.data(), static_cast<int>(main_triangles.size()), seed[g].data());
   }
   // Order and tags of the kept groups.
   std::vector<int> order;
@@ -342,7 +353,8 @@ void finish_regions(volume_mesh& vol, const std::vector<double>& raw_regions, bo
       std::array<int, 2> s{sides[f][0] < 0 ? -1 : new_index[sides[f][0]],
                            sides[f][1] < 0 ? -1 : new_index[sides[f][1]]};
       if (s[0] < 0 && s[1] < 0) continue;
-      triangles.insert(triangles.end(), vol.triangles.begin() + 3 * f, vol.triangles.begin() + 3 * f + 3);
+      triangles.insert(triangles.end(), vol.triangles.begin() + 3 * f,
+                       vol.triangles.begin() + 3 * f + 3);
       parents.push_back(vol.triangle_parents[f]);
       kept_sides.push_back(s);
     }
@@ -372,7 +384,8 @@ void finish_regions(volume_mesh& vol, const std::vector<double>& raw_regions, bo
     if (first[g] >= 0) {
       const int f = static_cast<int>(first[g] / 2);
       const int parent = vol.triangle_parents[f];
-      const int face_tag = parent >= 1 && parent <= ref.triangles.count ? ref.triangles.tag[parent - 1] : 0;
+      const int face_tag =
+          parent >= 1 && parent <= ref.triangles.count ? ref.triangles.tag[parent - 1] : 0;
       sd.description = {face_tag, first[g] % 2 == 0 ? 1 : -1, f + 1, sd.tag};
     } else {
       sd.description = {0, 0, 0, sd.tag};
@@ -388,7 +401,8 @@ void finish_regions(volume_mesh& vol, const std::vector<double>& raw_regions, bo
 void orient_tetrahedra(volume_mesh& vol) {
   for (std::size_t t = 0; t + 3 < vol.tetrahedra.size(); t += 4) {
     int* v = &vol.tetrahedra[t];
-    if (volume6(point(vol.xyz, v[0]), point(vol.xyz, v[1]), point(vol.xyz, v[2]), point(vol.xyz, v[3])) < 0)
+    if (volume6(point(vol.xyz, v[0]), point(vol.xyz, v[1]), point(vol.xyz, v[2]),
+                point(vol.xyz, v[3])) < 0)
       std::swap(v[2], v[3]);
   }
 }
@@ -463,8 +477,8 @@ void report_summary(const run_monitor& monitor, const volume_mesh& vol, const se
   const std::string text = std::string(step) + ": " + std::to_string(vol.tetrahedra.size() / 4) +
                            " tetrahedra, " + std::to_string(vol.xyz.size() / 3) + " vertices, " +
                            std::to_string(vol.triangles.size() / 3) + " boundary triangles, " +
-                           std::to_string(vol.subdomains.size()) + " subdomains (TetGen switches: " +
-                           switches + ")";
+                           std::to_string(vol.subdomains.size()) +
+                           " subdomains (TetGen switches: " + switches + ")";
   (void)send_message(monitor.context(), code::info, monitor.sender(), text);
 }
 
@@ -502,11 +516,13 @@ tetgen_job base_job(const settings& st) {
 
 int need_volume(const meshgems_tetra_session_t_& s, const run_monitor& monitor) {
   if (s.volume.reached == stage::boundary || s.volume.reached == stage::volume) return 0;
-  return fail(monitor.context(), code::bad_input, monitor.sender(),
-              s.volume.reached == stage::delaunay
-                  ? "the boundary is not in the mesh yet: run meshgems_tetra_mesh_after_boundary_integrity first"
-                  : "no volume mesh yet: mesh the boundary first (meshgems_tetra_mesh_boundary) or give "
-                    "one with meshgems_tetra_set_volume_mesh");
+  return fail(
+      monitor.context(), code::bad_input, monitor.sender(),
+      s.volume.reached == stage::delaunay
+          ? "the boundary is not in the mesh yet: run meshgems_tetra_mesh_after_boundary_integrity "
+            "first"
+          : "no volume mesh yet: mesh the boundary first (meshgems_tetra_mesh_boundary) or give "
+            "one with meshgems_tetra_set_volume_mesh");
 }
 
 }  // namespace
@@ -549,7 +565,8 @@ int mesh_before_boundary_integrity(meshgems_tetra_session_t_& s, run_monitor& mo
   job.optimisation_level = 0;
   tetgen_input in;
   in.points = s.reference.vertices.xyz;
-  return run_and_adopt(s, job, in, stage::delaunay, false, st, monitor, "Delaunay mesh of the boundary vertices");
+  return run_and_adopt(s, job, in, stage::delaunay, false, st, monitor,
+                       "Delaunay mesh of the boundary vertices");
 }
 
 int mesh_after_boundary_integrity(meshgems_tetra_session_t_& s, run_monitor& monitor) {
@@ -608,7 +625,8 @@ int optimise_volume(meshgems_tetra_session_t_& s, optimisation kind, run_monitor
         const int* v = &s.volume.tetrahedra[4 * t];
         for (int c = 0; c < 3; ++c) {
           double sum = 0;
-          for (int k = 0; k < 4; ++k) sum += s.volume.xyz[3 * static_cast<std::size_t>(v[k] - 1) + c];
+          for (int k = 0; k < 4; ++k)
+            sum += s.volume.xyz[3 * static_cast<std::size_t>(v[k] - 1) + c];
           in.extra_points.push_back(sum / 4.0);
         }
       }
@@ -643,8 +661,7 @@ int set_volume_mesh(meshgems_tetra_session_t_& s, const meshgems_mesh_t_& m, con
   meshgems_context_t_* context = s.base.context;
   const int nv = m.vertices.count;
   const int nt = m.tetrahedra.count;
-  if (nt <= 0)
-    return fail(context, code::bad_input, function, "the mesh has no tetrahedra");
+  if (nt <= 0) return fail(context, code::bad_input, function, "the mesh has no tetrahedra");
   volume_mesh vol;
   vol.reached = stage::volume;
   vol.xyz = m.vertices.xyz;
@@ -654,8 +671,9 @@ int set_volume_mesh(meshgems_tetra_session_t_& s, const meshgems_mesh_t_& m, con
       const int v = vol.tetrahedra[4 * static_cast<std::size_t>(t) + k];
       if (v < 1 || v > nv)
         return fail(context, code::bad_input, function,
-                    "tetrahedron " + std::to_string(t + 1) + " refers to vertex " + std::to_string(v) +
-                        ", but the mesh has " + std::to_string(nv) + " vertices");
+                    "tetrahedron " + std::to_string(t + 1) + " refers to vertex " +
+                        std::to_string(v) + ", but the mesh has " + std::to_string(nv) +
+                        " vertices");
     }
   for (int t = 0; t < nt; ++t) {
     const int* v = &vol.tetrahedra[4 * static_cast<std::size_t>(t)];
@@ -680,7 +698,8 @@ int set_volume_mesh(meshgems_tetra_session_t_& s, const meshgems_mesh_t_& m, con
       const int* v = &vol.tetrahedra[4 * static_cast<std::size_t>(t)];
       for (int k = 0; k < 4; ++k) {
         const std::array<int, 3> f{v[tet_faces[k][0]], v[tet_faces[k][1]], v[tet_faces[k][2]]};
-        auto [it, fresh] = seen.emplace(sorted_face(f), std::make_pair(t, static_cast<int>(oriented.size())));
+        auto [it, fresh] =
+            seen.emplace(sorted_face(f), std::make_pair(t, static_cast<int>(oriented.size())));
         if (fresh) {
           oriented.push_back(f);
         } else {
@@ -758,7 +777,8 @@ meshgems_mesh_t_* make_result(meshgems_tetra_session_t_& s) {
   fill(m->triangles, vol.triangles, 3);
   for (std::size_t f = 0; f < vol.triangle_parents.size(); ++f) {
     const int parent = vol.triangle_parents[f];
-    if (parent >= 1 && parent <= ref.triangles.count) m->triangles.tag[f] = ref.triangles.tag[parent - 1];
+    if (parent >= 1 && parent <= ref.triangles.count)
+      m->triangles.tag[f] = ref.triangles.tag[parent - 1];
   }
   fill(m->edges, vol.edges, 2);
   std::copy(vol.edge_tags.begin(), vol.edge_tags.end(), m->edges.tag.begin());

@@ -11,7 +11,8 @@ constexpr double unbounded = 1e300;
 
 const param_spec specs[] = {
     {"verbosity", param_type::integer, "1", 0, 10, nullptr,
-     "0: errors only; 1: a summary of each step; 2: TetGen's statistics; 3 and more: TetGen's trace"},
+     "0: errors only; 1: a summary of each step; 2: TetGen's statistics; 3 and more: TetGen's "
+     "trace"},
     {"min_size", param_type::real, "0", 0, unbounded, nullptr,
      "smallest edge length wanted inside the volume; 0: no bound"},
     {"max_size", param_type::real, "0", 0, unbounded, nullptr,

@@ -15,29 +15,30 @@ namespace tetra {
 
 // One subdomain of the current volume mesh.
 struct subdomain {
-  int tag = 0;                     // carried by its tetrahedra
-  std::array<double, 3> seed{};    // a point strictly inside it
-  std::array<int, 4> description{};  // a, b, c, d as meshgems_mesh_get_subdomain_description gives them
+  int tag = 0;                   // carried by its tetrahedra
+  std::array<double, 3> seed{};  // a point strictly inside it
+  std::array<int, 4>
+      description{};  // a, b, c, d as meshgems_mesh_get_subdomain_description gives them
 };
 
 // How far the session's volume mesh has come.
 enum class stage {
-  none,       // no volume mesh yet
-  delaunay,   // Delaunay mesh of the boundary vertices; the boundary is not recovered
-  boundary,   // the boundary is in the mesh; no volume vertex added yet
-  volume,     // a volume mesh (meshed, refined, optimised, or given by the caller)
+  none,      // no volume mesh yet
+  delaunay,  // Delaunay mesh of the boundary vertices; the boundary is not recovered
+  boundary,  // the boundary is in the mesh; no volume vertex added yet
+  volume,    // a volume mesh (meshed, refined, optimised, or given by the caller)
 };
 
 // The session's current volume mesh. Vertex indices are 1-based; the
 // vertices of the reference surface keep their index in every stage.
 struct volume_mesh {
   stage reached = stage::none;
-  std::vector<double> xyz;         // 3 per vertex
-  std::vector<int> tetrahedra;     // 4 per tetrahedron, positively oriented
+  std::vector<double> xyz;      // 3 per vertex
+  std::vector<int> tetrahedra;  // 4 per tetrahedron, positively oriented
   std::vector<int> tetrahedron_tags;
-  std::vector<int> triangles;      // boundary and internal surface triangles, 3 each
+  std::vector<int> triangles;         // boundary and internal surface triangles, 3 each
   std::vector<int> triangle_parents;  // 1-based index of the reference triangle each lies on
-  std::vector<int> edges;          // 2 per edge
+  std::vector<int> edges;             // 2 per edge
   std::vector<int> edge_tags;
   std::vector<subdomain> subdomains;
 };
@@ -46,10 +47,10 @@ struct volume_mesh {
 }  // namespace mgs
 
 struct meshgems_tetra_session_t_ {
-  mgs::session_head base;          // kind session, detail mesher_id::tetra
+  mgs::session_head base;  // kind session, detail mesher_id::tetra
   mgs::param_table params;
   bool has_surface = false;
-  meshgems_mesh_t_ surface;        // the session's copy of the input surface (not on any context)
+  meshgems_mesh_t_ surface;  // the session's copy of the input surface (not on any context)
   // The surface the volume mesh is bound to: the input surface, or the
   // boundary of a volume mesh the caller handed in. Its vertices are the
   // volume mesh's first vertices; its triangles' tags and orientations are
@@ -57,7 +58,7 @@ struct meshgems_tetra_session_t_ {
   // volume mesh.
   meshgems_mesh_t_ reference;
   mgs::tetra::volume_mesh volume;
-  mgs::lent_meshes lent;           // results lent by get_mesh, all on base.context
+  mgs::lent_meshes lent;  // results lent by get_mesh, all on base.context
 
   explicit meshgems_tetra_session_t_(meshgems_context_t_* context);
 };
