@@ -262,6 +262,9 @@ plain_surface noisy_torus(int nu, int nv, double jitter, double noise, unsigned 
     }
   }
   s.triangle_tag.assign(static_cast<std::size_t>(s.triangle_count()), 1);
+  s.triangle_required.assign(static_cast<std::size_t>(s.triangle_count()), 0);
+  s.vertex_required.assign(static_cast<std::size_t>(s.vertex_count()), 0);
+  s.vertex_corner.assign(static_cast<std::size_t>(s.vertex_count()), 0);
   return s;
 }
 
@@ -306,6 +309,7 @@ plain_surface tagged_cube(int n) {
   }
   s.vertex_required.assign(static_cast<std::size_t>(s.vertex_count()), 0);
   s.vertex_corner.assign(static_cast<std::size_t>(s.vertex_count()), 0);
+  s.triangle_required.assign(static_cast<std::size_t>(s.triangle_count()), 0);
   return s;
 }
 

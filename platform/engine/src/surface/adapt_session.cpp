@@ -9,6 +9,7 @@
 
 #include <meshgems/adapt.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -94,13 +95,24 @@ struct adapt_mesher {
     const auto iterations = static_cast<int>(params.get_int("iterations"));
     smooth_rule smoothing;
     smoothing.keep_ratio = 0.8;
+    const bool uniform = !(rule.chordal_error > 0.0);
+    double working_size = rule.target;
     for (int i = 0; i < iterations; ++i) {
-      // The classic thresholds: splitting above 4/3 and collapsing below 4/5
-      // of the target settles the mean edge length near the target.
+      // Splitting above 4/3 and collapsing below 4/5 of the size leaves
+      // edges between the two, with a mean somewhat above the size.
       work.split_long_edges(4.0 / 3.0);
       work.collapse_short_edges(4.0 / 5.0, 4.0 / 3.0);
       work.flip_edges(flip_rule::valence);
       work.smooth_vertices(smoothing);
+      // A uniform target is the mean edge length asked for: the working
+      // size is corrected towards it while rounds remain.
+      if (uniform && i + 1 < iterations) {
+        const double mean = work.mean_edge_length();
+        if (mean > 0.0) {
+          working_size *= std::min(1.15, std::max(0.85, rule.target / mean));
+          work.set_uniform_size(working_size);
+        }
+      }
       if (!monitor.progress(10.0 + 88.0 * (i + 1) / iterations)) throw run_interrupted{};
     }
     report = std::to_string(work.triangle_count()) + " triangles, mean edge length " +

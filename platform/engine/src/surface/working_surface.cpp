@@ -77,6 +77,16 @@ vec unit(const vec& v) {
   return l > 0.0 ? v / l : vec(0, 0, 0);
 }
 
+// Whether a face whose (unnormalised) normal goes from `before` to `after`
+// turns over: it reverses, vanishes, or leaves the cone of 70 degrees around
+// the surface normal `reference` at the moving vertex. The cone matters
+// because a sliver's own normal says little about the surface.
+bool turns_over(const vec& before, const vec& after, const vec& reference) {
+  if (before * after <= 0.0) return true;
+  const double length = std::sqrt(squared_length(after));
+  return length == 0.0 || after * reference < 0.34 * length;
+}
+
 }  // namespace
 
 struct working_surface::impl {
@@ -170,9 +180,11 @@ struct working_surface::impl {
   bool try_flip(edge_id e, flip_rule rule);
   bool try_smooth(vertex_id v, const smooth_rule& rule);
 
-  // Worst quality of the faces around v if v stood at p; 0 when one of them
-  // would turn over with respect to `reference` normals.
+  // Worst quality of the faces around v if v stood at p; with check_turn,
+  // 0 when one of them would turn over (see turns_over).
   double quality_around(vertex_id v, const point& p, bool check_turn) const;
+  // Unit area-weighted normal of the faces around v.
+  vec normal_at(vertex_id v) const;
 };
 
 void working_surface::impl::build(double ridge_angle) {
@@ -387,8 +399,20 @@ point working_surface::impl::project_vertex(vertex_id v, const point& p, double*
   return project_on_patch(p, face_tag_around(v), size);
 }
 
+vec working_surface::impl::normal_at(vertex_id v) const {
+  vec sum(0, 0, 0);
+  const point& p = sm.point(v);
+  for (halfedge_id h : CGAL::halfedges_around_target(sm.halfedge(v), sm)) {
+    if (sm.is_border(h)) continue;
+    sum =
+        sum + CGAL::cross_product(sm.point(sm.target(sm.next(h))) - p, sm.point(sm.source(h)) - p);
+  }
+  return unit(sum);
+}
+
 double working_surface::impl::quality_around(vertex_id v, const point& p, bool check_turn) const {
   double worst = 1.0;
+  const vec reference = check_turn ? normal_at(v) : vec(0, 0, 0);
   for (halfedge_id h : CGAL::halfedges_around_target(sm.halfedge(v), sm)) {
     if (sm.is_border(h)) continue;
     const point& b = sm.point(sm.target(sm.next(h)));
@@ -396,7 +420,7 @@ double working_surface::impl::quality_around(vertex_id v, const point& p, bool c
     if (check_turn) {
       const vec before = CGAL::cross_product(b - sm.point(v), c - sm.point(v));
       const vec after = CGAL::cross_product(b - p, c - p);
-      if (before * after <= 0.0) return 0.0;
+      if (turns_over(before, after, reference)) return 0.0;
     }
     worst = std::min(worst, shape_quality(p, b, c));
   }
@@ -489,19 +513,26 @@ bool working_surface::impl::try_collapse(edge_id e, double low, double high) {
     }
     if (!ok) continue;
     if (!CGAL::Euler::does_satisfy_link_condition(e, sm)) return false;
-    // Faces around `gone` that survive must not turn over or flatten.
-    for (halfedge_id g : CGAL::halfedges_around_target(sm.halfedge(gone), sm)) {
-      if (sm.is_border(g)) continue;
-      const vertex_id b = sm.target(sm.next(g));
-      const vertex_id c = sm.source(g);
-      if (b == kept || c == kept) continue;
-      const vec before =
-          CGAL::cross_product(sm.point(b) - sm.point(gone), sm.point(c) - sm.point(gone));
-      const vec after = CGAL::cross_product(sm.point(b) - where, sm.point(c) - where);
-      if (before * after <= 0.0 || shape_quality(where, sm.point(b), sm.point(c)) < 0.05) {
-        ok = false;
-        break;
+    // Faces that survive around `gone`, and around `kept` when it moves
+    // too, must not turn over or flatten.
+    for (const vertex_id moved : {gone, kept}) {
+      if (moved == kept && where == sm.point(kept)) break;
+      const vec reference = normal_at(moved);
+      for (halfedge_id g : CGAL::halfedges_around_target(sm.halfedge(moved), sm)) {
+        if (sm.is_border(g)) continue;
+        const vertex_id b = sm.target(sm.next(g));
+        const vertex_id c = sm.source(g);
+        if (b == kept || c == kept || b == gone || c == gone) continue;
+        const point& from = sm.point(moved);
+        const vec before = CGAL::cross_product(sm.point(b) - from, sm.point(c) - from);
+        const vec after = CGAL::cross_product(sm.point(b) - where, sm.point(c) - where);
+        if (turns_over(before, after, reference) ||
+            shape_quality(where, sm.point(b), sm.point(c)) < 0.05) {
+          ok = false;
+          break;
+        }
       }
+      if (!ok) break;
     }
     if (!ok) continue;
     // The two triangles of e go; in each, the sides gone-x and kept-x
