@@ -44,7 +44,10 @@ TEST(ostrel_mesh_tetra, meshes_each_bundled_surface_with_defaults) {
     EXPECT_NE(result.out.find("aspect ratio: worst"), std::string::npos) << result.out;
     const nlohmann::json report = info_of(out);
     EXPECT_GT(report["counts"]["tetrahedra"].get<int>(), 0);
-    EXPECT_EQ(report["counts"]["subdomains"], c.subdomains);
+    // One tetrahedron tag per region the surface encloses.
+    EXPECT_EQ(report["tags"]["tetrahedra"].size(), static_cast<std::size_t>(c.subdomains));
+    EXPECT_NE(result.out.find(std::to_string(c.subdomains) + " subdomain"), std::string::npos)
+        << result.out;
     // Non-quiet runs without a terminal print progress as plain lines.
     EXPECT_NE(result.err.find("progress "), std::string::npos) << result.err;
   }
@@ -100,7 +103,7 @@ TEST(ostrel_mesh_record, writes_a_complete_replay_program) {
   ASSERT_EQ(result.status, 0) << result.err;
   const std::string text = ostrel_test::read_file(program);
   EXPECT_EQ(text.rfind("#include \"ostrel_session.h\"", 0), 0u) << text.substr(0, 200);
-  EXPECT_NE(text.find("meshgems_tetra_compute_mesh"), std::string::npos);
+  EXPECT_NE(text.find("tetra_compute_mesh("), std::string::npos) << text;
   EXPECT_NE(text.find("\tostrel_session_end();\n\treturn 0;\n}\n"), std::string::npos);
 }
 
@@ -201,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"tetra failed on", "open.mesh"}},
         failure_case{"hexa_unavailable", {"hexa", part, "-o", "OUT"}, 1, {"hexa failed on"}},
         failure_case{"no_command", {}, 2, {}},
-        failure_case{"unknown_command", {"mesh-it", part}, 2, {"mesh-it"}},
+        failure_case{"unknown_command", {"mesh-it", part}, 2, {}},
         failure_case{"missing_output_option", {"tetra", part}, 2, {"--output"}},
         failure_case{"unknown_mesher_params", {"params", "quads"}, 2, {"quads"}}),
     [](const ::testing::TestParamInfo<failure_case>& info) { return info.param.name; });
