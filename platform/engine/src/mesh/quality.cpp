@@ -14,14 +14,14 @@ struct vec3 {
 };
 
 vec3 at(point p) noexcept { return {p[0], p[1], p[2]}; }
-vec3 operator-(vec3 a, vec3 b) noexcept { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-vec3 operator+(vec3 a, vec3 b) noexcept { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-vec3 operator*(double s, vec3 a) noexcept { return {s * a.x, s * a.y, s * a.z}; }
-double dot(vec3 a, vec3 b) noexcept { return a.x * b.x + a.y * b.y + a.z * b.z; }
-vec3 cross(vec3 a, vec3 b) noexcept {
+vec3 operator-(const vec3& a, const vec3& b) noexcept { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+vec3 operator+(const vec3& a, const vec3& b) noexcept { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+vec3 operator*(double s, const vec3& a) noexcept { return {s * a.x, s * a.y, s * a.z}; }
+double dot(const vec3& a, const vec3& b) noexcept { return a.x * b.x + a.y * b.y + a.z * b.z; }
+vec3 cross(const vec3& a, const vec3& b) noexcept {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-double norm(vec3 a) noexcept { return std::sqrt(dot(a, a)); }
+double norm(const vec3& a) noexcept { return std::sqrt(dot(a, a)); }
 
 // A volume or area below this fraction of the element's size (longest edge
 // cubed or squared) is treated as zero: rounding leaves flat elements with
@@ -62,7 +62,7 @@ corner relative_to(const corner& a, const double w_inverse[3][3]) noexcept {
 }
 
 // Inverse of the matrix whose columns are w0, w1, w2.
-void invert(vec3 w0, vec3 w1, vec3 w2, double out[3][3]) noexcept {
+void invert(const vec3& w0, const vec3& w1, const vec3& w2, double out[3][3]) noexcept {
   const double d = dot(w0, cross(w1, w2));
   // Rows of the inverse are the cross products of the other two columns.
   const vec3 r0 = cross(w1, w2), r1 = cross(w2, w0), r2 = cross(w0, w1);

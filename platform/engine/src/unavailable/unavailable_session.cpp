@@ -71,6 +71,7 @@ int set_input_mesh(void* handle, const char* function, mesher_id id,
     return fail(context, code::bad_handle, function,
                 mesh == nullptr ? "the mesh is NULL" : "the handle is not a mesh");
   }
+  // cppcheck-suppress throwInNoexceptFunction ; guarded() catches what the body throws
   return guarded(context, function, [&] {
     // The copy lives on the session's context, whatever context the source is on.
     meshgems_mesh_t_* copy = new_mesh(context);
