@@ -1,6 +1,8 @@
 // Cost of reading a mesh through Ostrel::mesh against calling the engine
 // directly, with no observer installed, and the allocations each query makes
 // (counted by a replaced global operator new; the target is none).
+#include "ostrel/mesh.h"
+
 #include <meshgems/mesh.h>
 
 #include <atomic>
@@ -9,8 +11,6 @@
 #include <new>
 
 #include <benchmark/benchmark.h>
-
-#include "ostrel/mesh.h"
 
 namespace {
 

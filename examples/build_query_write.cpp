@@ -1,11 +1,11 @@
 // Builds the surface of a unit cube through the building calls, reads it
 // back through the queries, and writes it in the three formats the engine
 // writes (cube.mesh, cube.bdf, cube.msh) into the current directory.
-#include <cstdio>
-#include <exception>
-
 #include "ostrel/mesh.h"
 #include "ostrel/message_data.h"
+
+#include <cstdio>
+#include <exception>
 
 namespace {
 

@@ -1,13 +1,16 @@
 #include "ostrel/message_data.h"
 
+#include "ostrel/callbacks.h"
+
 #include <meshgems/context.h>
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
-
-#include "ostrel/callbacks.h"
+#include <vector>
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include "ostrel/message_data.h"
 
-#include <meshgems/context.h>
-#include <meshgems/mesh.h>
-
-#include <memory>
-
 #include "context/engine_callbacks.h"
 #include "core/deletion_wrappers.h"
 #include "core/observed_call.h"
 #include "ostrel/mesh.h"
+
+#include <meshgems/context.h>
+#include <meshgems/mesh.h>
+
+#include <memory>
 
 namespace Ostrel {
 

@@ -2,11 +2,11 @@
 // observer before the status is checked, so a replay sees failing calls too.
 #include "ostrel/mesh.h"
 
-#include <meshgems/mesh.h>
-
 #include "core/observer_slot.h"
 #include "mesh/engine_status.h"
 #include "ostrel/observer.h"
+
+#include <meshgems/mesh.h>
 
 namespace Ostrel {
 

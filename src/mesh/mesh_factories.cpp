@@ -1,13 +1,13 @@
 #include "ostrel/mesh.h"
 
+#include "core/observed_call.h"
+#include "mesh/self_cleaning_mesh.h"
+#include "ostrel/message_data.h"
+
 #include <meshgems/mesh.h>
 
 #include <memory>
 #include <utility>
-
-#include "core/observed_call.h"
-#include "mesh/self_cleaning_mesh.h"
-#include "ostrel/message_data.h"
 
 namespace Ostrel {
 

@@ -2,11 +2,11 @@
 // negative status raised and, for the counts, the observer told.
 #include "ostrel/mesh.h"
 
-#include <meshgems/mesh.h>
-
 #include "core/observer_slot.h"
 #include "mesh/engine_status.h"
 #include "ostrel/observer.h"
+
+#include <meshgems/mesh.h>
 
 namespace Ostrel {
 

@@ -1,3 +1,7 @@
+#include "ostrel/mesh.h"
+#include "ostrel/message_data.h"
+#include "support/library_fixtures.h"
+
 #include <meshgems/engine_control.h>
 
 #include <string>
@@ -5,10 +9,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "ostrel/mesh.h"
-#include "ostrel/message_data.h"
-#include "support/library_fixtures.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
+#include "ostrel/callbacks.h"
+#include "support/library_fixtures.h"
+
 #include <climits>
 #include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
-
-#include "ostrel/callbacks.h"
-#include "support/library_fixtures.h"
 
 namespace {
 
@@ -34,7 +34,10 @@ TEST_P(throw_on_error_test, raises_generic_failure_for_negative_status_only) {
   ASSERT_EQ(static_cast<int>(client_hooks::throw_calls.size()), c.hook_calls);
   for (const auto& [reason, text] : client_hooks::throw_calls) {
     // The engine's status never reaches the hook: always reason 0, empty text.
-    EXPECT_EQ(reason, Ostrel::callbacks::generic_failure);
+    // Copied to a local: the constant has no out-of-line definition to bind
+    // EXPECT_EQ's reference to.
+    const int generic_failure = Ostrel::callbacks::generic_failure;
+    EXPECT_EQ(reason, generic_failure);
     EXPECT_EQ(text, "");
   }
 }

@@ -2,10 +2,12 @@
 // runtime's log. A process loads the library only once, so each test runs in
 // a forked child that loads a private copy of libostrel (a distinct file, so
 // the loader maps it afresh, runs its load code, and unloads it at dlclose).
+#include "ostrel/observer.h"
+#include "support/test_paths.h"
+
 #include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,9 +16,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "ostrel/observer.h"
-#include "support/test_paths.h"
 
 namespace {
 

@@ -1,20 +1,19 @@
-#include <dlfcn.h>
-
-#include <meshgems/context.h>
-#include <meshgems/engine_control.h>
-#include <meshgems/mesh.h>
-
-#include <string>
-#include <vector>
-
-#include <gtest/gtest.h>
-
 #include "ostrel/mesh.h"
 #include "ostrel/message_data.h"
 #include "ostrel/observer.h"
 #include "ostrel/surfopt.h"
 #include "support/library_fixtures.h"
 #include "support/library_observer.h"
+
+#include <meshgems/context.h>
+#include <meshgems/engine_control.h>
+#include <meshgems/mesh.h>
+
+#include <dlfcn.h>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 

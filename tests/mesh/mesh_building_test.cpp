@@ -1,3 +1,8 @@
+#include "ostrel/mesh.h"
+#include "support/library_fixtures.h"
+#include "support/library_observer.h"
+#include "support/test_paths.h"
+
 #include <meshgems/engine_control.h>
 #include <meshgems/mesh.h>
 
@@ -6,11 +11,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "ostrel/mesh.h"
-#include "support/library_fixtures.h"
-#include "support/library_observer.h"
-#include "support/test_paths.h"
 
 namespace {
 

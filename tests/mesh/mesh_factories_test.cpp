@@ -1,3 +1,9 @@
+#include "ostrel/mesh.h"
+#include "ostrel/message_data.h"
+#include "support/library_fixtures.h"
+#include "support/library_observer.h"
+#include "support/test_paths.h"
+
 #include <meshgems/context.h>
 #include <meshgems/engine_control.h>
 #include <meshgems/mesh.h>
@@ -8,12 +14,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "ostrel/mesh.h"
-#include "ostrel/message_data.h"
-#include "support/library_fixtures.h"
-#include "support/library_observer.h"
-#include "support/test_paths.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
+#include "ostrel/mesh.h"
+#include "support/library_fixtures.h"
+
 #include <meshgems/engine_control.h>
 
 #include <gtest/gtest.h>
-
-#include "ostrel/mesh.h"
-#include "support/library_fixtures.h"
 
 namespace {
 

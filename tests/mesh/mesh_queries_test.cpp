@@ -1,3 +1,7 @@
+#include "ostrel/mesh.h"
+#include "support/library_fixtures.h"
+#include "support/library_observer.h"
+
 #include <meshgems/engine_control.h>
 #include <meshgems/mesh.h>
 
@@ -5,10 +9,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "ostrel/mesh.h"
-#include "support/library_fixtures.h"
-#include "support/library_observer.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "ostrel/mesh.h"
 #include "support/library_fixtures.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

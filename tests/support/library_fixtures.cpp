@@ -1,8 +1,8 @@
 #include "support/library_fixtures.h"
 
-#include <meshgems/engine_control.h>
-
 #include "ostrel/callbacks.h"
+
+#include <meshgems/engine_control.h>
 
 namespace ostrel_test::library {
 
