@@ -45,6 +45,7 @@ TEST_F(operator_data, the_input_outlives_its_handle_while_the_data_holds_it) {
 TEST_F(operator_data, without_a_context_nothing_is_registered_and_teardown_still_runs) {
   notification_recorder recorder;
   observer_scope installed(&recorder);
+  ostrel_engine_reset();  // zero the call counters read below
   {
     injected_failure fault("meshgems_context_new");
     mesh_handle m = Ostrel::mesh::create_empty_mesh();

@@ -7,6 +7,7 @@
 #include <meshgems/mesh.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -154,17 +155,24 @@ TEST_F(mesh_writers, write_three_formats_that_read_back) {
   EXPECT_EQ(back->get_edge_count(), 6);
   EXPECT_EQ(back->get_triangle_tag(4), 40);
 
-  // An outside reader agrees on the other two formats.
+  // An outside reader agrees on the other two formats. Its counts are tagged
+  // so that whatever else the reader prints (warnings) is told apart.
   std::string output;
   const std::string script =
       "import meshio,sys\n"
       "for p in sys.argv[1:]:\n"
       "  m = meshio.read(p)\n"
-      "  print(len(m.points), sum(len(c.data) for c in m.cells if c.type == 'triangle'))\n";
+      "  t = sum(len(c.data) for c in m.cells if c.type == 'triangle')\n"
+      "  print('counts', len(m.points), t)\n";
   const std::string command =
       std::string(OSTREL_PYTHON3) + " -c \"" + script + "\" " + bdf + " " + msh + " 2>&1";
   ASSERT_EQ(ostrel_test::run_command(command, &output), 0) << output;
-  EXPECT_EQ(output, "4 4\n4 4\n");
+  std::vector<std::string> counts;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("counts ", 0) == 0) counts.push_back(line);
+  }
+  EXPECT_EQ(counts, (std::vector<std::string>{"counts 4 4", "counts 4 4"})) << output;
 }
 
 TEST_F(mesh_writers, a_failed_write_throws_error_0) {
