@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
@@ -19,6 +20,7 @@ constexpr const char* function_names[] = {
 #include "engine_function_names.inc"
 };
 constexpr std::size_t function_total = sizeof(function_names) / sizeof(function_names[0]);
+static_assert(function_total < 0xffff, "function indices must fit the name cache's 16 bits");
 
 std::atomic<long> calls[function_total] = {};
 std::atomic<int> armed_failures[function_total] = {};
@@ -38,6 +40,32 @@ int index_of(const char* name) noexcept {
   return found == table->end() ? -1 : found->second;
 }
 
+// Entry points pass their own name, nearly always the same literal, so the
+// name's address is cached: one slot per address hash, holding the address
+// and the function's index + 1 in one word so that a reader never pairs one
+// name's address with another's index. A hit is confirmed by comparing the
+// texts, so a name that is not a literal is looked up correctly too.
+constexpr std::size_t cache_size = 1024;  // a power of two
+std::atomic<std::uint64_t> name_cache[cache_size] = {};
+
+int cached_index_of(const char* name) noexcept {
+  if (name == nullptr) return -1;
+  const auto address = reinterpret_cast<std::uintptr_t>(name);
+  const std::size_t slot = ((address >> 3) ^ (address >> 13)) & (cache_size - 1);
+  const std::uint64_t entry = name_cache[slot].load(std::memory_order_relaxed);
+  if (entry != 0 && (entry >> 16) == address) {
+    const int index = static_cast<int>(entry & 0xffff) - 1;
+    if (std::strcmp(function_names[index], name) == 0) return index;
+  }
+  const int index = index_of(name);
+  if (index >= 0 && address < (std::uintptr_t{1} << 48)) {
+    name_cache[slot].store(
+        (static_cast<std::uint64_t>(address) << 16) | static_cast<std::uint64_t>(index + 1),
+        std::memory_order_relaxed);
+  }
+  return index;
+}
+
 // The deleters return nothing, so they have no way to report a failure.
 bool cannot_fail(const char* name) noexcept {
   const std::string_view view(name);
@@ -48,9 +76,13 @@ bool cannot_fail(const char* name) noexcept {
 }  // namespace
 
 bool enter(const char* function) noexcept {
-  const int index = index_of(function);
+  const int index = cached_index_of(function);
   if (index < 0) return false;
-  calls[index].fetch_add(1, std::memory_order_relaxed);
+  // A load and a store rather than an atomic increment: entry points are
+  // called from one thread at a time, and a count lost to a race between
+  // threads costs a test figure, while a locked increment would cost every
+  // query its time.
+  calls[index].store(calls[index].load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   auto& armed = armed_failures[index];
   int remaining = armed.load(std::memory_order_relaxed);
   while (remaining > 0) {
@@ -62,8 +94,10 @@ bool enter(const char* function) noexcept {
 }
 
 void count_call(const char* function) noexcept {
-  const int index = index_of(function);
-  if (index >= 0) calls[index].fetch_add(1, std::memory_order_relaxed);
+  const int index = cached_index_of(function);
+  if (index >= 0) {
+    calls[index].store(calls[index].load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  }
 }
 
 int injected_failure(meshgems_context_t_* context, const char* function) noexcept {
