@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "mesh_files.h"
@@ -61,6 +62,17 @@ std::string known_meshers() {
   return list;
 }
 
+// The engine writes an unbounded range as "min..1e+300" or so: shown as "min..".
+std::string readable_range(const std::string& range) {
+  const std::size_t dots = range.find("..");
+  if (dots == std::string::npos) return range;
+  const std::string upper = range.substr(dots + 2);
+  char* end = nullptr;
+  const double value = std::strtod(upper.c_str(), &end);
+  if (end != upper.c_str() && *end == '\0' && value >= 1e299) return range.substr(0, dots + 2);
+  return range;
+}
+
 std::pair<std::string, std::string> split_parameter(const std::string& text) {
   const std::size_t equal = text.find('=');
   if (equal == std::string::npos || equal == 0) {
@@ -84,12 +96,12 @@ std::string quality_line(const mesh_report& report) {
 
 const std::vector<mesher_name>& mesher_names() {
   static const std::vector<mesher_name> names = {
-      {"tetra", "tetra", "fill a closed surface with tetrahedra"},
-      {"tetra-hpc", "tetra_hpc", "fill a closed surface with tetrahedra, in parallel"},
-      {"surfopt", "surfopt", "optimise a surface mesh"},
-      {"adapt", "adapt", "adapt a surface mesh to a size"},
-      {"hexa", "hexa", "fill a closed surface with hexahedra"},
-      {"hybrid", "hybrid", "fill a closed surface with mixed elements"},
+      {"tetra", "tetra", "Fill a closed surface with tetrahedra"},
+      {"tetra-hpc", "tetra_hpc", "Fill a closed surface with tetrahedra, in parallel"},
+      {"surfopt", "surfopt", "Optimise a surface mesh"},
+      {"adapt", "adapt", "Adapt a surface mesh to a size"},
+      {"hexa", "hexa", "Fill a closed surface with hexahedra"},
+      {"hybrid", "hybrid", "Fill a closed surface with mixed elements"},
   };
   return names;
 }
@@ -124,7 +136,9 @@ int run_convert(const std::string& input, const std::string& output, const run_o
   return exit_done;
 }
 
-int run_params(const std::string& mesher, bool json) {
+int run_params(const std::string& mesher, bool json, const run_options& options) {
+  // The tables are read from the engine directly: a recording holds no call.
+  const recording record(options.record);
   const mesher_name* name = find_mesher(mesher);
   // The cleaner and the CAD surface mesher have parameter tables too, but no
   // command of their own.
@@ -153,10 +167,10 @@ int run_params(const std::string& mesher, bool json) {
                     {"default", text_of(default_value)},
                     {"range", text_of(range)},
                     {"help", text_of(help)}});
-    text +=
-        fmt::format("  {:<32} {:<7} default {}{}\n      {}\n", text_of(parameter), text_of(type),
-                    text_of(default_value).empty() ? "(none)" : text_of(default_value),
-                    text_of(range).empty() ? "" : "  range " + text_of(range), text_of(help));
+    text += fmt::format(
+        "  {:<32} {:<7} default {}{}\n      {}\n", text_of(parameter), text_of(type),
+        text_of(default_value).empty() ? "(none)" : text_of(default_value),
+        text_of(range).empty() ? "" : "  range " + readable_range(text_of(range)), text_of(help));
   }
   if (json) {
     std::printf("%s\n",

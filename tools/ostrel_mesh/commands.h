@@ -23,7 +23,7 @@ const std::vector<mesher_name>& mesher_names();
 
 int run_info(const std::string& input, bool json, const run_options& options);
 int run_convert(const std::string& input, const std::string& output, const run_options& options);
-int run_params(const std::string& mesher, bool json);
+int run_params(const std::string& mesher, bool json, const run_options& options);
 // `params` holds NAME=VALUE texts, passed to the mesher in order.
 int run_mesher(const std::string& mesher, const std::string& input, const std::string& output,
                const std::vector<std::string>& params, const run_options& options);

@@ -44,29 +44,34 @@ int main(int argc, char** argv) {
 
   CLI::App* info =
       app.add_subcommand("info", "Counts, bounding box, tags, subdomains and quality histograms");
-  info->add_option("FILE", input, "Mesh to report on")->required();
+  info->add_option("FILE", input, "Mesh to report on")->required()->type_name("FILE");
   info->add_flag("--json", json, "Print the report as JSON");
   add_common_options(info, options);
 
   CLI::App* convert =
       app.add_subcommand("convert", "Convert a mesh to the format of OUT's extension");
-  convert->add_option("IN", input, "Mesh to read")->required();
-  convert->add_option("OUT", output, "File to write (.mesh .meshb .bdf .msh .vtu)")->required();
+  convert->add_option("IN", input, "Mesh to read")->required()->type_name("FILE");
+  convert->add_option("OUT", output, "File to write (.mesh .meshb .bdf .msh .vtu)")
+      ->required()
+      ->type_name("FILE");
   add_common_options(convert, options);
 
   std::string mesher;
   CLI::App* params = app.add_subcommand("params", "List the parameters a mesher accepts");
   params->add_option("MESHER", mesher, "tetra, tetra-hpc, surfopt, adapt, hexa or hybrid")
-      ->required();
+      ->required()
+      ->type_name("NAME");
   params->add_flag("--json", json, "Print the list as JSON");
+  add_common_options(params, options);
 
   std::vector<std::string> parameters;
   std::vector<std::pair<CLI::App*, std::string>> mesher_commands;
   for (const mesher_name& m : mesher_names()) {
     CLI::App* command = app.add_subcommand(m.command, std::string(m.summary));
-    command->add_option("IN", input, "Surface mesh to read")->required();
+    command->add_option("IN", input, "Surface mesh to read")->required()->type_name("FILE");
     command->add_option("-o,--output", output, "File to write (.mesh .meshb .bdf .msh .vtu)")
-        ->required();
+        ->required()
+        ->type_name("FILE");
     command
         ->add_option("-p,--param", parameters,
                      "A mesher parameter, repeatable (see: ostrel-mesh params " +
@@ -83,7 +88,7 @@ int main(int argc, char** argv) {
     set_progress_mode(options.quiet);
     if (*info) return run_info(input, json, options);
     if (*convert) return run_convert(input, output, options);
-    if (*params) return run_params(mesher, json);
+    if (*params) return run_params(mesher, json, options);
     for (const auto& [command, name] : mesher_commands) {
       if (*command) return run_mesher(name, input, output, parameters, options);
     }

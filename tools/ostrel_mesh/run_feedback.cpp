@@ -28,6 +28,7 @@ struct progress_state {
   progress_mode mode = progress_mode::off;
   std::string label;
   std::chrono::steady_clock::time_point start;
+  std::chrono::steady_clock::time_point last_drawn;
   int last_percent = -1;
   bool bar_drawn = false;
 };
@@ -39,19 +40,9 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void draw_progress(int done, int total) {
-  if (progress.mode == progress_mode::off || total <= 0) return;
-  int percent = static_cast<int>(100.0 * done / total);
-  if (percent < 0) percent = 0;
-  if (percent > 100) percent = 100;
-  if (percent == progress.last_percent) return;
-  progress.last_percent = percent;
+void draw_bar(int percent) {
+  progress.last_drawn = std::chrono::steady_clock::now();
   const double elapsed = seconds_since(progress.start);
-  if (progress.mode == progress_mode::lines) {
-    std::fprintf(stderr, "progress %d%%\n", percent);
-    std::fflush(stderr);
-    return;
-  }
   constexpr int width = 30;
   const int filled = percent * width / 100;
   std::fprintf(stderr, "\r%s [%s%s] %3d%%  %.1f s", progress.label.c_str(),
@@ -62,9 +53,32 @@ void draw_progress(int done, int total) {
   progress.bar_drawn = true;
 }
 
+void draw_progress(int done, int total) {
+  if (progress.mode == progress_mode::off || total <= 0) return;
+  int percent = static_cast<int>(100.0 * done / total);
+  if (percent < 0) percent = 0;
+  if (percent > 100) percent = 100;
+  if (percent == progress.last_percent) return;
+  progress.last_percent = percent;
+  if (progress.mode == progress_mode::lines) {
+    std::fprintf(stderr, "progress %d%%\n", percent);
+    std::fflush(stderr);
+    return;
+  }
+  draw_bar(percent);
+}
+
 void on_progress(int done, int total) { draw_progress(done, total); }
 
-unsigned char on_interrupt_poll() { return sigint_count != 0 ? 1 : 0; }
+// The engine polls far more often than it reports progress: the polls keep
+// the bar's clock moving between two reports.
+unsigned char on_interrupt_poll() {
+  if (progress.mode == progress_mode::bar && progress.bar_drawn &&
+      seconds_since(progress.last_drawn) >= 0.25) {
+    draw_bar(progress.last_percent);
+  }
+  return sigint_count != 0 ? 1 : 0;
+}
 
 // Runs before the library throws: replaces its "Error 0" by what failed and
 // the engine's reason.
