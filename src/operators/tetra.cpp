@@ -48,7 +48,8 @@ struct tetra_traits::data : Operator_data {
 
 // The session pattern, plus the staged meshing and subdomain queries. The
 // added operations call the engine directly: an observer sees none of them.
-struct tetra_impl final : session_operator<tetra_traits> {
+class tetra_impl final : public session_operator<tetra_traits> {
+ public:
   void set_volume_mesh(mesh& volume) override {
     data& d = checked_data();
     // The new reference comes first, so storing the mesh already stored

@@ -95,9 +95,18 @@ TEST_F(tetra_operations, volume_mesh_stored_again_keeps_its_reference_count) {
   EXPECT_EQ(volume->ref_count, 2);
   op->set_volume_mesh(*volume);
   EXPECT_EQ(volume->ref_count, 2);
+  // With the application's reference given back, the operator's is the only
+  // one: storing the mesh again must not let it drop to zero on the way.
+  Ostrel::mesh* const stored = volume.release();
+  stored->release();
+  ASSERT_EQ(stored->ref_count, 1);
+  const long contexts = ostrel_test::live_objects()["context"];
+  op->set_volume_mesh(*stored);
+  EXPECT_EQ(ostrel_test::live_objects()["context"], contexts) << "the stored mesh was freed";
+  EXPECT_EQ(stored->ref_count, 1);
+  EXPECT_GT(stored->get_tetrahedron_count(), 0);
   EXPECT_TRUE(recorder.calls().empty()) << "set_volume_mesh is not observed";
-  op.reset();
-  EXPECT_EQ(volume->ref_count, 1);
+  op.reset();  // gives back the last reference: the mesh and its data go
 }
 
 TEST_F(tetra_operations, replacing_the_volume_mesh_gives_the_old_one_back) {
