@@ -23,8 +23,13 @@ void* operator new(std::size_t size) {
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
+// The replaced new allocates with malloc, so free is the matching release;
+// GCC cannot see that pairing through the replacement and warns.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -60,13 +65,16 @@ Ostrel::mesh& grid_mesh(int n) {
 template <class Body>
 void run_over_elements(benchmark::State& state, Body body) {
   const int n = static_cast<int>(state.range(0));
-  const long before = allocations.load();
+  // Counted around the queries only, not around the framework's own work.
+  long made = 0;
   for (auto _ : state) {
+    const long before = allocations.load(std::memory_order_relaxed);
     for (int i = 1; i <= n; ++i) body(i);
+    made += allocations.load(std::memory_order_relaxed) - before;
   }
   const double queries = static_cast<double>(state.iterations()) * n;
   state.SetItemsProcessed(static_cast<std::int64_t>(queries));
-  state.counters["allocs_per_query"] = static_cast<double>(allocations.load() - before) / queries;
+  state.counters["allocs_per_query"] = static_cast<double>(made) / queries;
 }
 
 void vertex_coordinates_library(benchmark::State& state) {
