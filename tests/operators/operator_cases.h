@@ -21,6 +21,8 @@
 
 namespace ostrel_test {
 
+using library::function_address;
+
 struct operator_case {
   const char* mesher;  // the engine's name for it, as in its parameter table
   operator_handle (*make)(Ostrel::mesh& input);
@@ -45,11 +47,18 @@ operator_handle make_operator(Ostrel::mesh& input) {
   return as_operator(T::New(input));
 }
 
-#define OSTREL_TEST_OPERATOR_FUNCTIONS(name, set_input, run)                \
-#name, &make_operator < Ostrel::name>, fn(meshgems_##name##_session_new), \
-      fn(meshgems_##name##_##set_input), fn(meshgems_##name##_##run),       \
-      fn(meshgems_##name##_get_mesh), fn(meshgems_##name##_set_param),      \
-      fn(meshgems_##name##_regain_mesh), "meshgems_" #name "_" #run
+// The functions of one mesher, named after its engine prefix.
+// clang-format off
+#define OSTREL_TEST_OPERATOR_FUNCTIONS(name, set_input, run)                  \
+  #name, &make_operator<Ostrel::name>,                                        \
+  function_address(meshgems_##name##_session_new),                            \
+  function_address(meshgems_##name##_##set_input),                            \
+  function_address(meshgems_##name##_##run),                                  \
+  function_address(meshgems_##name##_get_mesh),                               \
+  function_address(meshgems_##name##_set_param),                              \
+  function_address(meshgems_##name##_regain_mesh),                            \
+  "meshgems_" #name "_" #run
+// clang-format on
 
 inline const operator_case all_operators[] = {
     {OSTREL_TEST_OPERATOR_FUNCTIONS(adapt, set_surface_mesh, compute), false, false, true},

@@ -12,8 +12,8 @@
 
 namespace {
 
-using ostrel_test::fn;
-using ostrel_test::logic_error_text;
+using ostrel_test::library::function_address;
+using ostrel_test::library::logic_error_text;
 using params = std::vector<std::pair<std::string, std::string>>;
 
 OstrelParamsList list_of(params entries) {
@@ -54,17 +54,6 @@ TEST(params_list, self_assignment_changes_nothing) {
   EXPECT_EQ(l.params, two);
 }
 
-// Counts null-hook calls and removes the hook when the test ends.
-struct counting_null_hook {
-  static inline int calls = 0;
-  static void count() { ++calls; }
-  counting_null_hook() {
-    calls = 0;
-    Ostrel::callbacks::set_throw_for_null(&count);
-  }
-  ~counting_null_hook() { Ostrel::callbacks::set_throw_for_null(nullptr); }
-};
-
 class parameter_log : public ::testing::Test {
  protected:
   ostrel_test::mesh_handle surface_ = ostrel_test::make_cube_surface();
@@ -83,25 +72,25 @@ TEST_F(parameter_log, starts_empty) { EXPECT_TRUE(log().empty()); }
 
 TEST_F(parameter_log, keeps_repeats_in_call_order_and_passes_each_call_on) {
   const ostrel_test::switch_param p = ostrel_test::accepted_switch("tetra");
-  ostrel_test::recording_observer recorder;
+  ostrel_test::installed_recorder recorder;
   op_->set_param(p.name.c_str(), p.first.c_str());
   op_->set_param(p.name.c_str(), p.second.c_str());
   EXPECT_EQ(log(), (params{{p.name, p.first}, {p.name, p.second}}));
-  const auto calls = recorder.calls_of(fn(meshgems_tetra_set_param));
+  const auto calls = recorder.about(function_address(meshgems_tetra_set_param));
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(static_cast<const char*>(calls[0].arguments.at(2)), p.first);
   EXPECT_EQ(static_cast<const char*>(calls[1].arguments.at(2)), p.second);
 }
 
 TEST_F(parameter_log, rejected_parameter_throws_and_stays_in_the_log) {
-  ostrel_test::recording_observer recorder;
+  ostrel_test::installed_recorder recorder;
   EXPECT_EQ(logic_error_text([&] { op_->set_param("no_such_parameter_anywhere", "1"); }),
             "Error 0");
   EXPECT_EQ(log(), (params{{"no_such_parameter_anywhere", "1"}}));
   // The observer saw the failing call, with its negative status, before the throw.
-  const auto calls = recorder.calls_of(fn(meshgems_tetra_set_param));
+  const auto calls = recorder.about(function_address(meshgems_tetra_set_param));
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_LT(calls[0].status, 0);
+  EXPECT_LT(calls[0].status_result, 0);
   EXPECT_EQ(calls[0].arguments.at(0), op_->get_mg_ptr());
 }
 
@@ -113,12 +102,12 @@ TEST_F(parameter_log, get_params_replaces_what_the_list_held) {
 }
 
 TEST_F(parameter_log, empty_texts_are_recorded_and_passed_on_unchanged) {
-  ostrel_test::recording_observer recorder;
+  ostrel_test::installed_recorder recorder;
   const char* const empty = "";
   // The engine knows no parameter without a name, so it refuses this one.
   EXPECT_EQ(logic_error_text([&] { op_->set_param(empty, empty); }), "Error 0");
   EXPECT_EQ(log(), (params{{"", ""}}));
-  const auto calls = recorder.calls_of(fn(meshgems_tetra_set_param));
+  const auto calls = recorder.about(function_address(meshgems_tetra_set_param));
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].arguments.at(1), empty);
   EXPECT_EQ(calls[0].arguments.at(2), empty);
@@ -127,11 +116,12 @@ TEST_F(parameter_log, empty_texts_are_recorded_and_passed_on_unchanged) {
 // A null text can be neither recorded nor passed on: the null error is raised
 // (through the application's hook) and nothing reaches the log or the engine.
 TEST_F(parameter_log, null_name_or_value_raises_the_null_error_and_records_nothing) {
-  counting_null_hook hook;
-  ostrel_test::recording_observer recorder;
+  ostrel_test::library::client_hooks hooks;
+  hooks.record_nulls();
+  ostrel_test::installed_recorder recorder;
   EXPECT_EQ(logic_error_text([&] { op_->set_param(nullptr, "1"); }), "null pointer encountered");
   EXPECT_EQ(logic_error_text([&] { op_->set_param("name", nullptr); }), "null pointer encountered");
-  EXPECT_EQ(counting_null_hook::calls, 2);
+  EXPECT_EQ(ostrel_test::library::client_hooks::null_calls, 2);
   EXPECT_TRUE(log().empty());
   EXPECT_TRUE(recorder.calls().empty());
 }

@@ -39,7 +39,7 @@ TEST(release_on_threads, operator_and_meshes_released_on_different_threads) {
     EXPECT_EQ(surface->ref_count, 1);
   }
   surface.reset();
-  for (const auto& [kind, count] : ostrel_test::live_objects()) {
+  for (const auto& [kind, count] : ostrel_test::library::live_engine_objects()) {
     EXPECT_EQ(count, 0) << "live " << kind << " objects";
   }
 }

@@ -4,6 +4,7 @@
 #include <meshgems/context.h>
 #include <meshgems/mesh.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,21 +13,15 @@
 
 namespace {
 
-using ostrel_test::fn;
-using ostrel_test::logic_error_text;
 using ostrel_test::operator_case;
-using ostrel_test::recorded_call;
+using ostrel_test::library::function_address;
+using ostrel_test::library::logic_error_text;
+using ostrel_test::library::notification;
 
 // Every test must leave no engine object behind once its operators and
 // meshes are released.
-class session_lifecycle : public ::testing::TestWithParam<operator_case> {
- protected:
-  void TearDown() override {
-    for (const auto& [kind, count] : ostrel_test::live_objects()) {
-      EXPECT_EQ(count, 0) << "live " << kind << " objects";
-    }
-  }
-};
+class session_lifecycle : public ostrel_test::library::engine_test,
+                          public ::testing::WithParamInterface<operator_case> {};
 
 // One expected observed call: the function (null for the library's deletion
 // wrappers, which a test cannot name) and its arguments.
@@ -35,7 +30,7 @@ struct expected_call {
   std::vector<void*> arguments;
 };
 
-void expect_calls(const std::vector<recorded_call>& seen, const std::vector<expected_call>& want,
+void expect_calls(const std::vector<notification>& seen, const std::vector<expected_call>& want,
                   const std::vector<void*>& engine_functions) {
   ASSERT_EQ(seen.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) {
@@ -45,8 +40,8 @@ void expect_calls(const std::vector<recorded_call>& seen, const std::vector<expe
     } else {
       // A deletion wrapper: a status function of its own, reporting 0.
       for (void* f : engine_functions) EXPECT_NE(seen[i].function, f);
-      EXPECT_FALSE(seen[i].returns_pointer);
-      EXPECT_EQ(seen[i].status, 0);
+      EXPECT_FALSE((seen[i].kind == ostrel_test::library::notice::pointer_call));
+      EXPECT_EQ(seen[i].status_result, 0);
     }
     EXPECT_EQ(seen[i].arguments, want[i].arguments);
   }
@@ -59,10 +54,10 @@ TEST_P(session_lifecycle, observed_sequence_from_creation_to_teardown) {
   const operator_case& c = GetParam();
   const auto param = ostrel_test::accepted_param(c.mesher);
   auto surface = ostrel_test::make_cube_surface(2);
-  std::vector<recorded_call> seen;
+  std::vector<notification> seen;
   meshgems_mesh_t_* result = nullptr;
   {
-    ostrel_test::recording_observer recorder;
+    ostrel_test::installed_recorder recorder;
     auto op = c.make(*surface);
     op->set_param(param.first.c_str(), param.second.c_str());
     if (c.computes) {
@@ -89,8 +84,8 @@ TEST_P(session_lifecycle, observed_sequence_from_creation_to_teardown) {
   ASSERT_NE(session, nullptr);
 
   std::vector<expected_call> want = {
-      {fn(meshgems_context_new), {}},
-      {fn(meshgems_mesh_new_copy), {surface->get_mg_ptr()}},
+      {function_address(meshgems_context_new), {}},
+      {function_address(meshgems_mesh_new_copy), {surface->get_mg_ptr()}},
       {c.session_new, {context}},
       {c.set_input, {session, copy}},
       {c.set_param,
@@ -107,8 +102,8 @@ TEST_P(session_lifecycle, observed_sequence_from_creation_to_teardown) {
   want.push_back({nullptr, {copy}});
   want.push_back({nullptr, {context}});
   expect_calls(seen, want,
-               {fn(meshgems_context_new), fn(meshgems_mesh_new_copy), c.session_new, c.set_input,
-                c.set_param, c.run, c.fetch, c.regain});
+               {function_address(meshgems_context_new), function_address(meshgems_mesh_new_copy),
+                c.session_new, c.set_input, c.set_param, c.run, c.fetch, c.regain});
   // The two deletions go through different wrappers.
   EXPECT_NE(seen[seen.size() - 1].function, seen[seen.size() - 2].function);
 }
@@ -116,15 +111,15 @@ TEST_P(session_lifecycle, observed_sequence_from_creation_to_teardown) {
 TEST_P(session_lifecycle, input_the_engine_cannot_copy) {
   const operator_case& c = GetParam();
   auto surface = ostrel_test::make_cube_surface();
-  ostrel_test::recording_observer recorder;
+  ostrel_test::installed_recorder recorder;
   {
-    ostrel_test::engine_fault no_copy("meshgems_mesh_new_copy");
+    ostrel_test::library::injected_failure no_copy("meshgems_mesh_new_copy");
     auto op = c.make(*surface);
   }
-  const auto copies = recorder.calls_of(fn(meshgems_mesh_new_copy));
+  const auto copies = recorder.about(function_address(meshgems_mesh_new_copy));
   ASSERT_EQ(copies.size(), 1u);
   ASSERT_EQ(copies[0].pointer_result, nullptr);
-  const auto hand_overs = recorder.calls_of(c.set_input);
+  const auto hand_overs = recorder.about(c.set_input);
   if (c.hands_over_null_copy) {
     ASSERT_EQ(hand_overs.size(), 1u);
     EXPECT_EQ(hand_overs[0].arguments.at(1), nullptr);
@@ -141,18 +136,34 @@ TEST_P(session_lifecycle, input_the_engine_cannot_copy) {
 TEST_P(session_lifecycle, operator_deleted_without_computing) {
   const operator_case& c = GetParam();
   auto surface = ostrel_test::make_cube_surface();
-  ostrel_test::recording_observer recorder;
+  ostrel_test::installed_recorder recorder;
   {
     auto op = c.make(*surface);
     EXPECT_EQ(surface->ref_count, 2) << "the operator holds one reference on its input";
   }
   EXPECT_EQ(surface->ref_count, 1);
-  const auto give_backs = recorder.calls_of(c.regain);
+  const auto give_backs = recorder.about(c.regain);
   if (c.gives_back_without_result) {
     ASSERT_EQ(give_backs.size(), 1u);
     EXPECT_EQ(give_backs[0].arguments.at(1), nullptr);
   } else {
     EXPECT_TRUE(give_backs.empty());
+  }
+}
+
+// An exception out of New (here the observer's, after the session or the
+// hand-over) undoes what was built, the reference on the input included.
+TEST_P(session_lifecycle, exception_while_building_leaves_nothing_behind) {
+  const operator_case& c = GetParam();
+  auto surface = ostrel_test::make_cube_surface();
+  for (void* failing : {c.session_new, c.set_input}) {
+    ostrel_test::installed_recorder recorder;
+    recorder.recorder.throw_after(failing);
+    EXPECT_THROW(c.make(*surface), std::runtime_error);
+    EXPECT_EQ(surface->ref_count, 1);
+    // The context was still deleted on the way out.
+    EXPECT_EQ(recorder.calls().back().arguments,
+              std::vector<void*>{recorder.calls().front().pointer_result});
   }
 }
 
@@ -170,7 +181,7 @@ TEST_P(session_lifecycle, result_meshes_keep_the_data_until_the_last_is_released
   const operator_case& c = GetParam();
   if (!c.computes) GTEST_SKIP() << c.mesher << " is not offered by this engine build";
   auto surface = ostrel_test::make_cube_surface(2);
-  ostrel_test::recording_observer recorder;
+  ostrel_test::installed_recorder recorder;
   auto op = c.make(*surface);
   op->compute_mesh();
   auto first = op->get_mesh();
@@ -184,11 +195,11 @@ TEST_P(session_lifecycle, result_meshes_keep_the_data_until_the_last_is_released
   EXPECT_GT(first->get_vertex_count(), 0);
   first.reset();
   EXPECT_GT(second->get_vertex_count(), 0);
-  EXPECT_TRUE(recorder.calls_of(c.regain).empty());
+  EXPECT_TRUE(recorder.about(c.regain).empty());
   EXPECT_EQ(second->get_engine_data()->message_data, sink);
   EXPECT_EQ(surface->ref_count, 2);
   second.reset();
-  EXPECT_EQ(recorder.calls_of(c.regain).size(), 1u);
+  EXPECT_EQ(recorder.about(c.regain).size(), 1u);
   EXPECT_EQ(surface->ref_count, 1);
 }
 
@@ -202,13 +213,13 @@ TEST_P(session_lifecycle, failed_run_keeps_the_previous_result) {
     previous = op->get_mesh()->get_mg_ptr();
     ASSERT_NE(previous, nullptr);
   }
-  ostrel_test::recording_observer recorder;
+  ostrel_test::installed_recorder recorder;
   {
-    ostrel_test::engine_fault failing_run(c.run_name);
+    ostrel_test::library::injected_failure failing_run(c.run_name);
     EXPECT_EQ(logic_error_text([&] { op->compute_mesh(); }), "Error 0");
   }
-  EXPECT_EQ(recorder.calls_of(c.run).size(), 1u);
-  EXPECT_TRUE(recorder.calls_of(c.fetch).empty()) << "no fetch after a failed run";
+  EXPECT_EQ(recorder.about(c.run).size(), 1u);
+  EXPECT_TRUE(recorder.about(c.fetch).empty()) << "no fetch after a failed run";
   EXPECT_EQ(op->get_mesh()->get_mg_ptr(), previous);
   // The operator stays usable.
   if (c.computes) {
@@ -222,9 +233,10 @@ TEST_P(session_lifecycle, interrupt_hook_stops_the_run) {
   if (!c.computes) GTEST_SKIP() << c.mesher << " is not offered by this engine build";
   auto surface = ostrel_test::make_cube_surface(2);
   auto op = c.make(*surface);
-  ostrel_test::stopping_interrupt_hook stop;
+  ostrel_test::library::client_hooks hooks;
+  hooks.answer_polls(1);
   EXPECT_EQ(logic_error_text([&] { op->compute_mesh(); }), "Error 0");
-  EXPECT_EQ(ostrel_test::stopping_interrupt_hook::polls, 1) << "the stop answer is latched";
+  EXPECT_EQ(ostrel_test::library::client_hooks::polls, 1) << "the stop answer is latched";
   EXPECT_TRUE(op->get_message_data()->interrupted);
   EXPECT_EQ(op->get_mesh()->get_mg_ptr(), nullptr);
 }
@@ -232,7 +244,7 @@ TEST_P(session_lifecycle, interrupt_hook_stops_the_run) {
 TEST_P(session_lifecycle, context_and_sink_belong_to_the_operator) {
   const operator_case& c = GetParam();
   auto surface = ostrel_test::make_cube_surface();
-  ostrel_test::recording_observer recorder;
+  ostrel_test::installed_recorder recorder;
   auto op = c.make(*surface);
   EXPECT_EQ(op->get_context(), recorder.calls().at(0).pointer_result);
   ASSERT_NE(op->get_message_data(), nullptr);

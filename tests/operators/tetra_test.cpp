@@ -8,17 +8,11 @@
 
 namespace {
 
-using ostrel_test::logic_error_text;
+using ostrel_test::library::logic_error_text;
 using tetra_handle = Ostrel::uptr<Ostrel::tetra, Ostrel::default_dtor<Ostrel::tetra>>;
 
-class tetra_operations : public ::testing::Test {
+class tetra_operations : public ostrel_test::library::engine_test {
  protected:
-  void TearDown() override {
-    for (const auto& [kind, count] : ostrel_test::live_objects()) {
-      EXPECT_EQ(count, 0) << "live " << kind << " objects";
-    }
-  }
-
   // A tetrahedral mesh of the unit cube, from a one-call run.
   static ostrel_test::mesh_handle volume_of_cube() {
     auto surface = ostrel_test::make_cube_surface();
@@ -31,7 +25,7 @@ class tetra_operations : public ::testing::Test {
 TEST_F(tetra_operations, staged_meshing_is_not_observed_and_fetches_no_mesh) {
   auto surface = ostrel_test::make_cube_surface(2);
   tetra_handle op = Ostrel::tetra::New(*surface);
-  ostrel_test::recording_observer recorder;
+  ostrel_test::installed_recorder recorder;
   op->mesh_boundary();
   op->insert_volume_vertices();
   op->optimise_volume_overconstrained();
@@ -70,7 +64,7 @@ TEST_F(tetra_operations, refused_stage_and_seed_throw) {
   auto surface = ostrel_test::make_cube_surface();
   tetra_handle op = Ostrel::tetra::New(*surface);
   {
-    ostrel_test::engine_fault failing("meshgems_tetra_mesh_boundary");
+    ostrel_test::library::injected_failure failing("meshgems_tetra_mesh_boundary");
     EXPECT_EQ(logic_error_text([&] { op->mesh_boundary(); }), "Error 0");
   }
   op->mesh_boundary();
@@ -82,7 +76,7 @@ TEST_F(tetra_operations, subdomain_count_status_is_not_checked) {
   auto surface = ostrel_test::make_cube_surface();
   tetra_handle op = Ostrel::tetra::New(*surface);
   op->compute_mesh();
-  ostrel_test::engine_fault failing("meshgems_tetra_get_subdomain_count");
+  ostrel_test::library::injected_failure failing("meshgems_tetra_get_subdomain_count");
   EXPECT_EQ(logic_error_text([&] { EXPECT_EQ(op->get_subdomain_count(), 0); }), "(no throw)");
 }
 
@@ -90,7 +84,7 @@ TEST_F(tetra_operations, volume_mesh_stored_again_keeps_its_reference_count) {
   auto volume = volume_of_cube();
   auto surface = ostrel_test::make_cube_surface();
   tetra_handle op = Ostrel::tetra::New(*surface);
-  ostrel_test::recording_observer recorder;
+  ostrel_test::installed_recorder recorder;
   op->set_volume_mesh(*volume);
   EXPECT_EQ(volume->ref_count, 2);
   op->set_volume_mesh(*volume);
@@ -100,9 +94,10 @@ TEST_F(tetra_operations, volume_mesh_stored_again_keeps_its_reference_count) {
   Ostrel::mesh* const stored = volume.release();
   stored->release();
   ASSERT_EQ(stored->ref_count, 1);
-  const long contexts = ostrel_test::live_objects()["context"];
+  const long contexts = ostrel_test::library::live_engine_objects()["context"];
   op->set_volume_mesh(*stored);
-  EXPECT_EQ(ostrel_test::live_objects()["context"], contexts) << "the stored mesh was freed";
+  EXPECT_EQ(ostrel_test::library::live_engine_objects()["context"], contexts)
+      << "the stored mesh was freed";
   EXPECT_EQ(stored->ref_count, 1);
   EXPECT_GT(stored->get_tetrahedron_count(), 0);
   EXPECT_TRUE(recorder.calls().empty()) << "set_volume_mesh is not observed";
@@ -120,13 +115,13 @@ TEST_F(tetra_operations, replacing_the_volume_mesh_gives_the_old_one_back) {
   EXPECT_EQ(b->ref_count, 2);
   // The application lets go of B: the operator's reference keeps it (and the
   // data of the run that made it) alive, and the session can still use it.
-  const long contexts_with_b = ostrel_test::live_objects()["context"];
+  const long contexts_with_b = ostrel_test::library::live_engine_objects()["context"];
   b.reset();
-  EXPECT_EQ(ostrel_test::live_objects()["context"], contexts_with_b);
+  EXPECT_EQ(ostrel_test::library::live_engine_objects()["context"], contexts_with_b);
   op->optimise_volume_regular();
   EXPECT_EQ(op->get_subdomain_count(), 1);
   op.reset();
-  EXPECT_LT(ostrel_test::live_objects()["context"], contexts_with_b);
+  EXPECT_LT(ostrel_test::library::live_engine_objects()["context"], contexts_with_b);
 }
 
 TEST_F(tetra_operations, refused_volume_mesh_stays_stored) {
@@ -134,7 +129,7 @@ TEST_F(tetra_operations, refused_volume_mesh_stays_stored) {
   auto surface = ostrel_test::make_cube_surface();
   tetra_handle op = Ostrel::tetra::New(*surface);
   {
-    ostrel_test::engine_fault failing("meshgems_tetra_set_volume_mesh");
+    ostrel_test::library::injected_failure failing("meshgems_tetra_set_volume_mesh");
     EXPECT_EQ(logic_error_text([&] { op->set_volume_mesh(*volume); }), "Error 0");
   }
   EXPECT_EQ(volume->ref_count, 2);

@@ -1,68 +1,22 @@
 #include "support/operators_fixtures.h"
 
-#include <meshgems/engine_control.h>
 #include <meshgems/parameters.h>
 
 #include <array>
-#include <cmath>
+#include <map>
 #include <stdexcept>
-
-#include "ostrel/callbacks.h"
 
 namespace ostrel_test {
 
-recording_observer::recording_observer() : previous_(Ostrel::observer::get()) {
-  Ostrel::observer::set(this);
-}
-
-recording_observer::~recording_observer() { Ostrel::observer::set(previous_); }
-
-void recording_observer::observe(void* result, const std::vector<void*>& call) {
-  recorded_call c;
-  c.function = call.at(0);
-  c.arguments.assign(call.begin() + 1, call.end());
-  c.returns_pointer = true;
-  c.pointer_result = result;
-  calls_.push_back(std::move(c));
-}
-
-void recording_observer::observe(int result, const std::vector<void*>& call) {
-  recorded_call c;
-  c.function = call.at(0);
-  c.arguments.assign(call.begin() + 1, call.end());
-  c.status = result;
-  calls_.push_back(std::move(c));
-}
-
-std::vector<recorded_call> recording_observer::calls_of(void* function) const {
-  std::vector<recorded_call> found;
-  for (const auto& c : calls_) {
-    if (c.function == function) found.push_back(c);
+std::vector<library::notification> engine_calls(const library::notification_recorder& recorder) {
+  std::vector<library::notification> calls;
+  for (const auto& n : recorder.notifications()) {
+    if (n.kind == library::notice::pointer_call || n.kind == library::notice::status_call) {
+      calls.push_back(n);
+    }
   }
-  return found;
+  return calls;
 }
-
-int recording_observer::find(void* function, std::size_t from) const {
-  for (std::size_t i = from; i < calls_.size(); ++i) {
-    if (calls_[i].function == function) return static_cast<int>(i);
-  }
-  return -1;
-}
-
-engine_fault::engine_fault(const char* function, int count) : function_(function) {
-  if (ostrel_engine_fail_next(function, count) < 0) {
-    throw std::invalid_argument(std::string("no engine function ") + function);
-  }
-}
-
-engine_fault::~engine_fault() { (void)ostrel_engine_fail_next(function_.c_str(), 0); }
-
-stopping_interrupt_hook::stopping_interrupt_hook() {
-  polls = 0;
-  Ostrel::callbacks::set_interupt(&stop);
-}
-
-stopping_interrupt_hook::~stopping_interrupt_hook() { Ostrel::callbacks::set_interupt(nullptr); }
 
 mesh_handle make_cube_surface(int n, double size) {
   mesh_handle m = Ostrel::mesh::create_empty_mesh();
@@ -122,14 +76,6 @@ mesh_handle make_cube_surface(int n, double size) {
     m->set_triangle_tag(static_cast<int>(i) + 1, &tag);
   }
   return m;
-}
-
-std::map<std::string, long> live_objects() {
-  std::map<std::string, long> counts;
-  for (const char* kind : {"context", "mesh", "cad", "session", "sizemap", "message"}) {
-    counts[kind] = ostrel_engine_live_count(kind);
-  }
-  return counts;
 }
 
 std::pair<std::string, std::string> accepted_param(const char* mesher) {
