@@ -4,6 +4,9 @@
 #include <ostrel/codegen.h>
 #include <ostrel/observer.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdlib>
 #include <string>
 
 #include "codegen/codegen_test_helpers.h"
@@ -118,4 +121,23 @@ TEST(code_generation_switch, pause_writes_nothing_and_names_nothing) {
   o.observation_on(true);
   o.observe_set_count(address_of(meshgems_mesh_set_vertex_count), objects.mesh_ptr(), 4);
   EXPECT_EQ(recording.finish_body(), "\tmesh_set_vertex_count(unknown_mesh0,4);\n");
+}
+
+TEST(code_generation_switch, process_exit_completes_the_recording) {
+  ostrel_test::temp_dir dir;
+  const std::string path = dir.file("replay.cpp");
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    // Left recording on purpose: the library's exit code must finish the file.
+    ActivateCodeGeneration(true, path.c_str());
+    record_context_new();
+    std::exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(ostrel_test::read_file(path), std::string(ostrel_test::replay_preamble) +
+                                              "\tauto ctx0 = context_new();\n" +
+                                              ostrel_test::replay_epilogue);
 }
