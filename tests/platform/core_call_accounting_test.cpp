@@ -28,6 +28,28 @@ TEST(engine_fault_injection, only_known_functions_that_can_fail_are_armed) {
   EXPECT_EQ(ostrel_engine_call_count("meshgems_no_such_function"), -1);
 }
 
+// The list of names is read off the interface headers when the build is
+// configured: one function of each header must be in it.
+TEST(engine_call_counting, functions_of_every_interface_header_are_known) {
+  engine_control_guard guard;
+  const char* names[] = {"meshgems_context_new",
+                         "meshgems_message_get_real_data",
+                         "meshgems_mesh_get_prism_shape_factor",
+                         "meshgems_mesh_write_msh2",
+                         "meshgems_cad_new",
+                         "meshgems_cadsurf_get_intersecting_face",
+                         "meshgems_tetra_get_subdomain_seed",
+                         "meshgems_tetra_hpc_mesh",
+                         "meshgems_hexa_compute_mesh",
+                         "meshgems_hybrid_regain_mesh",
+                         "meshgems_surfopt_compute",
+                         "meshgems_adapt_set_surface_mesh",
+                         "meshgems_cleaner_mesh_get_Inter_1d",
+                         "meshgems_parameters_describe",
+                         "meshgems_mesh_delete"};
+  for (const char* name : names) EXPECT_EQ(ostrel_engine_call_count(name), 0) << name;
+}
+
 TEST(engine_fault_injection, a_status_function_fails_the_armed_number_of_times) {
   engine_control_guard guard;
   capturing_context context;

@@ -4,12 +4,13 @@
 
 #include <meshgems/engine_control.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string_view>
-#include <unordered_map>
 
 namespace mgs {
 namespace {
@@ -25,19 +26,37 @@ static_assert(function_total < 0xffff, "function indices must fit the name cache
 std::atomic<long> calls[function_total] = {};
 std::atomic<int> armed_failures[function_total] = {};
 
-// Index of a function name, or -1. The table is built on first use; after
-// that a lookup hashes the name and allocates nothing.
+// The function indices in the order of their names, for a binary search
+// that allocates nothing. Made on first use.
+struct name_order {
+  int index[function_total];
+};
+
+const name_order& names_in_order() noexcept {
+  static const name_order order = [] {
+    name_order o{};
+    for (std::size_t i = 0; i < function_total; ++i) o.index[i] = static_cast<int>(i);
+    // Ties by index, so that a name listed twice finds its first entry.
+    std::sort(std::begin(o.index), std::end(o.index), [](int a, int b) {
+      const int c = std::strcmp(function_names[a], function_names[b]);
+      return c < 0 || (c == 0 && a < b);
+    });
+    return o;
+  }();
+  return order;
+}
+
+// Index of a function name, or -1.
 int index_of(const char* name) noexcept {
   if (name == nullptr) return -1;
-  static const auto* const table = [] {
-    auto* map = new std::unordered_map<std::string_view, int>();
-    for (std::size_t i = 0; i < function_total; ++i) {
-      map->emplace(function_names[i], static_cast<int>(i));  // keeps the first of duplicates
-    }
-    return map;
-  }();
-  const auto found = table->find(name);
-  return found == table->end() ? -1 : found->second;
+  const name_order& order = names_in_order();
+  const int* const first = std::begin(order.index);
+  const int* const last = std::end(order.index);
+  const int* found = std::lower_bound(first, last, name, [](int a, const char* n) {
+    return std::strcmp(function_names[a], n) < 0;
+  });
+  if (found == last || std::strcmp(function_names[*found], name) != 0) return -1;
+  return *found;
 }
 
 // Entry points pass their own name, nearly always the same literal, so the
