@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace Ostrel {
 
@@ -34,6 +35,10 @@ const char preamble[] =
 
 const char epilogue[] = "\tostrel_session_end();\n\treturn 0;\n}\n";
 
+struct file_closer {
+  void operator()(std::FILE* file) const noexcept { (void)std::fclose(file); }
+};
+
 bool contains(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;
 }
@@ -42,25 +47,22 @@ bool contains(const std::string& text, const char* part) {
 
 CodeGenObserver::CodeGenObserver(const char* path) : path_(path) {
   reset_name_counter();
-  file_ = std::fopen(path, "wt");
-  if (file_ == nullptr) {
+  // Held until the preamble is written: a throw on the way closes it.
+  std::unique_ptr<std::FILE, file_closer> file(std::fopen(path, "wt"));
+  if (!file) {
     std::string text =
         "cannot open the replay program file \"" + path_ + "\": " + std::strerror(errno);
     callbacks::throw_for_reason(callbacks::generic_failure, text.data());
   }
-  try {
-    register_engine_functions(variables_);
-  } catch (...) {
-    // The destructor does not run for a constructor that throws.
-    std::fclose(file_);
-    throw;
-  }
-  std::fputs(preamble, file_);
+  register_engine_functions(variables_);
+  std::fputs(preamble, file.get());
+  file_ = file.release();
 }
 
 CodeGenObserver::~CodeGenObserver() {
   std::fputs(epilogue, file_);
-  std::fclose(file_);
+  // Write errors go unreported: a destructor has no one to tell.
+  (void)std::fclose(file_);
 }
 
 bool CodeGenObserver::begin_notification() {

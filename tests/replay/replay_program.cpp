@@ -60,7 +60,7 @@ std::ostream& operator<<(std::ostream& out, const mesh_snapshot& snapshot) {
   return out << "}";
 }
 
-mesh_snapshot snapshot_of(Ostrel::mesh& mesh) {
+mesh_snapshot snapshot_of(const Ostrel::mesh& mesh) {
   mesh_snapshot s;
   const int vertices = mesh.get_vertex_count(), edges = mesh.get_edge_count(),
             triangles = mesh.get_triangle_count(), tetrahedra = mesh.get_tetrahedron_count();

@@ -40,7 +40,7 @@ struct mesh_snapshot {
 std::ostream& operator<<(std::ostream& out, const mesh_snapshot& snapshot);
 
 // Read with the library's queries; call while no recorder records (or paused).
-mesh_snapshot snapshot_of(Ostrel::mesh& mesh);
+mesh_snapshot snapshot_of(const Ostrel::mesh& mesh);
 // Reads the file with the library, then snapshots it.
 mesh_snapshot snapshot_of_file(const std::string& path);
 
