@@ -319,6 +319,18 @@ quality_report measure(const plain_surface& result, const plain_surface& input) 
   if (r.triangles == 0 || input.triangle_count() == 0) return r;
   const double rad_to_deg = 180.0 / std::acos(-1.0);
   const triangle_grid grid(input);
+  // The surface's own normal where a point lies: the mean of the
+  // area-weighted vertex normals of the input triangle there. A sliver's
+  // own normal says little about the surface, so it is not used.
+  std::vector<vec3> vertex_normal(static_cast<std::size_t>(input.vertex_count()), vec3{0, 0, 0});
+  for (int t = 0; t < input.triangle_count(); ++t) {
+    const auto k = corners(input, t);
+    const vec3 n = cross(sub(k[1], k[0]), sub(k[2], k[0]));
+    for (int j = 0; j < 3; ++j) {
+      vec3& m = vertex_normal[static_cast<std::size_t>(input.triangles[3 * t + j])];
+      m = add(m, n);
+    }
+  }
   double sum_q = 0.0, sum_len = 0.0;
   r.min_quality = 1.0;
   r.min_angle = 180.0;
@@ -351,8 +363,13 @@ quality_report measure(const plain_surface& result, const plain_surface& input) 
     const vec3 centroid = scale(add(add(c[0], c[1]), c[2]), 1.0 / 3.0);
     const int where = sample(centroid);
     if (where >= 0) {
-      const auto k = corners(input, where);
-      if (dot(n, cross(sub(k[1], k[0]), sub(k[2], k[0]))) < 0.0) ++r.inverted;
+      vec3 surface_normal{0, 0, 0};
+      for (int j = 0; j < 3; ++j) {
+        const vec3& m = vertex_normal[static_cast<std::size_t>(input.triangles[3 * where + j])];
+        const double l = norm(m);
+        if (l > 0) surface_normal = add(surface_normal, scale(m, 1.0 / l));
+      }
+      if (dot(n, surface_normal) < 0.0) ++r.inverted;
       const int tag_in = input.triangle_tag.empty() ? 0 : input.triangle_tag[where];
       const int tag_out = result.triangle_tag.empty() ? 0 : result.triangle_tag[t];
       if (tag_in != tag_out) ++r.tag_changes;

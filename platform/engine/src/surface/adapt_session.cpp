@@ -115,6 +115,14 @@ struct adapt_mesher {
       }
       if (!monitor.progress(10.0 + 88.0 * (i + 1) / iterations)) throw run_interrupted{};
     }
+    // A last polish of the worst shapes, which the rounds above trade for
+    // evenness: flips and smoothing that only ever improve them.
+    smooth_rule polish;
+    polish.keep_ratio = 1.0;
+    for (int i = 0; i < 2; ++i) {
+      work.flip_edges(flip_rule::quality);
+      work.smooth_vertices(polish);
+    }
     report = std::to_string(work.triangle_count()) + " triangles, mean edge length " +
              number(work.mean_edge_length()) + " for a target of " + number(rule.target) +
              ", worst shape quality " + number(work.worst_quality());

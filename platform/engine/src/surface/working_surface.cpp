@@ -78,13 +78,16 @@ vec unit(const vec& v) {
 }
 
 // Whether a face whose (unnormalised) normal goes from `before` to `after`
-// turns over: it reverses, vanishes, or leaves the cone of 70 degrees around
-// the surface normal `reference` at the moving vertex. The cone matters
-// because a sliver's own normal says little about the surface.
+// turns over: it vanishes or leaves the cone of 70 degrees around the
+// surface normal `reference` at the moving vertex (or, without a reference,
+// reverses). The surface normal is the judge, not the face's own: a sliver's
+// normal says little about the surface, and a folded sliver of the input
+// must be allowed to unfold.
 bool turns_over(const vec& before, const vec& after, const vec& reference) {
-  if (before * after <= 0.0) return true;
   const double length = std::sqrt(squared_length(after));
-  return length == 0.0 || after * reference < 0.34 * length;
+  if (length == 0.0) return true;
+  if (squared_length(reference) == 0.0) return before * after <= 0.0;
+  return after * reference < 0.34 * length;
 }
 
 }  // namespace
@@ -180,9 +183,10 @@ struct working_surface::impl {
   bool try_flip(edge_id e, flip_rule rule);
   bool try_smooth(vertex_id v, const smooth_rule& rule);
 
-  // Worst quality of the faces around v if v stood at p; with check_turn,
-  // 0 when one of them would turn over (see turns_over).
-  double quality_around(vertex_id v, const point& p, bool check_turn) const;
+  // Worst quality of the faces around v if v stood at p, negative for a
+  // face folded against the surface; with check_turn, 0 when one of them
+  // would turn over (see turns_over).
+  double quality_around(vertex_id v, const point& p, bool check_turn, const vec& reference) const;
   // Unit area-weighted normal of the faces around v.
   vec normal_at(vertex_id v) const;
 };
@@ -410,19 +414,21 @@ vec working_surface::impl::normal_at(vertex_id v) const {
   return unit(sum);
 }
 
-double working_surface::impl::quality_around(vertex_id v, const point& p, bool check_turn) const {
+double working_surface::impl::quality_around(vertex_id v, const point& p, bool check_turn,
+                                             const vec& reference) const {
   double worst = 1.0;
-  const vec reference = check_turn ? normal_at(v) : vec(0, 0, 0);
   for (halfedge_id h : CGAL::halfedges_around_target(sm.halfedge(v), sm)) {
     if (sm.is_border(h)) continue;
     const point& b = sm.point(sm.target(sm.next(h)));
     const point& c = sm.point(sm.source(h));
+    const vec after = CGAL::cross_product(b - p, c - p);
     if (check_turn) {
       const vec before = CGAL::cross_product(b - sm.point(v), c - sm.point(v));
-      const vec after = CGAL::cross_product(b - p, c - p);
       if (turns_over(before, after, reference)) return 0.0;
     }
-    worst = std::min(worst, shape_quality(p, b, c));
+    // A face folded against the surface counts below every unfolded one.
+    const double q = shape_quality(p, b, c);
+    worst = std::min(worst, after * reference < 0.0 ? -q : q);
   }
   return worst;
 }
@@ -572,12 +578,24 @@ bool working_surface::impl::try_flip(edge_id e, flip_rule rule) {
   if (c == d || CGAL::halfedge(c, d, sm).second) return false;
   if (sm.degree(a) <= 3 || sm.degree(b) <= 3) return false;
   const point &pa = sm.point(a), &pb = sm.point(b), &pc = sm.point(c), &pd = sm.point(d);
-  const double q_old = std::min(shape_quality(pa, pb, pc), shape_quality(pb, pa, pd));
-  const double q_new = std::min(shape_quality(pa, pd, pc), shape_quality(pd, pb, pc));
+  {
+    // Cheap answers first: most edges stay as they are.
+    const bool folded =
+        CGAL::cross_product(pb - pa, pc - pa) * CGAL::cross_product(pa - pb, pd - pb) <= 0.0;
+    const double q_unsigned = std::min(shape_quality(pa, pb, pc), shape_quality(pb, pa, pd));
+    const double q_flipped = std::min(shape_quality(pa, pd, pc), shape_quality(pd, pb, pc));
+    if (!folded && rule == flip_rule::quality && q_flipped <= q_unsigned * 1.0001) return false;
+  }
   // The quad must stay close to flat: the new triangles face the way the
-  // old pair faced together, and do not fold onto each other.
-  const vec n_old =
-      unit(CGAL::cross_product(pb - pa, pc - pa) + CGAL::cross_product(pa - pb, pd - pb));
+  // surface does around the edge, and do not fold onto each other. Folded
+  // faces count below every unfolded one, so that a folded pair unfolds.
+  const vec n_old = unit(normal_at(a) + normal_at(b));
+  auto signed_quality = [&](const point& p, const point& q, const point& r) {
+    const double value = shape_quality(p, q, r);
+    return CGAL::cross_product(q - p, r - p) * n_old < 0.0 ? -value : value;
+  };
+  const double q_old = std::min(signed_quality(pa, pb, pc), signed_quality(pb, pa, pd));
+  const double q_new = std::min(shape_quality(pa, pd, pc), shape_quality(pd, pb, pc));
   const vec n3 = unit(CGAL::cross_product(pd - pa, pc - pa));
   const vec n4 = unit(CGAL::cross_product(pb - pd, pc - pd));
   if (n3 * n_old < 0.7 || n4 * n_old < 0.7 || n3 * n4 < 0.5) return false;
@@ -593,7 +611,7 @@ bool working_surface::impl::try_flip(edge_id e, flip_rule rule) {
     const int after = dev(a, -1) + dev(b, -1) + dev(c, 1) + dev(d, 1);
     // Better valences, unless that costs much shape; or a clearly better shape.
     const bool valence_gain = after < before && q_new >= 0.6 * q_old;
-    const bool shape_gain = after <= before + 2 && q_new > 1.5 * q_old + 0.02;
+    const bool shape_gain = after <= before + 2 && q_new > 1.5 * std::max(q_old, 0.0) + 0.02;
     if (!valence_gain && !shape_gain) return false;
   }
   CGAL::Euler::flip_edge(h, sm);
@@ -636,13 +654,14 @@ bool working_surface::impl::try_smooth(vertex_id v, const smooth_rule& rule) {
     move = move - (move * n) * n;
     target = p + move;
   }
-  const double q_old = quality_around(v, p, false);
+  const vec reference = normal_at(v);
+  const double q_old = quality_around(v, p, false, reference);
   double size = v_size[v];
   const point projected = project_vertex(v, target, &size);
   // Halve the step until the shapes around v are good enough.
   point candidate = projected;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const double q_new = quality_around(v, candidate, true);
+    const double q_new = quality_around(v, candidate, true, reference);
     if (q_new > 0.0 && q_new >= rule.keep_ratio * q_old &&
         (rule.keep_ratio < 1.0 || q_new > q_old)) {
       sm.point(v) = candidate;
