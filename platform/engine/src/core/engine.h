@@ -212,7 +212,8 @@ struct session_head {
 // mesh stays valid until it is regained or its context is deleted.
 class lent_meshes {
  public:
-  // Records m (made on the session's context) as lent; returns it.
+  // Records m (made on the session's context) as lent; returns it. Until it
+  // is regained, meshgems_mesh_delete refuses it with a message.
   meshgems_mesh_t_* lend(meshgems_mesh_t_* m);
   // Deletes a lent mesh; NULL is a no-op with status 0; a mesh this session
   // never lent gives code::bad_argument with a message.
