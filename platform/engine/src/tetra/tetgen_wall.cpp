@@ -6,6 +6,10 @@
 
 #include <tetgen.h>
 
+#if defined(MGS_TETGEN_LIBRARY)
+#include <dlfcn.h>
+#endif
+
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -20,6 +24,44 @@ namespace {
 // on the process's standard output, which is captured around each run: one
 // run at a time in the whole process.
 std::mutex tetgen_mutex;
+
+using tetrahedralize_fn = void (*)(char*, tetgenio*, tetgenio*, tetgenio*, tetgenio*);
+
+// TetGen's entry point, or null with the reason in *why.
+//
+// Gmsh carries its own, different copy of TetGen's classes under the same
+// names. Where both libraries are in the process's global symbol scope,
+// whichever was loaded first serves the other's calls, and the other
+// crashes. So, where the build says where TetGen's library is, it is opened
+// privately (RTLD_LOCAL: its calls stay inside it) and never closed; the
+// only symbol taken from it is tetrahedralize (tetgenio is all inline).
+// Called with tetgen_mutex held.
+tetrahedralize_fn tetgen_entry(std::string* why) {
+#if defined(MGS_TETGEN_LIBRARY)
+  static tetrahedralize_fn entry = nullptr;
+  static std::string failure;
+  if (entry != nullptr || !failure.empty()) {
+    *why = failure;
+    return entry;
+  }
+  void* library = ::dlopen(MGS_TETGEN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* text = ::dlerror();
+    failure =
+        std::string("cannot load TetGen (") + (text != nullptr ? text : MGS_TETGEN_LIBRARY) + ")";
+  } else {
+    // tetrahedralize(char*, tetgenio*, tetgenio*, tetgenio*, tetgenio*)
+    entry = reinterpret_cast<tetrahedralize_fn>(
+        ::dlsym(library, "_Z14tetrahedralizePcP8tetgenioS1_S1_S1_"));
+    if (entry == nullptr) failure = "TetGen's library has no tetrahedralize function";
+  }
+  *why = failure;
+  return entry;
+#else
+  (void)why;
+  return &tetrahedralize;
+#endif
+}
 
 // The run in progress on this thread, for the refinement callback.
 thread_local run_monitor* current_monitor = nullptr;
@@ -224,11 +266,18 @@ tetgen_outcome run_tetgen(const tetgen_job& job, const tetgen_input& input, tetg
   tetgen_outcome outcome;
   {
     const std::lock_guard<std::mutex> lock(tetgen_mutex);
+    std::string why;
+    const tetrahedralize_fn entry = tetgen_entry(&why);
+    if (entry == nullptr) {
+      outcome.failure = tetgen_failed_unknown;
+      outcome.reason = why;
+      return outcome;
+    }
     stdout_capture capture;
     current_monitor = &monitor;
     callback_calls = 0;
     try {
-      tetrahedralize(&switches[0], &in, &out, job.insert_points ? &add : nullptr, nullptr);
+      entry(&switches[0], &in, &out, job.insert_points ? &add : nullptr, nullptr);
     } catch (int code) {
       outcome.failure = code;
     } catch (const run_interrupted&) {
@@ -244,7 +293,7 @@ tetgen_outcome run_tetgen(const tetgen_job& job, const tetgen_input& input, tetg
     outcome.output = capture.finish();
   }
   if (outcome.failure != 0) {
-    outcome.reason = failure_reason(outcome.failure);
+    if (outcome.reason.empty()) outcome.reason = failure_reason(outcome.failure);
     return outcome;
   }
   copy_out(output.points, out.pointlist, 3L * out.numberofpoints);
