@@ -1,10 +1,13 @@
 #include "files/file_io.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace mgs {
@@ -26,6 +29,17 @@ constexpr std::size_t buffer_bytes = std::size_t{1} << 20;
 
 }  // namespace
 
+void advise_huge_pages(void* p, std::size_t bytes) noexcept {
+  constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(p) + huge - 1) & ~(huge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(huge - 1);
+  if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+file_bytes::~file_bytes() {
+  if (data_ != nullptr) (void)::munmap(data_, capacity_);
+}
+
 int file_bytes::load(const char* path) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
@@ -33,23 +47,24 @@ int file_bytes::load(const char* path) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
-  // A regular file is read in one block of its size; anything else (a pipe)
-  // grows the buffer as it goes.
-  std::size_t capacity = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
-  if (capacity < 4096) capacity = 4096;
-  data_.reset(static_cast<char*>(std::malloc(capacity + 1)));
-  if (!data_) return ENOMEM;
+  // A regular file is read in one block of its size (plus a page, to see
+  // the end or a file that grows); anything else grows the buffer as it goes.
+  constexpr std::size_t page = 4096;
+  std::size_t want = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) + page : 0;
+  if (want < 16 * page) want = 16 * page;
   size_ = 0;
   for (;;) {
-    if (size_ == capacity) {
-      const std::size_t bigger = capacity * 2;
-      char* grown = static_cast<char*>(std::realloc(data_.get(), bigger + 1));
-      if (grown == nullptr) return ENOMEM;
-      (void)data_.release();
-      data_.reset(grown);
-      capacity = bigger;
+    if (size_ == capacity_) {
+      const std::size_t bigger = std::max(want, 2 * capacity_);
+      void* grown = data_ == nullptr ? ::mmap(nullptr, bigger, PROT_READ | PROT_WRITE,
+                                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                     : ::mremap(data_, capacity_, bigger, MREMAP_MAYMOVE);
+      if (grown == MAP_FAILED) return ENOMEM;
+      data_ = static_cast<char*>(grown);
+      capacity_ = bigger;
+      if (bigger >= huge_page_threshold) advise_huge_pages(data_ + size_, bigger - size_);
     }
-    const ssize_t n = ::read(fd, data_.get() + size_, capacity - size_);
+    const ssize_t n = ::read(fd, data_ + size_, capacity_ - size_);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -57,7 +72,6 @@ int file_bytes::load(const char* path) {
     if (n == 0) break;
     size_ += static_cast<std::size_t>(n);
   }
-  data_.get()[size_] = '\0';
   return 0;
 }
 

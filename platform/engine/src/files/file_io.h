@@ -3,9 +3,9 @@
 #define MGS_FILES_FILE_IO_H
 
 #include <cstddef>
-#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace mgs {
 namespace files {
@@ -16,22 +16,41 @@ struct io_failure {
   std::string reason;
 };
 
-// The bytes of a whole file, read in one go, followed by one NUL byte so
-// that text parsers can stop on it without a bounds check per character.
+// The bytes of a whole file, read in one go into memory of its own (never a
+// mapping of the file: a file cut short by someone else while it is being
+// read must not bring the process down).
 class file_bytes {
  public:
+  file_bytes() = default;
+  ~file_bytes();
+  file_bytes(const file_bytes&) = delete;
+  file_bytes& operator=(const file_bytes&) = delete;
   // Reads the file; answers 0 or the errno of the failure.
   int load(const char* path);
-  const char* data() const noexcept { return data_.get(); }
+  const char* data() const noexcept { return data_; }
   std::size_t size() const noexcept { return size_; }
 
  private:
-  struct free_deleter {
-    void operator()(char* p) const noexcept { std::free(p); }
-  };
-  std::unique_ptr<char, free_deleter> data_;
+  char* data_ = nullptr;
   std::size_t size_ = 0;
+  std::size_t capacity_ = 0;  // bytes mapped at data_
 };
+
+// Below this size huge pages are not worth asking for.
+constexpr std::size_t huge_page_threshold = std::size_t{8} << 20;
+// madvise(MADV_HUGEPAGE) on the whole 2 MiB pages inside [p, p + bytes).
+void advise_huge_pages(void* p, std::size_t bytes) noexcept;
+
+// Asks the system to back the first n items of v with huge pages before
+// they are first touched: a big mesh array then costs a few hundred page
+// faults instead of tens of thousands, which is most of the time of reading
+// a big mesh. Only a hint: reserves n items, changes nothing else.
+template <class T>
+void prefer_huge_pages(std::vector<T>& v, std::size_t n) {
+  if (v.capacity() >= n || n * sizeof(T) < huge_page_threshold) return;
+  v.reserve(n);
+  advise_huge_pages(v.data() + v.size(), (n - v.size()) * sizeof(T));
+}
 
 // A file written under a temporary name in the target's directory and
 // renamed onto the target only by finish(), so a failed or abandoned write

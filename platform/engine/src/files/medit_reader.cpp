@@ -77,13 +77,22 @@ class ascii_source {
     skip();
     last_ = p_;
     if (p_ >= end_) fail_at(offset(), std::string("unexpected end of file in ") + what);
-    long long value = 0;
-    const char* start = *p_ == '+' ? p_ + 1 : p_;
-    const auto r = std::from_chars(start, end_, value);
-    if (r.ec != std::errc() || (r.ptr < end_ && !is_delimiter(*r.ptr)))
+    // By hand: the general from_chars is most of the time of a big file.
+    // Eighteen digits cannot overflow; medit files hold nothing longer.
+    const char* q = p_;
+    const bool negative = *q == '-';
+    if (*q == '-' || *q == '+') ++q;
+    const char* digits = q;
+    unsigned long long value = 0;
+    while (q < end_ && static_cast<unsigned char>(*q - '0') < 10) {
+      value = value * 10 + static_cast<unsigned>(*q - '0');
+      ++q;
+    }
+    if (q == digits || q - digits > 18 || (q < end_ && !is_delimiter(*q))) {
       bad_number("an integer", what);
-    p_ = r.ptr;
-    return value;
+    }
+    p_ = q;
+    return negative ? -static_cast<long long>(value) : static_cast<long long>(value);
   }
 
   double next_real(const char* what) {
@@ -179,6 +188,20 @@ class binary_source {
     need(static_cast<std::size_t>(int_bytes_), what);
     return int_bytes_ == 8 ? load64() : load32();
   }
+
+  // The raw bytes of items that begin_items() has checked, for the decoders
+  // of the big blocks below.
+  const unsigned char* take(std::size_t bytes) noexcept {
+    const unsigned char* items = p_;
+    p_ += bytes;
+    return items;
+  }
+  std::size_t offset_of(const unsigned char* p) const noexcept {
+    return static_cast<std::size_t>(p - begin_);
+  }
+  int int_bytes() const noexcept { return int_bytes_; }
+  int real_bytes() const noexcept { return real_bytes_; }
+  bool swapped() const noexcept { return swap_; }
 
   // Item fields: begin_items() has checked that the whole block is there.
   long long next_int(const char*) noexcept { return int_bytes_ == 8 ? load64() : load32(); }
@@ -296,13 +319,144 @@ int grown_count(std::size_t offset, int old, long long count, const char* what) 
   return old + static_cast<int>(count);
 }
 
+// ---- Binary decoders for the big blocks --------------------------------------
+// Vertices and linear elements make up nearly all of a big file: they are
+// decoded straight from the bytes, with the widths and the byte order fixed
+// at compile time.
+
+template <class T, bool swap>
+T load(const unsigned char* p) noexcept {
+  T value;
+  std::memcpy(&value, p, sizeof value);
+  if constexpr (swap) {
+    if constexpr (sizeof(T) == 4) {
+      std::uint32_t bits;
+      std::memcpy(&bits, &value, 4);
+      bits = __builtin_bswap32(bits);
+      std::memcpy(&value, &bits, 4);
+    } else {
+      std::uint64_t bits;
+      std::memcpy(&bits, &value, 8);
+      bits = __builtin_bswap64(bits);
+      std::memcpy(&value, &bits, 8);
+    }
+  }
+  return value;
+}
+
+template <class T>
+struct type_tag {
+  using type = T;
+};
+
+// Calls f(type_tag<Int>, type_tag<Real>, std::bool_constant<swap>) for the
+// source's widths and byte order.
+template <class F>
+void with_binary_layout(const binary_source& s, F&& f) {
+  auto with_real = [&](auto int_tag, auto swap) {
+    if (s.real_bytes() == 4) {
+      f(int_tag, type_tag<float>{}, swap);
+    } else {
+      f(int_tag, type_tag<double>{}, swap);
+    }
+  };
+  auto with_int = [&](auto swap) {
+    if (s.int_bytes() == 4) {
+      with_real(type_tag<std::int32_t>{}, swap);
+    } else {
+      with_real(type_tag<std::int64_t>{}, swap);
+    }
+  };
+  if (s.swapped()) {
+    with_int(std::true_type{});
+  } else {
+    with_int(std::false_type{});
+  }
+}
+
+[[noreturn]] void bad_vertex_index(std::size_t offset, long long index, long long count,
+                                   const char* what) {
+  fail_at(offset, "vertex index " + std::to_string(index) + " out of range 1.." +
+                      std::to_string(count) + " in " + what);
+}
+
+template <class Int, bool swap>
+int decoded_tag(const binary_source& s, const unsigned char* p, const char* what) {
+  const long long tag = load<Int, swap>(p);
+  if constexpr (sizeof(Int) > 4) {
+    if (tag < INT_MIN || tag > INT_MAX) {
+      fail_at(s.offset_of(p), "reference " + std::to_string(tag) + " out of range in " + what);
+    }
+  }
+  return static_cast<int>(tag);
+}
+
+void decode_vertices(binary_source& s, int dimension, long long count, double* xyz, int* tag,
+                     const char* what) {
+  with_binary_layout(s, [&](auto int_tag, auto real_tag, auto swap) {
+    using Int = typename decltype(int_tag)::type;
+    using Real = typename decltype(real_tag)::type;
+    constexpr bool swapped = decltype(swap)::value;
+    const std::size_t item = static_cast<std::size_t>(dimension) * sizeof(Real) + sizeof(Int);
+    const unsigned char* p = s.take(static_cast<std::size_t>(count) * item);
+    for (long long i = 0; i < count; ++i, p += item, xyz += 3) {
+      for (int c = 0; c < dimension; ++c) {
+        const double x = load<Real, swapped>(p + c * sizeof(Real));
+        if (!std::isfinite(x)) {
+          fail_at(s.offset_of(p + c * sizeof(Real)), std::string("non-finite value in ") + what);
+        }
+        xyz[c] = x;
+      }
+      if (dimension == 2) xyz[2] = 0.0;
+      tag[i] = decoded_tag<Int, swapped>(s, p + dimension * sizeof(Real), what);
+    }
+  });
+}
+
+void decode_elements(binary_source& s, int nodes, long long count, long long vertex_count,
+                     int* vertices, int* tag, const char* what) {
+  with_binary_layout(s, [&](auto int_tag, auto, auto swap) {
+    using Int = typename decltype(int_tag)::type;
+    constexpr bool swapped = decltype(swap)::value;
+    const std::size_t item = static_cast<std::size_t>(nodes + 1) * sizeof(Int);
+    const unsigned char* p = s.take(static_cast<std::size_t>(count) * item);
+    const auto limit = static_cast<unsigned long long>(vertex_count);
+    for (long long i = 0; i < count; ++i, p += item, vertices += nodes) {
+      bool bad = false;
+      for (int j = 0; j < nodes; ++j) {
+        const long long v = load<Int, swapped>(p + j * sizeof(Int));
+        bad |= static_cast<unsigned long long>(v - 1) >= limit;
+        vertices[j] = static_cast<int>(v);
+      }
+      if (bad) {
+        for (int j = 0; j < nodes; ++j) {
+          const long long v = load<Int, swapped>(p + j * sizeof(Int));
+          if (v < 1 || v > vertex_count) {
+            bad_vertex_index(s.offset_of(p + j * sizeof(Int)), v, vertex_count, what);
+          }
+        }
+      }
+      tag[i] = decoded_tag<Int, swapped>(s, p + nodes * sizeof(Int), what);
+    }
+  });
+}
+
 template <class Source>
 void read_vertices(Source& s, reader_state& st, long long count, const medit_keyword& k) {
   auto& v = st.mesh.vertices;
   const int old = v.count;
-  v.resize(grown_count(s.last_offset(), old, count, k.name));
+  const int total = grown_count(s.last_offset(), old, count, k.name);
+  const auto n = static_cast<std::size_t>(total);
+  prefer_huge_pages(v.xyz, 3 * n);
+  for (auto* a : {&v.tag, &v.periodic_id, &v.required, &v.required_status, &v.corner}) {
+    prefer_huge_pages(*a, n);
+  }
+  v.resize(total);
   double* xyz = v.xyz.data() + 3 * static_cast<std::size_t>(old);
   int* tag = v.tag.data() + old;
+  if constexpr (std::is_same_v<Source, binary_source>) {
+    return decode_vertices(s, st.dimension, count, xyz, tag, k.name);
+  }
   for (long long i = 0; i < count; ++i, xyz += 3) {
     xyz[0] = checked_real(s, k.name);
     xyz[1] = checked_real(s, k.name);
@@ -316,10 +470,19 @@ void read_elements(Source& s, reader_state& st, long long count, const medit_key
   element_block& b = block_of(st.mesh, k.block);
   const int old = b.count;
   const int nodes = b.nodes;
-  b.resize(grown_count(s.last_offset(), old, count, k.name));
+  const int total = grown_count(s.last_offset(), old, count, k.name);
+  const auto n = static_cast<std::size_t>(total);
+  prefer_huge_pages(b.vertices, n * static_cast<std::size_t>(nodes));
+  for (auto* a : {&b.tag, &b.periodic_id, &b.required, &b.required_status}) {
+    prefer_huge_pages(*a, n);
+  }
+  b.resize(total);
   const long long vertex_count = st.mesh.vertices.count;
   int* vertices = b.vertices.data() + static_cast<std::size_t>(nodes) * old;
   int* tag = b.tag.data() + old;
+  if constexpr (std::is_same_v<Source, binary_source>) {
+    if (k.extra == 0) return decode_elements(s, nodes, count, vertex_count, vertices, tag, k.name);
+  }
   std::vector<int> extra(static_cast<std::size_t>(k.extra));
   for (long long i = 0; i < count; ++i) {
     for (int j = 0; j < nodes; ++j) *vertices++ = checked_index(s, vertex_count, "vertex", k.name);
