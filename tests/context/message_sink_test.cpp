@@ -4,6 +4,8 @@
 
 #include <meshgems/engine_control.h>
 
+#include <climits>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,6 +70,10 @@ TEST_F(message_sink, progress_is_forwarded_banners_dropped_the_rest_stored_with_
       {"progress near 100", 9001, "p", {99.99}, {{99, 100}}, false},
       {"progress with two reals", 9001, "p", {1.0, 2.0}, {}, false},
       {"progress without reals", 9001, "p", {}, {}, false},
+      // Values no int can hold are clamped rather than converted (undefined).
+      {"progress beyond int", 9001, "p", {1e300}, {{INT_MAX, 100}}, false},
+      {"progress below int", 9001, "p", {-1e300}, {{INT_MIN, 100}}, false},
+      {"progress not a number", 9001, "p", {std::nan("")}, {{0, 100}}, false},
       {"negative progress code", -9001, "not progress", {42.0}, {}, true},
       {"banner", 0, "MeshGems 2.15 (build)", {}, {}, false},
       {"banner word inside", 0, "this is MeshGems speaking", {}, {}, false},

@@ -8,6 +8,7 @@
 #include <meshgems/engine_control.h>
 #include <meshgems/mesh.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -40,6 +41,20 @@ TEST_F(operator_data, the_input_outlives_its_handle_while_the_data_holds_it) {
   input.reset();  // the operator's reference keeps the mesh object alive
   EXPECT_EQ(raw->ref_count, 1);
   EXPECT_EQ(raw->get_vertex_count(), 4);
+}
+
+TEST_F(operator_data, an_observer_failure_while_building_gives_everything_back) {
+  mesh_handle input = make_tetrahedron_surface();
+  notification_recorder recorder;
+  observer_scope installed(&recorder);
+  recorder.throw_after(function_address(meshgems_mesh_new_copy));
+  EXPECT_THROW(Ostrel::surfopt::New(*input), std::runtime_error);
+  recorder.throw_after(nullptr);
+  EXPECT_EQ(input->ref_count, 1);
+  EXPECT_EQ(ostrel_engine_live_count("context"), 1);  // the input's own only
+  // The copy the observer was told about is lost with the exception; it
+  // belongs to the input's context and goes with it (the fixture checks).
+  EXPECT_EQ(ostrel_engine_live_count("mesh"), 2);
 }
 
 TEST_F(operator_data, without_a_context_nothing_is_registered_and_teardown_still_runs) {

@@ -110,6 +110,19 @@ TEST_F(mesh_building, a_refused_call_is_reported_then_raised) {
   EXPECT_EQ(recorder_.notifications()[0].values, std::vector<int>{5});
 }
 
+TEST_F(mesh_building, a_null_tag_pointer_is_refused_without_being_read) {
+  const int edge[2] = {1, 1};
+  mesh_->set_vertex_count(1);
+  mesh_->set_edge_count(1);
+  mesh_->set_edge_vertices(1, edge);
+  mesh_->set_triangle_count(1);
+  observer_scope installed(&recorder_);
+  EXPECT_EQ(logic_error_text([&] { mesh_->set_edge_tag(1, nullptr); }), "Error 0");
+  EXPECT_EQ(logic_error_text([&] { mesh_->set_triangle_tag(1, nullptr); }), "Error 0");
+  // There is no tag value to report, so the observer is not told.
+  EXPECT_TRUE(recorder_.notifications().empty());
+}
+
 TEST_F(mesh_building, without_observer_each_call_is_one_engine_call) {
   ostrel_engine_reset();
   const double xyz[3] = {1, 2, 3};
