@@ -27,6 +27,8 @@
 #include <CGAL/Polygon_mesh_processing/remesh.h>
 #include <CGAL/Surface_mesh.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -157,26 +159,6 @@ void run_cgal(benchmark::State& state, Job&& job) {
   add_quality(state, from_cgal(m), input);
 }
 
-void bm_adapt(benchmark::State& state) {
-  const plain_surface& input = torus(static_cast<int>(state.range(0)));
-  const std::string size = std::to_string(surface_test::measure(input, input).mean_edge_length);
-  run_engine<meshgems_adapt_session_t>(
-      state,
-      {meshgems_adapt_session_new, meshgems_adapt_session_delete, meshgems_adapt_set_surface_mesh,
-       meshgems_adapt_set_param, meshgems_adapt_compute, meshgems_adapt_get_mesh,
-       meshgems_adapt_regain_mesh},
-      {{"target_size", size}, {"iterations", std::to_string(iterations)}, {"ridge_angle", "180"}});
-}
-
-void bm_surfopt(benchmark::State& state) {
-  run_engine<meshgems_surfopt_session_t>(
-      state,
-      {meshgems_surfopt_session_new, meshgems_surfopt_session_delete,
-       meshgems_surfopt_set_surface_mesh, meshgems_surfopt_set_param, meshgems_surfopt_compute,
-       meshgems_surfopt_get_mesh, meshgems_surfopt_regain_mesh},
-      {{"iterations", std::to_string(iterations)}, {"ridge_angle", "180"}});
-}
-
 // CGAL's uniform isotropic remeshing, same target and number of rounds.
 void bm_cgal_isotropic_remeshing(benchmark::State& state) {
   const plain_surface& input = torus(static_cast<int>(state.range(0)));
@@ -197,6 +179,97 @@ void bm_cgal_angle_smoothing(benchmark::State& state) {
   });
 }
 
+// How quickly a stop request ends a run: an interrupt callback answers stop
+// once `delay` has passed since the run began, and the time from that answer
+// to the return of compute is the latency. Also the longest time between two
+// polls of a run that is not stopped.
+struct stop_watch {
+  using clock = std::chrono::steady_clock;
+  clock::time_point start, stop_answered, last_poll;
+  double delay = 0.0;  // seconds; negative: never stop
+  double max_gap = 0.0;
+  bool stopped = false;
+
+  static int poll(int* stop, void* user) {
+    auto* w = static_cast<stop_watch*>(user);
+    const auto now = clock::now();
+    w->max_gap = std::max(w->max_gap, std::chrono::duration<double>(now - w->last_poll).count());
+    w->last_poll = now;
+    *stop = 0;
+    if (w->delay >= 0.0 && std::chrono::duration<double>(now - w->start).count() >= w->delay) {
+      if (!w->stopped) w->stop_answered = now;
+      w->stopped = true;
+      *stop = 1;
+    }
+    return 0;
+  }
+};
+
+template <class Session>
+void run_stops(benchmark::State& state, const engine_functions<Session>& f,
+               const std::vector<std::pair<std::string, std::string>>& params) {
+  const plain_surface& input = torus(static_cast<int>(state.range(0)));
+  meshgems_context_t* context = meshgems_context_new();
+  meshgems_mesh_t* mesh = surface_test::make_mesh(context, input);
+  stop_watch watch;
+  (void)meshgems_context_set_interrupt_callback(context, &stop_watch::poll, &watch);
+  double worst_latency = 0.0;
+  for (auto _ : state) {
+    for (const double delay : {-1.0, 0.0, 0.05, 0.3, 1.0}) {
+      Session* session = f.session_new(context);
+      (void)f.set_surface_mesh(session, mesh);
+      for (const auto& p : params) (void)f.set_param(session, p.first.c_str(), p.second.c_str());
+      watch.delay = delay;
+      watch.stopped = false;
+      watch.start = watch.last_poll = stop_watch::clock::now();
+      const int status = f.compute(session);
+      const auto end = stop_watch::clock::now();
+      if (watch.stopped) {
+        if (status >= 0) state.SkipWithError("a stopped run reported success");
+        worst_latency = std::max(worst_latency,
+                                 std::chrono::duration<double>(end - watch.stop_answered).count());
+      }
+      f.session_delete(session);
+    }
+  }
+  meshgems_context_delete(context);
+  state.counters["stop_latency_ms"] = 1000.0 * worst_latency;
+  state.counters["max_poll_gap_ms"] = 1000.0 * watch.max_gap;
+}
+
+const engine_functions<meshgems_adapt_session_t> adapt_functions = {
+    meshgems_adapt_session_new, meshgems_adapt_session_delete, meshgems_adapt_set_surface_mesh,
+    meshgems_adapt_set_param,   meshgems_adapt_compute,        meshgems_adapt_get_mesh,
+    meshgems_adapt_regain_mesh};
+const engine_functions<meshgems_surfopt_session_t> surfopt_functions = {
+    meshgems_surfopt_session_new,      meshgems_surfopt_session_delete,
+    meshgems_surfopt_set_surface_mesh, meshgems_surfopt_set_param,
+    meshgems_surfopt_compute,          meshgems_surfopt_get_mesh,
+    meshgems_surfopt_regain_mesh};
+
+void bm_adapt(benchmark::State& state) {
+  const plain_surface& input = torus(static_cast<int>(state.range(0)));
+  const std::string size = std::to_string(surface_test::measure(input, input).mean_edge_length);
+  run_engine(
+      state, adapt_functions,
+      {{"target_size", size}, {"iterations", std::to_string(iterations)}, {"ridge_angle", "180"}});
+}
+
+void bm_surfopt(benchmark::State& state) {
+  run_engine(state, surfopt_functions,
+             {{"iterations", std::to_string(iterations)}, {"ridge_angle", "180"}});
+}
+
+void bm_adapt_stop(benchmark::State& state) {
+  const plain_surface& input = torus(static_cast<int>(state.range(0)));
+  const std::string size = std::to_string(surface_test::measure(input, input).mean_edge_length);
+  run_stops(state, adapt_functions, {{"target_size", size}, {"ridge_angle", "180"}});
+}
+
+void bm_surfopt_stop(benchmark::State& state) {
+  run_stops(state, surfopt_functions, {{"ridge_angle", "180"}});
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
   if (const char* small = std::getenv("OSTREL_BENCH_SURFACE_TRIANGLES")) {
     b->Arg(std::max(100, std::atoi(small)));
@@ -210,6 +283,8 @@ BENCHMARK(bm_adapt)->Apply(sizes);
 BENCHMARK(bm_cgal_isotropic_remeshing)->Apply(sizes);
 BENCHMARK(bm_surfopt)->Apply(sizes);
 BENCHMARK(bm_cgal_angle_smoothing)->Apply(sizes);
+BENCHMARK(bm_adapt_stop)->Apply(sizes);
+BENCHMARK(bm_surfopt_stop)->Apply(sizes);
 
 }  // namespace
 

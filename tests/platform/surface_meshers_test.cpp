@@ -367,6 +367,32 @@ TEST(surface_adapt, refuses_a_minimum_size_above_the_maximum) {
       << run.errors();
 }
 
+TEST(surface_adapt, sizes_follow_curvature_within_the_size_bounds) {
+  // The tube's curvature is 1/0.4: a chordal error of 0.002 asks for edges of
+  // about sqrt(8 * 0.002 * 0.4) = 0.08, well below the target; a minimum
+  // size above that wins.
+  const plain_surface torus = surface_test::noisy_torus(40, 16, 0.2, 0.0, 5);
+  struct sizing_case {
+    const char* min_size;
+    double low, high;  // expected mean edge length
+  };
+  for (const sizing_case& c : {sizing_case{"0", 0.05, 0.12}, sizing_case{"0.2", 0.18, 0.3}}) {
+    SCOPED_TRACE(c.min_size);
+    engine_run run(adapt_api);
+    ASSERT_EQ(run.give(torus), 0);
+    ASSERT_EQ(run.param("target_size", "0.4"), 0);
+    ASSERT_EQ(run.param("chordal_error", "0.002"), 0);
+    ASSERT_EQ(run.param("min_size", c.min_size), 0);
+    ASSERT_EQ(run.compute(), 0) << run.errors();
+    const auto report = surface_test::measure(run.result(), torus);
+    SCOPED_TRACE(surface_test::describe(report));
+    EXPECT_GT(report.mean_edge_length, c.low);
+    EXPECT_LT(report.mean_edge_length, c.high);
+    EXPECT_EQ(report.inverted, 0);
+    EXPECT_TRUE(report.closed);
+  }
+}
+
 TEST(surface_surfopt, refuses_an_unknown_mode) {
   engine_run run(surfopt_api);
   EXPECT_LT(run.param("mode", "fastest"), 0);

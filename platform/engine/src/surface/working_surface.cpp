@@ -17,12 +17,11 @@
 #include <vector>
 
 // CGAL is used header-only, with its own multi-precision numbers in place of
-// GMP's (this library does not link GMP; the exact fallbacks they serve are
-// rare here). Its instantiations, and everything below, stay private to this
-// library so that a program linking both CGAL and this library keeps its own.
+// GMP's: the exact fallbacks they serve are rare here, and a program that
+// instantiates the same CGAL templates without GMP (the benchmark does) then
+// gets definitions identical to this library's.
 #define CGAL_NO_GMP 1
 #undef CGAL_USE_GMPXX
-#pragma GCC visibility push(hidden)
 #include <CGAL/AABB_segment_primitive.h>
 #include <CGAL/AABB_traits.h>
 #include <CGAL/AABB_tree.h>
@@ -30,6 +29,9 @@
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/boost/graph/Euler_operations.h>
+
+// Everything below stays private to this library.
+#pragma GCC visibility push(hidden)
 
 namespace mgs {
 namespace surface {
@@ -584,7 +586,19 @@ bool working_surface::impl::try_flip(edge_id e, flip_rule rule) {
         CGAL::cross_product(pb - pa, pc - pa) * CGAL::cross_product(pa - pb, pd - pb) <= 0.0;
     const double q_unsigned = std::min(shape_quality(pa, pb, pc), shape_quality(pb, pa, pd));
     const double q_flipped = std::min(shape_quality(pa, pd, pc), shape_quality(pd, pb, pc));
-    if (!folded && rule == flip_rule::quality && q_flipped <= q_unsigned * 1.0001) return false;
+    if (rule == flip_rule::quality) {
+      if (!folded && q_flipped <= q_unsigned * 1.0001) return false;
+    } else if (!folded && q_flipped <= 1.5 * q_unsigned + 0.02) {
+      // No clear shape gain: only a valence gain could justify the flip.
+      auto deviation = [&](vertex_id v, int delta) {
+        const int k = static_cast<int>(sm.degree(v)) + delta - (sm.is_border(v) ? 4 : 6);
+        return k * k;
+      };
+      if (deviation(a, -1) + deviation(b, -1) + deviation(c, 1) + deviation(d, 1) >=
+          deviation(a, 0) + deviation(b, 0) + deviation(c, 0) + deviation(d, 0)) {
+        return false;
+      }
+    }
   }
   // The quad must stay close to flat: the new triangles face the way the
   // surface does around the edge, and do not fold onto each other. Folded
