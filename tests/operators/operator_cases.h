@@ -10,6 +10,8 @@
 #include <meshgems/tetra_hpc.h>
 
 #include <ostream>
+#include <string>
+#include <utility>
 
 #include "ostrel/adapt.h"
 #include "ostrel/hexa.h"
@@ -36,7 +38,17 @@ struct operator_case {
   bool hands_over_null_copy;
   bool gives_back_without_result;
   bool computes;  // this engine build offers the mesher
+  // A parameter that keeps runs on tiny inputs quick, or null to use the
+  // first one the mesher declares, at its default.
+  const char* quick_param = nullptr;
+  const char* quick_value = nullptr;
 };
+
+// The one parameter the tests give an operator of this case.
+inline std::pair<std::string, std::string> test_param(const operator_case& c) {
+  if (c.quick_param != nullptr) return {c.quick_param, c.quick_value};
+  return accepted_param(c.mesher);
+}
 
 inline std::ostream& operator<<(std::ostream& out, const operator_case& c) {
   return out << c.mesher;
@@ -65,7 +77,9 @@ inline const operator_case all_operators[] = {
     {OSTREL_TEST_OPERATOR_FUNCTIONS(surfopt, set_surface_mesh, compute), false, true, true},
     {OSTREL_TEST_OPERATOR_FUNCTIONS(hexa, set_surface_mesh, compute_mesh), true, true, false},
     {OSTREL_TEST_OPERATOR_FUNCTIONS(hybrid, set_surface_mesh, compute_mesh), false, true, false},
-    {OSTREL_TEST_OPERATOR_FUNCTIONS(tetra_hpc, set_input_mesh, mesh), false, true, true},
+    // Starting a worker per core costs seconds; one is plenty for a cube.
+    {OSTREL_TEST_OPERATOR_FUNCTIONS(tetra_hpc, set_input_mesh, mesh), false, true, true, "threads",
+     "1"},
     {OSTREL_TEST_OPERATOR_FUNCTIONS(tetra, set_surface_mesh, compute_mesh), false, true, true},
 };
 

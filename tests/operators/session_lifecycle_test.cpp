@@ -52,8 +52,8 @@ void expect_calls(const std::vector<notification>& seen, const std::vector<expec
 // the context are deleted, and nothing observed for get_mesh itself.
 TEST_P(session_lifecycle, observed_sequence_from_creation_to_teardown) {
   const operator_case& c = GetParam();
-  const auto param = ostrel_test::accepted_param(c.mesher);
-  auto surface = ostrel_test::make_cube_surface(2);
+  const auto param = ostrel_test::test_param(c);
+  auto surface = ostrel_test::make_cube_surface();
   std::vector<notification> seen;
   meshgems_mesh_t_* result = nullptr;
   {
@@ -180,9 +180,11 @@ TEST_P(session_lifecycle, get_mesh_before_compute_wraps_a_null_mesh) {
 TEST_P(session_lifecycle, result_meshes_keep_the_data_until_the_last_is_released) {
   const operator_case& c = GetParam();
   if (!c.computes) GTEST_SKIP() << c.mesher << " is not offered by this engine build";
-  auto surface = ostrel_test::make_cube_surface(2);
+  auto surface = ostrel_test::make_cube_surface();
   ostrel_test::installed_recorder recorder;
   auto op = c.make(*surface);
+  const auto param = ostrel_test::test_param(c);
+  op->set_param(param.first.c_str(), param.second.c_str());
   op->compute_mesh();
   auto first = op->get_mesh();
   auto second = op->get_mesh();
@@ -205,8 +207,10 @@ TEST_P(session_lifecycle, result_meshes_keep_the_data_until_the_last_is_released
 
 TEST_P(session_lifecycle, failed_run_keeps_the_previous_result) {
   const operator_case& c = GetParam();
-  auto surface = ostrel_test::make_cube_surface(2);
+  auto surface = ostrel_test::make_cube_surface();
   auto op = c.make(*surface);
+  const auto param = ostrel_test::test_param(c);
+  op->set_param(param.first.c_str(), param.second.c_str());
   meshgems_mesh_t_* previous = nullptr;
   if (c.computes) {
     op->compute_mesh();
@@ -231,8 +235,10 @@ TEST_P(session_lifecycle, failed_run_keeps_the_previous_result) {
 TEST_P(session_lifecycle, interrupt_hook_stops_the_run) {
   const operator_case& c = GetParam();
   if (!c.computes) GTEST_SKIP() << c.mesher << " is not offered by this engine build";
-  auto surface = ostrel_test::make_cube_surface(2);
+  auto surface = ostrel_test::make_cube_surface();
   auto op = c.make(*surface);
+  const auto param = ostrel_test::test_param(c);
+  op->set_param(param.first.c_str(), param.second.c_str());
   ostrel_test::library::client_hooks hooks;
   hooks.answer_polls(1);
   EXPECT_EQ(logic_error_text([&] { op->compute_mesh(); }), "Error 0");
