@@ -5,7 +5,8 @@
 //
 // input is a mesh file, or a directory holding surface.mesh; without one
 // (or when the directory has none) a small cube surface is built in memory.
-// Each name=value is passed to the adaptation unchanged. The results are
+// Each name=value is passed to the adaptation unchanged; without any, the
+// target size is a twentieth of the model's size. The results are
 // written to adapted_surface.mesh and optimised_surface.mesh in the current
 // directory.
 #include <ostrel/adapt.h>
@@ -135,13 +136,19 @@ int main(int argc, char** argv) {
     print_counts("input", *surface);
 
     auto adaptation = Ostrel::adapt::New(*surface);
-    for (int i = 2; i < argc; ++i) {
-      const std::string pair = argv[i];
-      const auto equals = pair.find('=');
-      if (equals == std::string::npos) throw std::runtime_error("expected name=value: " + pair);
-      const std::string name = pair.substr(0, equals);
-      const std::string value = pair.substr(equals + 1);
-      adaptation->set_param(name.c_str(), value.c_str());
+    try {
+      if (argc <= 2) adaptation->set_param("relative_target_size", "0.05");
+      for (int i = 2; i < argc; ++i) {
+        const std::string pair = argv[i];
+        const auto equals = pair.find('=');
+        if (equals == std::string::npos) throw std::runtime_error("expected name=value: " + pair);
+        const std::string name = pair.substr(0, equals);
+        const std::string value = pair.substr(equals + 1);
+        adaptation->set_param(name.c_str(), value.c_str());
+      }
+    } catch (...) {
+      print_messages(adaptation->get_message_data());
+      throw;
     }
     mesh_handle adapted = run(*adaptation);
     // The result outlives its operator: it holds the operator's engine data.
