@@ -62,32 +62,37 @@ double circumradius(const vec3 p[4]) {
 }  // namespace
 
 surface box_surface(const double lo[3], const double hi[3], int n, int first_tag) {
+  const int counts[3] = {n, n, n};
+  return box_surface(lo, hi, counts, first_tag);
+}
+
+surface box_surface(const double lo[3], const double hi[3], const int n[3], int first_tag) {
   surface s;
   std::map<std::array<int, 3>, int> index;
   auto vertex = [&](int i, int j, int k) {
     const std::array<int, 3> key{i, j, k};
     const auto it = index.find(key);
     if (it != index.end()) return it->second;
-    const vec3 p{lo[0] + (hi[0] - lo[0]) * i / n, lo[1] + (hi[1] - lo[1]) * j / n,
-                 lo[2] + (hi[2] - lo[2]) * k / n};
+    const vec3 p{lo[0] + (hi[0] - lo[0]) * i / n[0], lo[1] + (hi[1] - lo[1]) * j / n[1],
+                 lo[2] + (hi[2] - lo[2]) * k / n[2]};
     const int v = add_vertex(s, p);
     index.emplace(key, v);
     return v;
   };
-  // Side k: fixed axis, fixed value (0 or n), and the two running axes in
-  // an order that makes the normal point outwards.
+  // Side k: fixed axis, fixed end (0 or the count), and the two running
+  // axes in an order that makes the normal point outwards.
   struct side {
-    int axis, value, u, v;
+    int axis, at_end, u, v;
   };
-  const side sides[6] = {{0, 0, 2, 1}, {0, n, 1, 2}, {1, 0, 0, 2},
-                         {1, n, 2, 0}, {2, 0, 1, 0}, {2, n, 0, 1}};
+  const side sides[6] = {{0, 0, 2, 1}, {0, 1, 1, 2}, {1, 0, 0, 2},
+                         {1, 1, 2, 0}, {2, 0, 1, 0}, {2, 1, 0, 1}};
   for (int k = 0; k < 6; ++k) {
     const side& sd = sides[k];
-    for (int a = 0; a < n; ++a)
-      for (int b = 0; b < n; ++b) {
+    for (int a = 0; a < n[sd.u]; ++a)
+      for (int b = 0; b < n[sd.v]; ++b) {
         auto at = [&](int da, int db) {
           int c[3];
-          c[sd.axis] = sd.value;
+          c[sd.axis] = sd.at_end != 0 ? n[sd.axis] : 0;
           c[sd.u] = a + da;
           c[sd.v] = b + db;
           return vertex(c[0], c[1], c[2]);

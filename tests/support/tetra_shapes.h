@@ -24,6 +24,8 @@ struct surface {
 // Axis-aligned box from lo to hi, n by n triangle pairs per side; side k
 // (x-, x+, y-, y+, z-, z+) gets tag first_tag + k.
 surface box_surface(const double lo[3], const double hi[3], int n, int first_tag);
+// The same with n[axis] cells along each axis.
+surface box_surface(const double lo[3], const double hi[3], const int n[3], int first_tag);
 // Sphere of the given radius: an icosahedron subdivided `levels` times.
 surface sphere_surface(double radius, int levels, int tag);
 // Torus around the z axis: major radius R, minor radius r, nu x nv quads.

@@ -21,7 +21,7 @@ const param_spec specs[] = {
      "largest ratio between the sizes of neighbouring elements, when a size is set"},
     {"radius_edge_ratio", param_type::real, "1.5", 1, 100, nullptr,
      "quality goal: largest ratio of circumradius to shortest edge of a tetrahedron"},
-    {"min_dihedral_angle", param_type::real, "0", 0, 20, nullptr,
+    {"min_dihedral_angle", param_type::real, "10", 0, 20, nullptr,
      "quality goal: smallest dihedral angle of a tetrahedron, in degrees"},
     {"optimisation_level", param_type::integer, "3", 0, 10, nullptr,
      "effort spent improving the mesh after vertex insertion; 0: none"},
