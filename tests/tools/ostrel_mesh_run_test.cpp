@@ -148,6 +148,9 @@ TEST_P(ostrel_mesh_failure, exits_with_its_status_names_the_cause_and_leaves_no_
   const std::string sphere = ostrel_test::read_file(data_dir + "/sphere.stl");
   std::ofstream(dir.file("truncated.stl"), std::ios::binary) << sphere.substr(0, sphere.size() / 3);
   std::ofstream(dir.file("surface.xyz")) << "1 2 3\n";
+  // Files whose content does not match their extension.
+  std::ofstream(dir.file("sphere.obj"), std::ios::binary) << sphere;
+  std::ofstream(dir.file("part.msh")) << whole;
   // A tetrahedron's surface without one of its faces.
   std::ofstream(dir.file("open.mesh"))
       << "MeshVersionFormatted 2\nDimension 3\nVertices\n4\n0 0 0 0\n1 0 0 0\n0 1 0 0\n0 0 1 0\n"
@@ -184,6 +187,12 @@ INSTANTIATE_TEST_SUITE_P(
                      {"info", "DIR/surface.xyz"},
                      3,
                      {"surface.xyz", "unknown format"}},
+        failure_case{"binary_stl_named_obj",
+                     {"tetra", "DIR/sphere.obj", "-o", "OUT"},
+                     3,
+                     {"sphere.obj", "not a valid obj file"}},
+        failure_case{
+            "medit_named_msh", {"convert", "DIR/part.msh", "OUT"}, 3, {"part.msh", "syntax error"}},
         failure_case{"unknown_output_format",
                      {"convert", part, "DIR/out.xyz"},
                      2,

@@ -92,6 +92,14 @@ std::string quality_line(const mesh_report& report) {
   return "no elements with a quality measure";
 }
 
+// The report of a mesh, with a failing query explained by the engine.
+mesh_report report_on(Ostrel::mesh& mesh, const std::string& name) {
+  const auto data = mesh.get_engine_data();
+  const engine_failure_scope scope(fmt::format("cannot read the elements of '{}'", name),
+                                   exit_engine_failed, data ? data->message_data : nullptr);
+  return make_report(mesh);
+}
+
 }  // namespace
 
 const std::vector<mesher_name>& mesher_names() {
@@ -110,7 +118,7 @@ int run_info(const std::string& input, bool json, const run_options& options) {
   const recording record(options.record);
   mesh_handle mesh = load_mesh(input);
   throw_if_interrupted();
-  const mesh_report report = make_report(*mesh);
+  const mesh_report report = report_on(*mesh, input);
   throw_if_interrupted();
   if (json) {
     std::printf("%s\n", report_json(report, input).dump(2).c_str());
@@ -131,7 +139,7 @@ int run_convert(const std::string& input, const std::string& output, const run_o
   guard.keep();
   if (!options.quiet) {
     std::printf("%s -> %s: %s\n", input.c_str(), output.c_str(),
-                count_line(make_report(*mesh)).c_str());
+                count_line(report_on(*mesh, output)).c_str());
   }
   return exit_done;
 }
@@ -220,7 +228,7 @@ int run_mesher(const std::string& mesher, const std::string& input, const std::s
   throw_if_interrupted();
 
   mesh_handle result = op->get_mesh();
-  const mesh_report report = make_report(*result);
+  const mesh_report report = report_on(*result, mesher + " result");
   output_file_guard guard(output);
   save_mesh(*result, output);
   throw_if_interrupted();

@@ -196,13 +196,13 @@ void check_output_path(const std::string& path) {
 void save_mesh(Ostrel::mesh& mesh, const std::string& path) {
   check_output_path(path);
   const std::string extension = extension_of(path);
+  const auto data = mesh.get_engine_data();
+  const engine_failure_scope scope(fmt::format("cannot write '{}'", path), exit_engine_failed,
+                                   data ? data->message_data : nullptr);
   if (extension == ".vtu") {
     write_vtu(mesh, path);
     return;
   }
-  const auto data = mesh.get_engine_data();
-  const engine_failure_scope scope(fmt::format("cannot write '{}'", path), exit_engine_failed,
-                                   data ? data->message_data : nullptr);
   if (extension == ".bdf") {
     mesh.write_bdf(path.c_str());
   } else if (extension == ".msh") {
