@@ -6,7 +6,7 @@
 // input is a mesh file, or a directory holding surface.mesh; without one
 // (or when the directory has none) a small cube surface is built in memory.
 // Each name=value is passed to the adaptation unchanged; without any, the
-// target size is a twentieth of the model's size. The results are
+// target size is a tenth of the model's size. The results are
 // written to adapted_surface.mesh and optimised_surface.mesh in the current
 // directory.
 #include <ostrel/adapt.h>
@@ -91,7 +91,7 @@ std::string input_file(const char* argument) {
 mesh_handle load_surface(const std::string& file) {
   if (file.empty()) {
     std::printf("input: cube surface built in memory\n");
-    return build_cube_surface(4);
+    return build_cube_surface(2);
   }
   std::printf("input: %s\n", file.c_str());
   mesh_handle m = Ostrel::mesh::read_mesh(file.c_str());
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
 
     auto adaptation = Ostrel::adapt::New(*surface);
     try {
-      if (argc <= 2) adaptation->set_param("relative_target_size", "0.05");
+      if (argc <= 2) adaptation->set_param("relative_target_size", "0.1");
       for (int i = 2; i < argc; ++i) {
         const std::string pair = argv[i];
         const auto equals = pair.find('=');
