@@ -368,7 +368,7 @@ struct stop_after {
 
 TEST_F(tetra_session, interrupt_stops_the_run_and_leaves_no_result) {
   give_surface(unit_box(8));
-  set("max_size", "0.03");  // long enough for TetGen's own polls
+  set("max_size", "0.06");  // long enough for TetGen's own polls
   for (const int stop_at : {1, 3, 6}) {
     SCOPED_TRACE(stop_at);
     stop_after stopper{0, stop_at};

@@ -70,12 +70,13 @@ thread_local long callback_calls = 0;
 // TetGen asks this, for every tetrahedron it checks while refining, whether
 // the tetrahedron must be split. The answer is always "not for us" (TetGen's
 // own quality and size tests decide), so the mesh is the same as without the
-// callback; the call is the only place where a long refinement can be
-// stopped. Throwing unwinds through TetGen as its own int exceptions do:
-// tetrahedralize's mesh object frees its memory on the way out.
+// callback; the call is where a long refinement polls for a stop request.
+// Once a stop is asked for, polling ends and the run goes on to its end,
+// whose result is then dropped: an exception thrown from here would unwind
+// through TetGen past the memory its refinement allocates and frees itself.
 bool poll_during_refinement(REAL*, REAL*, REAL*, REAL*, REAL*, REAL) {
-  if (current_monitor == nullptr) return false;
-  if ((++callback_calls & 4095) == 0 && !current_monitor->poll()) throw run_interrupted{};
+  if (current_monitor == nullptr || current_monitor->stopped()) return false;
+  if ((++callback_calls & 4095) == 0) (void)current_monitor->poll();
   return false;
 }
 
@@ -280,10 +281,6 @@ tetgen_outcome run_tetgen(const tetgen_job& job, const tetgen_input& input, tetg
       entry(&switches[0], &in, &out, job.insert_points ? &add : nullptr, nullptr);
     } catch (int code) {
       outcome.failure = code;
-    } catch (const run_interrupted&) {
-      current_monitor = nullptr;
-      outcome.output = capture.finish();
-      throw;
     } catch (const std::bad_alloc&) {
       outcome.failure = tetgen_failed_memory;
     } catch (...) {
@@ -292,6 +289,7 @@ tetgen_outcome run_tetgen(const tetgen_job& job, const tetgen_input& input, tetg
     current_monitor = nullptr;
     outcome.output = capture.finish();
   }
+  if (monitor.stopped()) throw run_interrupted{};
   if (outcome.failure != 0) {
     if (outcome.reason.empty()) outcome.reason = failure_reason(outcome.failure);
     return outcome;

@@ -79,8 +79,9 @@ constexpr int tetgen_failed_unknown = 99;
 
 // Runs TetGen once. Calls are serialised process-wide (TetGen keeps state in
 // globals and its output is captured from the process's standard output).
-// The monitor is polled while TetGen refines; a stop request unwinds the run
-// and throws mgs::run_interrupted once TetGen's memory is freed.
+// The monitor is polled while TetGen refines; after a stop request the run
+// ends normally (TetGen cannot be cut short without losing memory), its
+// output is dropped and mgs::run_interrupted is thrown.
 tetgen_outcome run_tetgen(const tetgen_job& job, const tetgen_input& input, tetgen_output& output,
                           run_monitor& monitor);
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <stdexcept>
@@ -38,6 +39,7 @@ long model_counter = 0;   // guarded by gmsh_mutex; gives each run's model a uni
 // inside it, and it is never closed) and these are looked up in it.
 struct gmsh_api {
   decltype(&gmsh::initialize) initialize = nullptr;
+  decltype(&gmsh::finalize) finalize = nullptr;
   decltype(&gmsh::option::setNumber) set_number = nullptr;
   decltype(&gmsh::model::add) add_model = nullptr;
   decltype(&gmsh::model::remove) remove_model = nullptr;
@@ -75,6 +77,7 @@ void load_gmsh() {
   }
   gmsh_api found;
   look_up(library, found.initialize, "_ZN4gmsh10initializeEiPPcb");
+  look_up(library, found.finalize, "_ZN4gmsh8finalizeEv");
   look_up(library, found.set_number,
           "_ZN4gmsh6option9setNumberERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEd");
   look_up(library, found.add_model,
@@ -103,6 +106,7 @@ void load_gmsh() {
   api = found;
 #else
   api = gmsh_api{&gmsh::initialize,
+                 &gmsh::finalize,
                  &gmsh::option::setNumber,
                  &gmsh::model::add,
                  &gmsh::model::remove,
@@ -121,11 +125,23 @@ void load_gmsh() {
 #endif
 }
 
-// Gmsh is initialised once per process and never finalised: finalising
-// would break a later session, and the process's exit frees it. No
+// Gmsh is initialised once per process and finalised at its exit (a
+// session made later must find it ready, so not sooner). No
 // command-line arguments (the host's are not Gmsh's), no configuration
 // files, nothing on the terminal; errors are thrown back to us rather than
 // ending the process.
+// Runs at exit, before the static objects of Gmsh's library (opened after
+// this handler's library was loaded, and registered before this handler) go.
+void finalise_gmsh() {
+  const std::lock_guard<std::mutex> lock(gmsh_mutex);
+  try {
+    api.finalize();
+  } catch (...) {
+    // The process is ending.
+  }
+  gmsh_ready = false;
+}
+
 void initialise_gmsh() {
   if (gmsh_ready) return;
   load_gmsh();
@@ -133,6 +149,7 @@ void initialise_gmsh() {
   api.set_number("General.Terminal", 0);
   api.set_number("General.AbortOnError", 2);
   gmsh_ready = true;
+  (void)std::atexit(&finalise_gmsh);
 }
 
 // Removes the run's model whatever happens; the model must be the current one.
