@@ -50,8 +50,9 @@ CodeGenObserver::CodeGenObserver(const char* path) : path_(path) {
   // Held until the preamble is written: a throw on the way closes it.
   std::unique_ptr<std::FILE, file_closer> file(std::fopen(path, "wt"));
   if (!file) {
+    const int reason = errno;  // before anything else can change it
     std::string text =
-        "cannot open the replay program file \"" + path_ + "\": " + std::strerror(errno);
+        "cannot open the replay program file \"" + path_ + "\": " + std::strerror(reason);
     callbacks::throw_for_reason(callbacks::generic_failure, text.data());
   }
   register_engine_functions(variables_);
