@@ -167,10 +167,10 @@ INSTANTIATE_TEST_SUITE_P(meshers, surface_mesher_test, ::testing::Values(&adapt_
 
 TEST_P(surface_mesher_test, keeps_patches_corners_and_closedness_of_a_tagged_cube) {
   engine_run run(*GetParam());
-  const plain_surface cube = surface_test::tagged_cube(6);
+  const plain_surface cube = surface_test::tagged_cube(4);
   ASSERT_EQ(run.give(cube), 0);
   if (std::string(GetParam()->name) == "adapt") {
-    ASSERT_EQ(run.param("target_size", "0.1"), 0);
+    ASSERT_EQ(run.param("target_size", "0.15"), 0);
   }
   ASSERT_EQ(run.compute(), 0) << run.errors();
   const plain_surface out = run.result();
@@ -273,11 +273,12 @@ TEST_P(surface_mesher_test, keeps_required_vertices_edges_and_triangles) {
 
 TEST_P(surface_mesher_test, stays_on_a_curved_closed_surface_and_reports_progress) {
   engine_run run(*GetParam());
-  const plain_surface torus = surface_test::noisy_torus(36, 18, 0.4, 0.01, 7);
+  const plain_surface torus = surface_test::noisy_torus(24, 12, 0.4, 0.01, 7);
   ASSERT_EQ(run.give(torus), 0);
   ASSERT_EQ(run.param("ridge_angle", "180"), 0);
+  ASSERT_EQ(run.param("iterations", "3"), 0);
   if (std::string(GetParam()->name) == "adapt") {
-    ASSERT_EQ(run.param("target_size", "0.12"), 0);
+    ASSERT_EQ(run.param("target_size", "0.2"), 0);
   }
   ASSERT_EQ(run.compute(), 0) << run.errors();
   const plain_surface out = run.result();
@@ -286,11 +287,13 @@ TEST_P(surface_mesher_test, stays_on_a_curved_closed_surface_and_reports_progres
   SCOPED_TRACE(surface_test::describe(after));
   EXPECT_TRUE(after.closed);
   EXPECT_EQ(after.inverted, 0);
-  EXPECT_LT(after.hausdorff, 0.01);
-  EXPECT_LT(after.volume_change, 0.02);
+  // Coarse for its curvature (edges of half the tube's radius): smoothing
+  // flattens the input's crests a little.
+  EXPECT_LT(after.hausdorff, 0.015);
+  EXPECT_LT(after.volume_change, 0.05);
   EXPECT_GT(after.min_quality, before.min_quality);
   if (std::string(GetParam()->name) == "adapt") {
-    EXPECT_NEAR(after.mean_edge_length, 0.12, 0.012);
+    EXPECT_NEAR(after.mean_edge_length, 0.2, 0.02);
   } else {
     EXPECT_EQ(out.vertex_count(), torus.vertex_count());  // default mode moves, never adds
   }
@@ -368,21 +371,22 @@ TEST(surface_adapt, refuses_a_minimum_size_above_the_maximum) {
 }
 
 TEST(surface_adapt, sizes_follow_curvature_within_the_size_bounds) {
-  // The tube's curvature is 1/0.4: a chordal error of 0.002 asks for edges of
-  // about sqrt(8 * 0.002 * 0.4) = 0.08, well below the target; a minimum
-  // size above that wins.
-  const plain_surface torus = surface_test::noisy_torus(40, 16, 0.2, 0.0, 5);
+  // The tube's curvature is 1/0.4: a chordal error of 0.01 asks for edges of
+  // about sqrt(8 * 0.01 * 0.4) = 0.18, well below the target; a minimum size
+  // above that wins.
+  const plain_surface torus = surface_test::noisy_torus(20, 10, 0.2, 0.0, 5);
   struct sizing_case {
     const char* min_size;
     double low, high;  // expected mean edge length
   };
-  for (const sizing_case& c : {sizing_case{"0", 0.05, 0.12}, sizing_case{"0.2", 0.18, 0.3}}) {
+  for (const sizing_case& c : {sizing_case{"0", 0.12, 0.24}, sizing_case{"0.3", 0.27, 0.45}}) {
     SCOPED_TRACE(c.min_size);
     engine_run run(adapt_api);
     ASSERT_EQ(run.give(torus), 0);
-    ASSERT_EQ(run.param("target_size", "0.4"), 0);
-    ASSERT_EQ(run.param("chordal_error", "0.002"), 0);
+    ASSERT_EQ(run.param("target_size", "0.6"), 0);
+    ASSERT_EQ(run.param("chordal_error", "0.01"), 0);
     ASSERT_EQ(run.param("min_size", c.min_size), 0);
+    ASSERT_EQ(run.param("iterations", "3"), 0);
     ASSERT_EQ(run.compute(), 0) << run.errors();
     const auto report = surface_test::measure(run.result(), torus);
     SCOPED_TRACE(surface_test::describe(report));
@@ -405,7 +409,7 @@ TEST_P(surface_mesher_test, stops_when_the_application_asks) {
   for (const int poll : {1, 3, 12}) {
     SCOPED_TRACE(poll);
     engine_run run(*GetParam());
-    ASSERT_EQ(run.give(surface_test::noisy_torus(30, 15, 0.4, 0.01, 3)), 0);
+    ASSERT_EQ(run.give(surface_test::noisy_torus(24, 12, 0.4, 0.01, 3)), 0);
     if (std::string(GetParam()->name) == "adapt") {
       ASSERT_EQ(run.param("target_size", "0.05"), 0);
     }

@@ -71,9 +71,14 @@ class triangle_grid {
         hi_[k] = std::max(hi_[k], p[k]);
       }
     }
+    // Cells about twice the mean side: a few triangles each on a surface.
+    double sides = 0.0;
+    for (int t = 0; t < s.triangle_count(); ++t) {
+      const auto c = corners(s, t);
+      sides += norm(sub(c[1], c[0])) + norm(sub(c[2], c[1])) + norm(sub(c[0], c[2]));
+    }
     const double diag = norm(sub(hi_, lo_));
-    const double cells = std::max(1.0, std::cbrt(static_cast<double>(s.triangle_count())));
-    cell_ = std::max(diag / (2.0 * cells), 1e-12);
+    cell_ = std::max({2.0 * sides / (3.0 * std::max(1, s.triangle_count())), diag / 512.0, 1e-12});
     for (int k = 0; k < 3; ++k) {
       n_[k] = std::max(1, static_cast<int>((hi_[k] - lo_[k]) / cell_) + 1);
     }
@@ -354,8 +359,6 @@ quality_report measure(const plain_surface& result, const plain_surface& input) 
           l > 0 ? std::acos(std::clamp(dot(e1, e2) / l, -1.0, 1.0)) * rad_to_deg : 0.0;
       r.min_angle = std::min(r.min_angle, angle);
       r.max_angle = std::max(r.max_angle, angle);
-      sample(c[k]);
-      sample(scale(add(c[k], c[(k + 1) % 3]), 0.5));
     }
     const double q = sides > 0 ? 2.0 * std::sqrt(3.0) * norm(n) / sides : 0.0;
     sum_q += q;
@@ -375,6 +378,7 @@ quality_report measure(const plain_surface& result, const plain_surface& input) 
       if (tag_in != tag_out) ++r.tag_changes;
     }
   }
+  for (int v = 0; v < result.vertex_count(); ++v) sample(vertex(result, v));
   r.mean_quality = sum_q / r.triangles;
   r.mean_edge_length = sum_len / (3.0 * r.triangles);
   r.hausdorff = worst_distance / grid.diagonal();

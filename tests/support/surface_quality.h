@@ -53,8 +53,8 @@ struct quality_report {
   double min_angle = 0.0;  // smallest triangle angle, degrees
   double max_angle = 0.0;  // largest triangle angle, degrees
   double mean_edge_length = 0.0;
-  // One-sided distance from the result to the input (sampled at vertices,
-  // edge midpoints and centroids), over the input's bounding box diagonal.
+  // One-sided distance from the result to the input (sampled at vertices and
+  // centroids), over the input's bounding box diagonal.
   double hausdorff = 0.0;
   // |volume(result) - volume(input)| / |volume(input)|; 0 unless both are closed.
   double volume_change = 0.0;

@@ -6,6 +6,13 @@
 // point of the result changes patch.
 #include "surface/working_surface.h"
 
+// CGAL's layered templates run a hundred times slower unoptimised, which
+// makes Debug and sanitizer builds of anything that meshes a surface crawl:
+// this file is always optimised (sanitizers still instrument it).
+#ifndef __OPTIMIZE__
+#pragma GCC optimize("O2")
+#endif
+
 #include "core/engine.h"
 #include "surface/surface_data.h"
 
