@@ -3,7 +3,7 @@
 // memory per million tetrahedra of each.
 //   OSTREL_BENCH_TETRA_HPC_LEVEL  sphere subdivision level (default 7:
 //                                 327 680 surface triangles)
-//   OSTREL_BENCH_TETRA_HPC_SIZE   max_size inside (default 0.02: over 5
+//   OSTREL_BENCH_TETRA_HPC_SIZE   max_size inside (default 0.03: about 6
 //                                 million tetrahedra in the unit sphere)
 // CI runs it with level 3 and size 0.2.
 #include <meshgems/meshgems.h>
@@ -34,7 +34,7 @@ int level() {
 
 std::string size() {
   const char* text = std::getenv("OSTREL_BENCH_TETRA_HPC_SIZE");
-  return text != nullptr ? text : "0.02";
+  return text != nullptr ? text : "0.03";
 }
 
 const ostrel_test::surface& sphere() {

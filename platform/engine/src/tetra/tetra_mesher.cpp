@@ -414,6 +414,7 @@ void adopt(meshgems_tetra_session_t_& s, tetgen_output& out, stage reached, bool
            const settings& st) {
   volume_mesh vol;
   vol.reached = reached;
+  vol.from_surface = s.volume.from_surface || renumber;
   vol.xyz = std::move(out.points);
   vol.tetrahedra = std::move(out.tetrahedra);
   orient_tetrahedra(vol);
@@ -591,13 +592,22 @@ int insert_volume_vertices(meshgems_tetra_session_t_& s, run_monitor& monitor) {
   const settings st = read_settings(s);
   if (!monitor.progress(0)) return monitor.interrupted();
   tetgen_job job = base_job(st);
-  job.kind = tetgen_job::mode::volume;
   job.quality = true;
   job.radius_edge_ratio = st.ratio;
   job.min_dihedral = st.dihedral;
   job.max_volume = max_volume_for(st);
   job.use_sizes = st.sizing();
   job.optimisation_level = 0;
+  if (s.volume.from_surface) {
+    // TetGen inserts vertices best while it still knows the surface as
+    // constraints: the boundary mesh is remade from the same surface in
+    // the same run (it is a function of the surface), then refined.
+    job.kind = tetgen_job::mode::surface;
+    return run_and_adopt(s, job, surface_input(s.reference, st), stage::volume, true, st, monitor,
+                         "volume vertices inserted");
+  }
+  // A mesh the caller handed in is refined as it is.
+  job.kind = tetgen_job::mode::volume;
   return run_and_adopt(s, job, volume_input(s.volume, st, true), stage::volume, false, st, monitor,
                        "volume vertices inserted");
 }
@@ -609,6 +619,11 @@ int optimise_volume(meshgems_tetra_session_t_& s, optimisation kind, run_monitor
   tetgen_job job = base_job(st);
   job.kind = tetgen_job::mode::volume;
   job.optimisation_level = std::max(st.optimisation_level, 1);
+  // TetGen optimises only in its quality pass: a bound no tetrahedron
+  // misses turns the pass on without adding vertices for quality.
+  job.quality = true;
+  job.radius_edge_ratio = 1000.0;
+  job.min_dihedral = 0.0;
   tetgen_input in = volume_input(s.volume, st, false);
   const char* step = "";
   switch (kind) {
@@ -639,6 +654,19 @@ int optimise_volume(meshgems_tetra_session_t_& s, optimisation kind, run_monitor
       job.insert_points = true;
       job.optimisation_scheme = 7;
       step = "over-constrained tetrahedra split";
+      if (s.volume.from_surface) {
+        // Remade from the surface with the split points added, under the
+        // session's quality goal, so that the splits do not leave poor
+        // tetrahedra behind.
+        tetgen_input remade = surface_input(s.reference, st);
+        remade.extra_points = std::move(in.extra_points);
+        job.kind = tetgen_job::mode::surface;
+        job.radius_edge_ratio = st.ratio;
+        job.min_dihedral = st.dihedral;
+        job.max_volume = max_volume_for(st);
+        job.use_sizes = st.sizing();
+        return run_and_adopt(s, job, remade, stage::volume, true, st, monitor, step);
+      }
       break;
     }
     case optimisation::sliver:

@@ -33,6 +33,9 @@ enum class stage {
 // vertices of the reference surface keep their index in every stage.
 struct volume_mesh {
   stage reached = stage::none;
+  // True when the mesh was made from the session's surface (so it can be
+  // remade from it), false when the caller handed it in.
+  bool from_surface = false;
   std::vector<double> xyz;      // 3 per vertex
   std::vector<int> tetrahedra;  // 4 per tetrahedron, positively oriented
   std::vector<int> tetrahedron_tags;
