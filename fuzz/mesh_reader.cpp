@@ -16,9 +16,8 @@ namespace {
 
 // One scratch directory per process, removed when the process ends.
 struct scratch {
-  std::string path;
+  std::string path = (std::filesystem::temp_directory_path() / "fuzz_mesh_reader.XXXXXX").string();
   scratch() {
-    path = (std::filesystem::temp_directory_path() / "fuzz_mesh_reader.XXXXXX").string();
     if (mkdtemp(path.data()) == nullptr) std::abort();
   }
   ~scratch() {
@@ -35,7 +34,7 @@ const std::string& scratch_dir() {
 bool write_input(const std::string& path, const std::uint8_t* data, std::size_t size) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
-  const bool ok = std::fwrite(data, 1, size, f) == size;
+  const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
   return std::fclose(f) == 0 && ok;
 }
 

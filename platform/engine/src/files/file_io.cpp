@@ -72,6 +72,8 @@ int file_bytes::load(const char* path) {
     if (n == 0) break;
     size_ += static_cast<std::size_t>(n);
   }
+  // The loop above stops only with room left, so the byte past the end exists.
+  data_[size_] = '\0';
   return 0;
 }
 

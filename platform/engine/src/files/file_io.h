@@ -18,7 +18,8 @@ struct io_failure {
 
 // The bytes of a whole file, read in one go into memory of its own (never a
 // mapping of the file: a file cut short by someone else while it is being
-// read must not bring the process down).
+// read must not bring the process down), followed by one NUL byte so that
+// text scanners can stop on it without a bounds check per character.
 class file_bytes {
  public:
   file_bytes() = default;

@@ -53,6 +53,7 @@ std::string quoted(std::string_view word) {
 
 // ---- ASCII source -----------------------------------------------------------
 
+// Scans text that is followed by a NUL byte (file_bytes guarantees it).
 class ascii_source {
  public:
   ascii_source(const char* data, std::size_t size) : begin_(data), p_(data), end_(data + size) {}
@@ -84,11 +85,11 @@ class ascii_source {
     if (*q == '-' || *q == '+') ++q;
     const char* digits = q;
     unsigned long long value = 0;
-    while (q < end_ && static_cast<unsigned char>(*q - '0') < 10) {
+    while (static_cast<unsigned char>(*q - '0') < 10) {  // stops at the final NUL
       value = value * 10 + static_cast<unsigned>(*q - '0');
       ++q;
     }
-    if (q == digits || q - digits > 18 || (q < end_ && !is_delimiter(*q))) {
+    if (q == digits || q - digits > 18 || !is_delimiter(*q)) {
       bad_number("an integer", what);
     }
     p_ = q;
@@ -130,8 +131,8 @@ class ascii_source {
 
   void skip() noexcept {
     for (;;) {
-      while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\t' || *p_ == '\r' || *p_ == '\f' ||
-                           *p_ == '\v')) {
+      while (
+          (*p_ == ' ' || *p_ == '\n' || *p_ == '\t' || *p_ == '\r' || *p_ == '\f' || *p_ == '\v')) {
         ++p_;
       }
       if (p_ >= end_ || *p_ != '#') return;
@@ -273,7 +274,10 @@ struct reader_state {
   std::vector<double> tangents;  // 3 per tangent
 };
 
-element_block& block_of(meshgems_mesh_t_& mesh, int kind) { return *element_blocks(mesh)[kind]; }
+element_block& block_of(meshgems_mesh_t_& mesh, int kind) {
+  element_block* const block = element_blocks(mesh)[kind];
+  return *block;
+}
 
 template <class Source>
 void begin_block(Source& s, const reader_state& st, long long count, const medit_keyword& k) {
@@ -648,7 +652,8 @@ void read_ascii(ascii_source& s, reader_state& st) {
     fail_at(s.last_offset(), "expected MeshVersionFormatted, found " + quoted(first));
   }
   const long long version = s.next_int("MeshVersionFormatted");
-  if (version < 1 || version > 4) {
+  // Version 0 is what some writers put for single precision, like 1.
+  if (version < 0 || version > 4) {
     fail_at(s.last_offset(), "unsupported version " + std::to_string(version));
   }
   for (;;) {
