@@ -189,6 +189,45 @@ TEST_F(tetra_session, nested_shells_give_two_subdomains_with_seeds_tags_and_desc
   EXPECT_EQ(meshgems_tetra_regain_mesh(session_, m), 0);
 }
 
+// Two boxes sharing one side: the shared side is an internal surface whose
+// rim edges have three triangles each, and it separates two subdomains.
+TEST_F(tetra_session, internal_surface_separates_two_subdomains) {
+  surface s = unit_box(4);
+  const double lo[3] = {1, 0, 0}, hi[3] = {2, 1, 1};
+  surface right = ostrel_test::box_surface(lo, hi, 4, 11);
+  const int n = s.vertex_count();
+  ostrel_test::append_surface(s, right);
+  // Weld the right box's vertices on x = 1 onto the left box's, and drop its
+  // x- side (tag 11), which the left box's x+ side already covers.
+  std::vector<int> weld(s.vertex_count() + 1);
+  for (int v = 1; v <= s.vertex_count(); ++v) {
+    weld[v] = v;
+    if (v <= n) continue;
+    for (int w = 1; w <= n; ++w)
+      if (s.xyz[3 * (v - 1)] == s.xyz[3 * (w - 1)] &&
+          s.xyz[3 * (v - 1) + 1] == s.xyz[3 * (w - 1) + 1] &&
+          s.xyz[3 * (v - 1) + 2] == s.xyz[3 * (w - 1) + 2])
+        weld[v] = w;
+  }
+  surface joined;
+  joined.xyz = s.xyz;
+  for (int t = 0; t < s.triangle_count(); ++t) {
+    if (s.tags[t] == 11) continue;
+    for (int k = 0; k < 3; ++k) joined.triangles.push_back(weld[s.triangles[3 * t + k]]);
+    joined.tags.push_back(s.tags[t]);
+  }
+  give_surface(joined);
+  ASSERT_EQ(meshgems_tetra_compute_mesh(session_), 0) << errors();
+  int count = 0;
+  ASSERT_EQ(meshgems_tetra_get_subdomain_count(session_, &count), 0);
+  EXPECT_EQ(count, 2);
+  double seed[3];
+  ASSERT_EQ(meshgems_tetra_get_subdomain_seed(session_, 1, seed), 0);
+  EXPECT_LT(seed[0], 1.0);
+  ASSERT_EQ(meshgems_tetra_get_subdomain_seed(session_, 2, seed), 0);
+  EXPECT_GT(seed[0], 1.0);
+}
+
 TEST_F(tetra_session, main_component_drops_a_separate_shell) {
   surface s = unit_box(6);
   const double lo[3] = {3, 0, 0}, hi[3] = {3.5, 0.5, 0.5};
