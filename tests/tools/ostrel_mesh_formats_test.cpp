@@ -149,6 +149,34 @@ TEST(ostrel_mesh_input, reads_gmsh_22_and_41_surfaces_and_volumes) {
   EXPECT_GT(report["counts"]["triangles"].get<int>(), 0);
 }
 
+// Gmsh runs whatever is not a mesh file as a script of its own language,
+// shell commands included: such a file must be refused before Gmsh sees it.
+TEST(ostrel_mesh_input, never_runs_a_gmsh_script_named_msh) {
+  const temp_dir dir;
+  const std::string marker = dir.file("script_ran");
+  const std::string command = "System \"touch " + marker + "\";\n";
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {{"script.msh", command},
+               // Gmsh recognises a mesh file only by its very first bytes.
+               {"blank_first.msh", "\n$MeshFormat\n2.2 0 8\n$EndMeshFormat\n" + command}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_text(dir.file(c.name), c.text);
+    const auto result = run_tool({"info", dir.file(c.name)});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_NE(result.err.find("not a Gmsh mesh file"), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(marker));
+  }
+  // A truncated mesh file is reported as Gmsh explains it.
+  const std::string truncated = dir.file("truncated.msh");
+  write_text(truncated, "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n3\n1 0 0 0\n2 1 0");
+  const auto result = run_tool({"info", truncated});
+  EXPECT_EQ(result.status, 3);
+  EXPECT_NE(result.err.find("truncated.msh"), std::string::npos) << result.err;
+}
+
 TEST(ostrel_mesh_convert, writes_every_output_format) {
   const temp_dir dir;
   const std::string input = data_dir + "/part_with_hole.mesh";

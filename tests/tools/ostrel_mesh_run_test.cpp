@@ -191,8 +191,10 @@ INSTANTIATE_TEST_SUITE_P(
                      {"tetra", "DIR/sphere.obj", "-o", "OUT"},
                      3,
                      {"sphere.obj", "not a valid obj file"}},
-        failure_case{
-            "medit_named_msh", {"convert", "DIR/part.msh", "OUT"}, 3, {"part.msh", "syntax error"}},
+        failure_case{"medit_named_msh",
+                     {"convert", "DIR/part.msh", "OUT"},
+                     3,
+                     {"part.msh", "not a Gmsh mesh file"}},
         failure_case{"unknown_output_format",
                      {"convert", part, "DIR/out.xyz"},
                      2,

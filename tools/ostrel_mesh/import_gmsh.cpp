@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <cstddef>
+#include <fstream>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -191,9 +192,29 @@ struct element_blocks {
   const gmsh_library& gmsh_;
 };
 
+// Gmsh decides by content, not by extension, how to read a file: whatever
+// does not start exactly with a mesh-format header (leading blanks
+// included) is run as a script of Gmsh's own language, which can run shell
+// commands. Only a file whose first bytes are that header (in ASCII and
+// binary files alike) is handed over.
+void check_mesh_format_header(const std::string& path) {
+  static const std::string expected = "$MeshFormat";
+  std::ifstream in(path, std::ios::binary);
+  std::string header(expected.size(), '\0');
+  in.read(header.data(), static_cast<std::streamsize>(header.size()));
+  header.resize(static_cast<std::size_t>(in.gcount()));
+  if (header != expected) {
+    throw tool_failure(exit_unreadable_input,
+                       fmt::format("cannot read '{}': not a Gmsh mesh file (it does not begin "
+                                   "with $MeshFormat)",
+                                   path));
+  }
+}
+
 }  // namespace
 
 mesh_data read_gmsh_file(const std::string& path) {
+  check_mesh_format_header(path);
   const gmsh_library gmsh(path);
   const gmsh_session session(gmsh, path);
   int error = 0;
