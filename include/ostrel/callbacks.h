@@ -16,9 +16,9 @@ struct OSTREL_API callbacks {
   using interupt_function = unsigned char (*)();
 
   /// The reason of every failure the library raises itself.
-  static const int generic_failure = 0;
+  static constexpr int generic_failure = 0;
   /// For applications and their hooks; the library never raises it.
-  static const int index_out_of_bounds = 1;
+  static constexpr int index_out_of_bounds = 1;
 
   callbacks& operator=(const callbacks&) { return *this; }
   callbacks& operator=(callbacks&&) noexcept { return *this; }
