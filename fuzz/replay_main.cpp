@@ -21,7 +21,11 @@ int replay_file(const std::filesystem::path& path) {
   }
   const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
                                 std::istreambuf_iterator<char>());
-  LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  // libFuzzer never passes a null pointer, not even for an empty input.
+  static const std::uint8_t empty_input[1] = {0};
+  const auto* data =
+      bytes.empty() ? empty_input : reinterpret_cast<const std::uint8_t*>(bytes.data());
+  LLVMFuzzerTestOneInput(data, bytes.size());
   return 0;
 }
 
