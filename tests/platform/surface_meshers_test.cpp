@@ -207,6 +207,33 @@ TEST_P(surface_mesher_test, keeps_patches_corners_and_closedness_of_a_tagged_cub
   }
 }
 
+TEST_P(surface_mesher_test, keeps_the_ridges_it_detects_on_one_patch) {
+  // One tag all over: the cube's edges are kept only because the surface
+  // turns by 90 degrees there, more than the ridge angle.
+  engine_run run(*GetParam());
+  plain_surface cube = surface_test::tagged_cube(4);
+  cube.triangle_tag.assign(cube.triangle_tag.size(), 1);
+  ASSERT_EQ(run.give(cube), 0);
+  if (std::string(GetParam()->name) == "adapt") {
+    ASSERT_EQ(run.param("target_size", "0.15"), 0);
+  }
+  ASSERT_EQ(run.compute(), 0) << run.errors();
+  const plain_surface out = run.result();
+  const auto report = surface_test::measure(out, cube);
+  SCOPED_TRACE(surface_test::describe(report));
+  EXPECT_LT(report.hausdorff, 1e-9);
+  EXPECT_EQ(report.inverted, 0);
+  double ridge_length = 0.0;
+  for (int e = 0; e < out.edge_count(); ++e) {
+    EXPECT_EQ(out.edge_ridge[e], 1);
+    const int a = out.edges[2 * e], b = out.edges[2 * e + 1];
+    double d2 = 0.0;
+    for (int k = 0; k < 3; ++k) d2 += std::pow(out.xyz[3 * a + k] - out.xyz[3 * b + k], 2);
+    ridge_length += std::sqrt(d2);
+  }
+  EXPECT_NEAR(ridge_length, 12.0, 1e-9);  // the twelve unit edges, whole
+}
+
 TEST_P(surface_mesher_test, keeps_required_vertices_edges_and_triangles) {
   engine_run run(*GetParam());
   plain_surface cube = surface_test::tagged_cube(8);

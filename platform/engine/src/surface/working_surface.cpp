@@ -584,56 +584,51 @@ bool working_surface::impl::try_flip(edge_id e, flip_rule rule) {
   const vertex_id b = sm.target(h);
   const vertex_id c = sm.target(sm.next(h));
   const vertex_id d = sm.target(sm.next(o));
-  if (c == d || CGAL::halfedge(c, d, sm).second) return false;
-  if (sm.degree(a) <= 3 || sm.degree(b) <= 3) return false;
+  if (c == d) return false;
   const point &pa = sm.point(a), &pb = sm.point(b), &pc = sm.point(c), &pd = sm.point(d);
-  {
-    // Cheap answers first: most edges stay as they are.
-    const bool folded =
-        CGAL::cross_product(pb - pa, pc - pa) * CGAL::cross_product(pa - pb, pd - pb) <= 0.0;
-    const double q_unsigned = std::min(shape_quality(pa, pb, pc), shape_quality(pb, pa, pd));
-    const double q_flipped = std::min(shape_quality(pa, pd, pc), shape_quality(pd, pb, pc));
-    if (rule == flip_rule::quality) {
-      if (!folded && q_flipped <= q_unsigned * 1.0001) return false;
-    } else if (!folded && q_flipped <= 1.5 * q_unsigned + 0.02) {
-      // No clear shape gain: only a valence gain could justify the flip.
-      auto deviation = [&](vertex_id v, int delta) {
-        const int k = static_cast<int>(sm.degree(v)) + delta - (sm.is_border(v) ? 4 : 6);
-        return k * k;
-      };
-      if (deviation(a, -1) + deviation(b, -1) + deviation(c, 1) + deviation(d, 1) >=
-          deviation(a, 0) + deviation(b, 0) + deviation(c, 0) + deviation(d, 0)) {
-        return false;
-      }
-    }
+  // Cheap answers first: most edges stay as they are.
+  const bool folded =
+      CGAL::cross_product(pb - pa, pc - pa) * CGAL::cross_product(pa - pb, pd - pb) <= 0.0;
+  const double q_unsigned = std::min(shape_quality(pa, pb, pc), shape_quality(pb, pa, pd));
+  const double q_new = std::min(shape_quality(pa, pd, pc), shape_quality(pd, pb, pc));
+  if (rule == flip_rule::quality && !folded && q_new <= q_unsigned * 1.0001) return false;
+  const int deg_a = static_cast<int>(sm.degree(a));
+  const int deg_b = static_cast<int>(sm.degree(b));
+  if (deg_a <= 3 || deg_b <= 3) return false;
+  bool valence_gain = false;
+  if (rule == flip_rule::valence) {
+    auto deviation = [&](vertex_id v, int degree) {
+      const int k = degree - (sm.is_border(v) ? 4 : 6);
+      return k * k;
+    };
+    const int deg_c = static_cast<int>(sm.degree(c));
+    const int deg_d = static_cast<int>(sm.degree(d));
+    const int before =
+        deviation(a, deg_a) + deviation(b, deg_b) + deviation(c, deg_c) + deviation(d, deg_d);
+    const int after = deviation(a, deg_a - 1) + deviation(b, deg_b - 1) + deviation(c, deg_c + 1) +
+                      deviation(d, deg_d + 1);
+    valence_gain = after < before;
+    // Better valences, unless that costs much shape; or a clearly better shape.
+    const bool shape_gain = after <= before + 2 && q_new > 1.5 * q_unsigned + 0.02;
+    if (!folded && !(valence_gain && q_new >= 0.6 * q_unsigned) && !shape_gain) return false;
   }
+  if (CGAL::halfedge(c, d, sm).second) return false;
   // The quad must stay close to flat: the new triangles face the way the
   // surface does around the edge, and do not fold onto each other. Folded
   // faces count below every unfolded one, so that a folded pair unfolds.
   const vec n_old = unit(normal_at(a) + normal_at(b));
-  auto signed_quality = [&](const point& p, const point& q, const point& r) {
-    const double value = shape_quality(p, q, r);
-    return CGAL::cross_product(q - p, r - p) * n_old < 0.0 ? -value : value;
-  };
-  const double q_old = std::min(signed_quality(pa, pb, pc), signed_quality(pb, pa, pd));
-  const double q_new = std::min(shape_quality(pa, pd, pc), shape_quality(pd, pb, pc));
   const vec n3 = unit(CGAL::cross_product(pd - pa, pc - pa));
   const vec n4 = unit(CGAL::cross_product(pb - pd, pc - pd));
   if (n3 * n_old < 0.7 || n4 * n_old < 0.7 || n3 * n4 < 0.5) return false;
-  if (rule == flip_rule::quality) {
-    if (q_new <= q_old * 1.0001) return false;
-  } else {
-    auto target_valence = [&](vertex_id v) { return sm.is_border(v) ? 4 : 6; };
-    auto dev = [&](vertex_id v, int delta) {
-      const int k = static_cast<int>(sm.degree(v)) + delta - target_valence(v);
-      return k * k;
+  if (folded) {
+    auto signed_quality = [&](const point& p, const point& q, const point& r) {
+      const double value = shape_quality(p, q, r);
+      return CGAL::cross_product(q - p, r - p) * n_old < 0.0 ? -value : value;
     };
-    const int before = dev(a, 0) + dev(b, 0) + dev(c, 0) + dev(d, 0);
-    const int after = dev(a, -1) + dev(b, -1) + dev(c, 1) + dev(d, 1);
-    // Better valences, unless that costs much shape; or a clearly better shape.
-    const bool valence_gain = after < before && q_new >= 0.6 * q_old;
-    const bool shape_gain = after <= before + 2 && q_new > 1.5 * std::max(q_old, 0.0) + 0.02;
-    if (!valence_gain && !shape_gain) return false;
+    const double q_old = std::min(signed_quality(pa, pb, pc), signed_quality(pb, pa, pd));
+    if (q_old >= 0.0 && q_new <= q_old * 1.0001 && !(valence_gain && q_new >= 0.6 * q_old)) {
+      return false;
+    }
   }
   CGAL::Euler::flip_edge(h, sm);
   return true;
