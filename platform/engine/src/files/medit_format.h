@@ -18,10 +18,19 @@
 //   4        64 bit  64 bit               64 bit
 //
 // An item is a fixed number of reals ("dimension" of them, or none)
-// followed by a fixed number of integers (items::ints). Vertex, element and
-// normal indices are 1-based. A vertex is its coordinates and its tag; an
-// element its vertices and its tag; P2/Q2 elements list their corner
-// vertices first, then their extra (high-order) vertices, then the tag.
+// followed by a fixed number of integers (medit_keyword::ints). Vertex,
+// element and normal indices are 1-based. A vertex is its coordinates and
+// its tag; an element its vertices and its tag; P2/Q2 elements list their
+// corner vertices first, then their extra (high-order) vertices, then the
+// tag, and their extra vertices become the element's extra vertices in the
+// store. Vertex normals are Normals (vectors) plus NormalAtVertices (vertex,
+// normal); normals at element vertices and tangents at edge vertices name
+// the element, the vertex's position in it (1-based) and the vector.
+//
+// What the reader insists on: the End keyword (a file without it was cut
+// short), blocks that refer only to what earlier blocks defined, finite
+// reals, indices in range, tags that fit an int, and counts that the rest of
+// the file can hold (checked before anything is allocated for them).
 #ifndef MGS_FILES_MEDIT_FORMAT_H
 #define MGS_FILES_MEDIT_FORMAT_H
 
