@@ -424,6 +424,38 @@ TEST(surface_adapt, sizes_follow_curvature_within_the_size_bounds) {
   }
 }
 
+TEST(surface_surfopt, each_mode_changes_only_what_it_should) {
+  // flip moves no vertex, smooth changes no triangle, full also removes
+  // the short edges that the jitter made (here: below half the local mean).
+  const plain_surface torus = surface_test::noisy_torus(24, 12, 0.45, 0.005, 9);
+  const double worst_before = surface_test::measure(torus, torus).min_quality;
+  for (const char* mode : {"flip", "smooth", "full"}) {
+    SCOPED_TRACE(mode);
+    engine_run run(surfopt_api);
+    ASSERT_EQ(run.give(torus), 0);
+    ASSERT_EQ(run.param("mode", mode), 0);
+    ASSERT_EQ(run.param("ridge_angle", "180"), 0);
+    ASSERT_EQ(run.param("iterations", "3"), 0);
+    ASSERT_EQ(run.param("tiny_edge_ratio", "0.5"), 0);
+    ASSERT_EQ(run.compute(), 0) << run.errors();
+    const plain_surface out = run.result();
+    const auto report = surface_test::measure(out, torus);
+    SCOPED_TRACE(surface_test::describe(report));
+    EXPECT_TRUE(report.closed);
+    EXPECT_GT(report.min_quality, worst_before);
+    const std::string m = mode;
+    if (m == "flip") {
+      EXPECT_EQ(out.xyz, torus.xyz);
+      EXPECT_NE(out.triangles, torus.triangles);
+    } else if (m == "smooth") {
+      EXPECT_EQ(out.triangles, torus.triangles);
+      EXPECT_NE(out.xyz, torus.xyz);
+    } else {
+      EXPECT_LT(out.vertex_count(), torus.vertex_count());
+    }
+  }
+}
+
 TEST(surface_surfopt, refuses_an_unknown_mode) {
   engine_run run(surfopt_api);
   EXPECT_LT(run.param("mode", "fastest"), 0);

@@ -1,5 +1,6 @@
 #include "surface/surface_data.h"
 
+#include "core/engine.h"
 #include "core/mesh_store.h"
 
 #include <algorithm>
@@ -96,12 +97,16 @@ void fill_mesh(meshgems_mesh_t_& mesh, const surface_data& s) {
   std::copy(s.edge_ridge.begin(), s.edge_ridge.end(), mesh.edges.ridge.begin());
 }
 
-std::string find_input_problem(const surface_data& s) {
+std::string find_input_problem(const surface_data& s, run_monitor* monitor) {
+  auto poll = [monitor](int i) {
+    if (monitor != nullptr && (i & 0xffff) == 0xffff && !monitor->poll()) throw run_interrupted{};
+  };
   const int nv = s.vertex_count();
   const int nt = s.triangle_count();
   if (nv == 0 && nt == 0) return "the surface mesh is empty";
   if (nt == 0) return "the surface mesh has no triangles";
   for (int i = 0; i < nv; ++i) {
+    poll(i);
     for (int k = 0; k < 3; ++k) {
       if (!std::isfinite(s.xyz[3 * i + k])) {
         return "vertex " + std::to_string(i + 1) + " has a coordinate that is not a finite number";
@@ -118,6 +123,7 @@ std::string find_input_problem(const surface_data& s) {
   std::unordered_map<std::uint64_t, use> uses;
   uses.reserve(3 * static_cast<std::size_t>(nt));
   for (int t = 0; t < nt; ++t) {
+    poll(t);
     const int* v = &s.triangles[3 * t];
     for (int k = 0; k < 3; ++k) {
       if (v[k] < 0 || v[k] >= nv) {

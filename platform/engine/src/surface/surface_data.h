@@ -10,6 +10,7 @@
 struct meshgems_mesh_t_;
 
 namespace mgs {
+class run_monitor;
 namespace surface {
 
 struct surface_data {
@@ -45,7 +46,8 @@ void fill_mesh(meshgems_mesh_t_& mesh, const surface_data& surface);
 // needs no topology: empty input, missing triangles, coordinates that are not
 // numbers, indices out of range, triangles using a vertex twice, and edges
 // that are shared by more than two triangles or run twice the same way.
-std::string find_input_problem(const surface_data& surface);
+// Polls `monitor`, when given, as it goes (throws run_interrupted on a stop).
+std::string find_input_problem(const surface_data& surface, run_monitor* monitor = nullptr);
 
 // Length of the diagonal of the surface's bounding box.
 double bounding_box_diagonal(const surface_data& surface);

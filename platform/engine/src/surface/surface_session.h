@@ -120,17 +120,17 @@ struct session_entry {
             context, code::bad_input, fn,
             std::string("no surface mesh was given (call ") + M::set_surface_mesh_name + " first)");
       }
-      const std::string problem = find_input_problem(*core.input);
-      if (!problem.empty()) return fail(context, code::bad_input, fn, problem);
-      if (core.input->quadrangle_count > 0) {
-        (void)send_message(context, code::warning, fn,
-                           std::string(fn) + ": " + std::to_string(core.input->quadrangle_count) +
-                               " quadrangles are ignored: only triangles are remeshed");
-      }
       run_monitor monitor(context, fn);
       std::string report;
       surface_data out;
       try {
+        const std::string problem = find_input_problem(*core.input, &monitor);
+        if (!problem.empty()) return fail(context, code::bad_input, fn, problem);
+        if (core.input->quadrangle_count > 0) {
+          (void)send_message(context, code::warning, fn,
+                             std::string(fn) + ": " + std::to_string(core.input->quadrangle_count) +
+                                 " quadrangles are ignored: only triangles are remeshed");
+        }
         out = M::run(*core.input, core.params, monitor, report);
       } catch (const run_interrupted&) {
         return monitor.interrupted();

@@ -60,12 +60,28 @@ using segment_list = std::vector<kernel::Segment_3>;
 using segment_tree = CGAL::AABB_tree<
     CGAL::AABB_traits<kernel, CGAL::AABB_segment_primitive<kernel, segment_list::const_iterator>>>;
 
-// Input triangles of one tag, for projection onto that patch.
+// A piece of the input triangles of one tag, for projection onto that
+// patch. Patches are cut into pieces of at most piece_size triangles, in
+// input order (which is mostly spatially coherent), so that building their
+// trees can be interrupted between pieces.
 struct patch {
   triangle_list triangles;
   std::vector<int> input_index;  // input triangle of each entry
   triangle_tree tree;
 };
+constexpr std::size_t piece_size = 131072;
+
+double squared_distance_to_box(const point& p, const CGAL::Bbox_3& box) {
+  double d = 0.0;
+  const double x[3] = {p.x(), p.y(), p.z()};
+  for (int k = 0; k < 3; ++k) {
+    const double below = box.min(k) - x[k];
+    const double above = x[k] - box.max(k);
+    const double out = std::max({below, above, 0.0});
+    d += out * out;
+  }
+  return d;
+}
 
 // Operations poll for a stop request this often.
 constexpr int poll_interval = 1024;
@@ -106,7 +122,7 @@ struct working_surface::impl {
 
   const surface_data& input;
   run_monitor& monitor;
-  int ops = 0;
+  mutable int ops = 0;
   mesh_t sm;
 
   // Vertex constraints: a fixed vertex never moves nor goes; a feature
@@ -122,12 +138,12 @@ struct working_surface::impl {
   mesh_t::Property_map<face_id, int> f_tag;
   mesh_t::Property_map<face_id, bool> f_required;
 
-  std::map<int, std::unique_ptr<patch>> patches;
+  std::map<int, std::vector<std::unique_ptr<patch>>> patches;  // pieces per tag
   segment_list feature_segments;
   segment_tree feature_tree;
   std::vector<double> input_sizes;  // per input vertex, or empty
 
-  void tick() {
+  void tick() const {
     if (++ops % poll_interval == 0 && !monitor.poll()) throw run_interrupted{};
   }
   void check_stop() {
@@ -345,17 +361,24 @@ void working_surface::impl::build_projection() {
     const point b(input.xyz[3 * tv[1]], input.xyz[3 * tv[1] + 1], input.xyz[3 * tv[1] + 2]);
     const point c(input.xyz[3 * tv[2]], input.xyz[3 * tv[2] + 1], input.xyz[3 * tv[2] + 2]);
     if (CGAL::collinear(a, b, c)) continue;  // no closest point to offer
-    auto& slot = patches[input.triangle_tag[static_cast<std::size_t>(t)]];
-    if (!slot) slot = std::make_unique<patch>();
-    slot->triangles.emplace_back(a, b, c);
-    slot->input_index.push_back(t);
+    auto& pieces = patches[input.triangle_tag[static_cast<std::size_t>(t)]];
+    if (pieces.empty() || pieces.back()->triangles.size() >= piece_size) {
+      pieces.push_back(std::make_unique<patch>());
+      pieces.back()->triangles.reserve(piece_size);
+    }
+    pieces.back()->triangles.emplace_back(a, b, c);
+    pieces.back()->input_index.push_back(t);
+    tick();
   }
   for (auto& entry : patches) {
-    patch& p = *entry.second;
-    p.tree.insert(p.triangles.begin(), p.triangles.end());
-    p.tree.build();
-    p.tree.accelerate_distance_queries();
-    check_stop();
+    for (auto& piece : entry.second) {
+      patch& p = *piece;
+      p.tree.insert(p.triangles.begin(), p.triangles.end());
+      p.tree.build();
+      check_stop();
+      p.tree.accelerate_distance_queries();
+      check_stop();
+    }
   }
   for (edge_id e : sm.edges()) {
     if (!e_feature[e]) continue;
@@ -373,9 +396,23 @@ void working_surface::impl::build_projection() {
 
 point working_surface::impl::project_on_patch(const point& p, int tag, double* size) const {
   const auto found = patches.find(tag);
-  if (found == patches.end()) return p;
-  const patch& pa = *found->second;
-  const auto hit = pa.tree.closest_point_and_primitive(p);
+  if (found == patches.end() || found->second.empty()) return p;
+  // The closest of the pieces' closest points; a piece whose box is farther
+  // than the best point so far cannot hold a closer one.
+  const patch* best_piece = nullptr;
+  triangle_tree::Point_and_primitive_id hit;
+  double best = 0.0;
+  for (const auto& piece : found->second) {
+    if (best_piece != nullptr && squared_distance_to_box(p, piece->tree.bbox()) >= best) continue;
+    const auto candidate = piece->tree.closest_point_and_primitive(p);
+    const double d = CGAL::squared_distance(p, candidate.first);
+    if (best_piece == nullptr || d < best) {
+      best_piece = piece.get();
+      hit = candidate;
+      best = d;
+    }
+  }
+  const patch& pa = *best_piece;
   if (size != nullptr && !input_sizes.empty()) {
     const auto k = static_cast<std::size_t>(hit.second - pa.triangles.begin());
     const int* tv = &input.triangles[3 * static_cast<std::size_t>(pa.input_index[k])];
@@ -824,6 +861,7 @@ surface_data working_surface::result() const {
     }
     out.triangle_tag.push_back(m.f_tag[f]);
     out.triangle_required.push_back(m.f_required[f] ? 1 : 0);
+    m.tick();
   }
   for (edge_id e : m.sm.edges()) {
     if (!m.e_output[e]) continue;
