@@ -3,8 +3,9 @@
 // memory per million tetrahedra of each.
 //   OSTREL_BENCH_TETRA_HPC_LEVEL  sphere subdivision level (default 7:
 //                                 327 680 surface triangles)
-//   OSTREL_BENCH_TETRA_HPC_SIZE   max_size inside (default 0.03: about 6
-//                                 million tetrahedra in the unit sphere)
+//   OSTREL_BENCH_TETRA_HPC_SIZE   max_size inside (default 0.03; inside,
+//                                 sizes grow from the surface's, so level 7
+//                                 gives about 20 million tetrahedra)
 // CI runs it with level 3 and size 0.2.
 #include <meshgems/meshgems.h>
 #include <meshgems/tetra_hpc.h>
