@@ -2,6 +2,7 @@
 // a replay program, against writing the same text with plain fprintf; and
 // what an installed but paused recorder adds to the library's calls.
 #include <benchmark/benchmark.h>
+#include <meshgems/context.h>
 #include <meshgems/mesh.h>
 #include <ostrel/codegen.h>
 #include <ostrel/mesh.h>
@@ -81,7 +82,9 @@ void BM_unrecorded_building_session(benchmark::State& state) {
 // The recorder alone: the same notifications sent straight to it.
 void BM_recorder_notifications(benchmark::State& state) {
   const std::string path = scratch_path("notifications.cpp");
-  int fake_mesh_storage = 0;
+  int fake_mesh_storage = 0, fake_context_storage = 0;
+  auto* const new_context = reinterpret_cast<void*>(&meshgems_context_new);
+  auto* const new_mesh = reinterpret_cast<void*>(&meshgems_mesh_new_in_memory);
   auto* const mesh = reinterpret_cast<meshgems_mesh_t_*>(&fake_mesh_storage);
   auto* const set_coordinates = reinterpret_cast<void*>(&meshgems_mesh_set_vertex_coordinates);
   auto* const set_vertices = reinterpret_cast<void*>(&meshgems_mesh_set_triangle_vertices);
@@ -92,6 +95,9 @@ void BM_recorder_notifications(benchmark::State& state) {
   for (auto _ : state) {
     ActivateCodeGeneration(true, path.c_str());
     Ostrel::observer* const o = Ostrel::observer::get();
+    // Named as the library's session names it: ctx0, then p1.
+    o->observe(static_cast<void*>(&fake_context_storage), {new_context});
+    o->observe(static_cast<void*>(mesh), {new_mesh, &fake_context_storage});
     o->observe_set_count(set_vertex_count, mesh, vertex_count);
     for (int i = 1; i <= vertex_count; ++i) {
       double xyz[3] = {coordinate(i, 0), coordinate(i, 1), coordinate(i, 2)};
@@ -117,24 +123,23 @@ void BM_plain_fprintf(benchmark::State& state) {
   long bytes = 0;
   for (auto _ : state) {
     std::FILE* const file = std::fopen(path.c_str(), "wt");
-    int counter = 0;
-    std::fprintf(file, "\tmesh_set_vertex_count(%s,%d);\n", "unknown_mesh0", vertex_count);
-    ++counter;
+    std::fputs("\tauto ctx0 = context_new();\n\tauto p1 = mesh_new_in_memory(ctx0);\n", file);
+    int counter = 2;
+    std::fprintf(file, "\tmesh_set_vertex_count(%s,%d);\n", "p1", vertex_count);
     for (int i = 1; i <= vertex_count; ++i) {
       const int name = counter++;
       std::fprintf(file, "\tdouble pos%d[3]={%lg,%lg,%lg};\n", name, coordinate(i, 0),
                    coordinate(i, 1), coordinate(i, 2));
-      std::fprintf(file, "\t%s(%s,%d,pos%d);\n", "mesh_set_vertex_coordinates", "unknown_mesh0", i,
-                   name);
+      std::fprintf(file, "\t%s(%s,%d,pos%d);\n", "mesh_set_vertex_coordinates", "p1", i, name);
     }
-    std::fprintf(file, "\tmesh_set_triangle_count(%s,%d);\n", "unknown_mesh0", triangle_count);
+    std::fprintf(file, "\tmesh_set_triangle_count(%s,%d);\n", "p1", triangle_count);
     for (int i = 1; i <= triangle_count; ++i) {
       const int v = counter++;
       std::fprintf(file, "\tint v%d[3]={%d,%d, %d};\n", v, i, i + 1, (i % vertex_count) + 1);
-      std::fprintf(file, "\t%s(%s,%d,v%d);\n", "mesh_set_triangle_vertices", "unknown_mesh0", i, v);
+      std::fprintf(file, "\t%s(%s,%d,v%d);\n", "mesh_set_triangle_vertices", "p1", i, v);
       const int t = counter++;
       std::fprintf(file, "\tint tag%d = %d;\n", t, i % 7);
-      std::fprintf(file, "\t%s(%s,%d,&tag%d);\n", "mesh_set_triangle_tag", "unknown_mesh0", i, t);
+      std::fprintf(file, "\t%s(%s,%d,&tag%d);\n", "mesh_set_triangle_tag", "p1", i, t);
     }
     std::fclose(file);
     bytes += file_size(path);

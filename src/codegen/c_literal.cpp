@@ -1,6 +1,6 @@
 #include "codegen/c_literal.h"
 
-#include <cstdlib>
+#include <charconv>
 
 namespace Ostrel {
 
@@ -51,14 +51,23 @@ void write_c_literal(std::FILE* file, const char* text) {
 }
 
 std::string c_double(double value) {
-  // "%lg" keeps six significant digits; a coordinate it would round is
-  // written with as many digits as it takes to read back the same double.
-  char text[40];
-  for (const char* format : {"%lg", "%.15g", "%.17g"}) {
-    std::snprintf(text, sizeof text, format, value);
-    if (std::strtod(text, nullptr) == value) break;
+  // "%lg" keeps six significant digits. It reads back as the same double
+  // exactly when the shortest exact form needs no more than six; any other
+  // coordinate is written in that shortest form.
+  char shortest[40];
+  const auto scientific =
+      std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific);
+  int digits = 0;
+  for (const char* p = shortest; p != scientific.ptr && *p != 'e'; ++p) {
+    if (*p >= '0' && *p <= '9') ++digits;
   }
-  return text;
+  if (scientific.ec != std::errc() || digits <= 6) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%lg", value);
+    return text;
+  }
+  const auto general = std::to_chars(shortest, shortest + sizeof shortest, value);
+  return std::string(shortest, general.ptr);
 }
 
 }  // namespace Ostrel

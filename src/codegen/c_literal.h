@@ -16,7 +16,8 @@ std::string c_literal_body(const char* text);
 // Writes text as a complete literal, quotes included; a null text as NULL.
 void write_c_literal(std::FILE* file, const char* text);
 
-// The shortest of "%lg", "%.15g" and "%.17g" that reads back as value.
+// value as C source: its "%lg" form when that reads back as the same
+// double, otherwise the shortest form that does.
 std::string c_double(double value);
 
 }  // namespace Ostrel

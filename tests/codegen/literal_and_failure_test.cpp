@@ -103,7 +103,7 @@ TEST(recorded_literals, coordinates_read_back_as_the_same_doubles) {
   const std::string body = recording.finish_body();
   // Short values keep their six-digit form; the others get every digit they need.
   EXPECT_EQ(body,
-            "\tdouble pos1[3]={0.33333333333333331,123456789,-2.5e-07};\n"
+            "\tdouble pos1[3]={0.3333333333333333,123456789,-2.5e-07};\n"
             "\tmesh_set_vertex_coordinates(unknown_mesh0,1,pos1);\n");
   const std::size_t open = body.find('{');
   const char* p = body.c_str() + open + 1;
