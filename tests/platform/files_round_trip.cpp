@@ -188,6 +188,64 @@ TEST(medit_reader, ascii_forms_other_writers_use) {
   EXPECT_EQ(subdomains, 0);
 }
 
+// The reader goes through a big binary file a few MiB at a time: blocks,
+// skipped blocks and error positions past the first window must come out as
+// they do in a small file.
+TEST(medit_reader, binary_file_larger_than_the_read_window) {
+  constexpr int vertex_count = 20000;
+  constexpr int tetrahedron_count = 215000;  // 4.3 MB of tetrahedra: past one window
+  recording_context context;
+  meshgems_mesh_t* m = meshgems_mesh_new_in_memory(context.get());
+  ASSERT_EQ(meshgems_mesh_set_vertex_count(m, vertex_count), 0);
+  for (int i = 1; i <= vertex_count; ++i) {
+    const double xyz[3] = {i / 7.0, -i * 0.1, 1e5 / i};
+    ASSERT_EQ(meshgems_mesh_set_vertex_coordinates(m, i, xyz), 0);
+  }
+  ASSERT_EQ(meshgems_mesh_set_tetrahedron_count(m, tetrahedron_count), 0);
+  for (int t = 1; t <= tetrahedron_count; ++t) {
+    const int v[4] = {1 + t % vertex_count, 1 + (t * 7) % vertex_count, 1 + (t * 13) % vertex_count,
+                      1 + (t * 31) % vertex_count};
+    const int tag = t % 5;
+    ASSERT_EQ(meshgems_mesh_set_tetrahedron_vertices(m, t, v), 0);
+    ASSERT_EQ(meshgems_mesh_set_tetrahedron_tag(m, t, &tag), 0);
+  }
+  ostrel_test::temp_dir dir;
+  const std::string path = dir.file("big.meshb");
+  ASSERT_EQ(meshgems_mesh_write_mesh(m, path.c_str()), 0);
+  meshgems_mesh_t* read = meshgems_mesh_new_read_mesh(context.get(), path.c_str());
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(ostrel_test::mesh_difference(m, read), "");
+
+  // The first vertex of tetrahedron 214000, past the first window:
+  // header 8, Dimension 12, Vertices 12 + 28 per vertex, Tetrahedra 12 + 20
+  // per tetrahedron.
+  const std::size_t offset = 8 + 12 + 12 + 28 * std::size_t{vertex_count} + 12 + 20 * 213999;
+  std::string bytes = ostrel_test::read_file(path);
+  ASSERT_GT(bytes.size(), offset + 4);
+  bytes.replace(offset, 4, std::string(4, '\0'));
+  write_bytes(path, bytes);
+  context.clear();
+  EXPECT_EQ(meshgems_mesh_new_read_mesh(context.get(), path.c_str()), nullptr);
+  ASSERT_EQ(context.errors().size(), 1u);
+  EXPECT_NE(context.errors()[0].description.find("byte " + std::to_string(offset) +
+                                                 ": vertex index 0 out of range 1..20000"),
+            std::string::npos)
+      << context.errors()[0].description;
+
+  // A block the reader does not know, bigger than the window, is jumped over.
+  ostrel_test::medit_bytes file(3, true);
+  file.block(4, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1}, {2}, {3}});
+  file.unknown_block(251, std::size_t{9} << 20);
+  file.block(6, {}, {{1, 2, 3, 77}});
+  file.end();
+  write_bytes(path, file.bytes());
+  meshgems_mesh_t* skipped = meshgems_mesh_new_read_mesh(context.get(), path.c_str());
+  ASSERT_NE(skipped, nullptr);
+  int tag = 0;
+  ASSERT_EQ(meshgems_mesh_get_triangle_tag(skipped, 1, &tag), 0);
+  EXPECT_EQ(tag, 77);
+}
+
 // A writer that cannot finish leaves nothing under the target name and says
 // which file and why.
 TEST(mesh_writers, failure_leaves_no_file_and_names_it) {

@@ -17,14 +17,6 @@ namespace {
 
 std::string system_reason(int error) { return std::strerror(error); }
 
-// Closes a descriptor when the scope ends.
-struct fd_closer {
-  int fd;
-  ~fd_closer() {
-    if (fd >= 0) (void)::close(fd);
-  }
-};
-
 constexpr std::size_t buffer_bytes = std::size_t{1} << 20;
 
 }  // namespace
@@ -40,17 +32,42 @@ file_bytes::~file_bytes() {
   if (data_ != nullptr) (void)::munmap(data_, capacity_);
 }
 
-int file_bytes::load(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  fd_closer closer{fd};
+input_file::~input_file() {
+  if (fd_ >= 0) (void)::close(fd_);
+}
+
+int input_file::open(const char* path) {
+  fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return errno;
   struct stat info {};
-  if (::fstat(fd, &info) != 0) return errno;
+  if (::fstat(fd_, &info) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
+  regular_ = S_ISREG(info.st_mode);
+  size_ = regular_ ? static_cast<std::size_t>(info.st_size) : 0;
+  return 0;
+}
+
+long long input_file::read_at(void* buffer, std::size_t n,
+                              unsigned long long offset) const noexcept {
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(fd_, static_cast<char*>(buffer) + done, n - done,
+                                static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<long long>(done);
+}
+
+int file_bytes::load(const input_file& file) {
   // A regular file is read in one block of its size (plus a page, to see
   // the end or a file that grows); anything else grows the buffer as it goes.
   constexpr std::size_t page = 4096;
-  std::size_t want = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) + page : 0;
+  std::size_t want = file.regular() ? file.size() + page : 0;
   if (want < 16 * page) want = 16 * page;
   size_ = 0;
   for (;;) {
@@ -64,13 +81,10 @@ int file_bytes::load(const char* path) {
       capacity_ = bigger;
       if (bigger >= huge_page_threshold) advise_huge_pages(data_ + size_, bigger - size_);
     }
-    const ssize_t n = ::read(fd, data_ + size_, capacity_ - size_);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) break;
+    const long long n = file.read_at(data_ + size_, capacity_ - size_, size_);
+    if (n < 0) return errno;
     size_ += static_cast<std::size_t>(n);
+    if (size_ < capacity_) break;
   }
   // The loop above stops only with room left, so the byte past the end exists.
   data_[size_] = '\0';

@@ -16,6 +16,29 @@ struct io_failure {
   std::string reason;
 };
 
+// A file opened for reading, closed when the holder goes.
+class input_file {
+ public:
+  input_file() = default;
+  ~input_file();
+  input_file(const input_file&) = delete;
+  input_file& operator=(const input_file&) = delete;
+  // Opens a file that is not a directory; answers 0 or the errno.
+  int open(const char* path);
+  int fd() const noexcept { return fd_; }
+  // Size when opened; 0 for what is not a regular file.
+  std::size_t size() const noexcept { return size_; }
+  bool regular() const noexcept { return regular_; }
+  // Reads up to n bytes at an offset, retrying short reads; answers the
+  // number read (less than n at the end of the file) or -1 with errno set.
+  long long read_at(void* buffer, std::size_t n, unsigned long long offset) const noexcept;
+
+ private:
+  int fd_ = -1;
+  std::size_t size_ = 0;
+  bool regular_ = false;
+};
+
 // The bytes of a whole file, read in one go into memory of its own (never a
 // mapping of the file: a file cut short by someone else while it is being
 // read must not bring the process down), followed by one NUL byte so that
@@ -26,8 +49,8 @@ class file_bytes {
   ~file_bytes();
   file_bytes(const file_bytes&) = delete;
   file_bytes& operator=(const file_bytes&) = delete;
-  // Reads the file; answers 0 or the errno of the failure.
-  int load(const char* path);
+  // Reads the whole file from its start; answers 0 or the errno of the failure.
+  int load(const input_file& file);
   const char* data() const noexcept { return data_; }
   std::size_t size() const noexcept { return size_; }
 

@@ -155,12 +155,25 @@ class ascii_source {
 
 // ---- Binary source ----------------------------------------------------------
 
+// A binary file, either whole in memory or read from the file through a
+// window of a few MiB that is refilled as the reader moves on: a big file
+// then never sits in memory twice (its bytes and the mesh made of them).
 class binary_source {
  public:
   binary_source(const char* data, std::size_t size, bool swap)
-      : begin_(reinterpret_cast<const unsigned char*>(data)),
-        p_(begin_),
-        end_(begin_ + size),
+      : window_(reinterpret_cast<const unsigned char*>(data)),
+        p_(window_),
+        end_(window_ + size),
+        size_(size),
+        swap_(swap) {}
+
+  binary_source(const input_file& file, bool swap)
+      : file_(&file),
+        storage_(std::make_unique<unsigned char[]>(window_bytes)),
+        window_(storage_.get()),
+        p_(window_),
+        end_(window_),
+        size_(file.size()),
         swap_(swap) {}
 
   void set_version(int version) noexcept {
@@ -169,45 +182,66 @@ class binary_source {
     offset_bytes_ = version >= 3 ? 8 : 4;
   }
 
-  std::size_t size() const noexcept { return static_cast<std::size_t>(end_ - begin_); }
-  std::size_t offset() const noexcept { return static_cast<std::size_t>(p_ - begin_); }
-  std::size_t last_offset() const noexcept { return static_cast<std::size_t>(last_ - begin_); }
-  std::size_t left() const noexcept { return static_cast<std::size_t>(end_ - p_); }
-  void seek(std::size_t offset) noexcept { p_ = begin_ + offset; }
+  std::size_t size() const noexcept { return size_; }
+  std::size_t offset() const noexcept {
+    return static_cast<std::size_t>(base_) + static_cast<std::size_t>(p_ - window_);
+  }
+  std::size_t last_offset() const noexcept { return last_; }
+  std::size_t left() const noexcept { return size_ > offset() ? size_ - offset() : 0; }
+  // Moves to an offset within the file (the caller has checked it).
+  void seek(std::size_t offset) noexcept {
+    const auto held = static_cast<std::size_t>(end_ - window_);
+    if (offset >= base_ && offset - base_ <= held) {
+      p_ = window_ + (offset - base_);
+    } else {
+      base_ = offset;
+      p_ = end_ = window_;
+    }
+  }
 
-  // Header fields, bounds-checked one by one.
+  // Header fields.
   long long header_i32(const char* what) {
-    need(4, what);
+    ensure(4, what);
     return load32();
   }
   long long header_offset(const char* what) {
-    need(static_cast<std::size_t>(offset_bytes_), what);
+    ensure(static_cast<std::size_t>(offset_bytes_), what);
     return offset_bytes_ == 8 ? load64()
                               : static_cast<long long>(static_cast<std::uint32_t>(load32()));
   }
   long long header_count(const char* what) {
-    need(static_cast<std::size_t>(int_bytes_), what);
+    ensure(static_cast<std::size_t>(int_bytes_), what);
     return int_bytes_ == 8 ? load64() : load32();
   }
 
-  // The raw bytes of items that begin_items() has checked, for the decoders
-  // of the big blocks below.
-  const unsigned char* take(std::size_t bytes) noexcept {
+  // The next run of whole items of `item` bytes, at least one and at most
+  // `wanted`, for the decoders of the big blocks below; *got receives their
+  // number. The bytes stay valid until the next call.
+  const unsigned char* take_items(std::size_t item, long long wanted, long long* got,
+                                  const char* what) {
+    ensure(item, what);
+    const auto fit = static_cast<long long>(static_cast<std::size_t>(end_ - p_) / item);
+    *got = fit < wanted ? fit : wanted;
     const unsigned char* items = p_;
-    p_ += bytes;
+    p_ += static_cast<std::size_t>(*got) * item;
     return items;
   }
+  // File offset of a byte handed out by take_items().
   std::size_t offset_of(const unsigned char* p) const noexcept {
-    return static_cast<std::size_t>(p - begin_);
+    return static_cast<std::size_t>(base_) + static_cast<std::size_t>(p - window_);
   }
   int int_bytes() const noexcept { return int_bytes_; }
   int real_bytes() const noexcept { return real_bytes_; }
   bool swapped() const noexcept { return swap_; }
 
-  // Item fields: begin_items() has checked that the whole block is there.
-  long long next_int(const char*) noexcept { return int_bytes_ == 8 ? load64() : load32(); }
-  double next_real(const char*) noexcept {
-    last_ = p_;
+  // Item fields.
+  long long next_int(const char* what) {
+    ensure(static_cast<std::size_t>(int_bytes_), what);
+    return int_bytes_ == 8 ? load64() : load32();
+  }
+  double next_real(const char* what) {
+    ensure(static_cast<std::size_t>(real_bytes_), what);
+    last_ = offset();
     if (real_bytes_ == 4) {
       std::uint32_t bits = raw32();
       float value;
@@ -230,8 +264,23 @@ class binary_source {
   }
 
  private:
-  void need(std::size_t n, const char* what) const {
-    if (left() < n) fail_at(offset(), std::string("file truncated in ") + what);
+  static constexpr std::size_t window_bytes = std::size_t{4} << 20;
+
+  // Makes n bytes available at p_, refilling the window from the file.
+  void ensure(std::size_t n, const char* what) {
+    if (static_cast<std::size_t>(end_ - p_) >= n) return;
+    if (file_ != nullptr) {
+      const auto kept = static_cast<std::size_t>(end_ - p_);
+      base_ = offset();
+      std::memmove(storage_.get(), p_, kept);
+      const long long got =
+          file_->read_at(storage_.get() + kept, window_bytes - kept, base_ + kept);
+      if (got < 0) fail_at(offset(), std::string("read error: ") + std::strerror(errno));
+      p_ = window_;
+      end_ = window_ + kept + static_cast<std::size_t>(got);
+      if (static_cast<std::size_t>(end_ - p_) >= n) return;
+    }
+    fail_at(offset(), std::string("file truncated in ") + what);
   }
   std::uint32_t raw32() noexcept {
     std::uint32_t v;
@@ -246,18 +295,22 @@ class binary_source {
     return swap_ ? __builtin_bswap64(v) : v;
   }
   long long load32() noexcept {
-    last_ = p_;
+    last_ = offset();
     return static_cast<std::int32_t>(raw32());
   }
   long long load64() noexcept {
-    last_ = p_;
+    last_ = offset();
     return static_cast<long long>(raw64());
   }
 
-  const unsigned char* begin_;
+  const input_file* file_ = nullptr;  // null: the whole file is in memory
+  std::unique_ptr<unsigned char[]> storage_;
+  const unsigned char* window_;
   const unsigned char* p_;
   const unsigned char* end_;
-  const unsigned char* last_ = nullptr;
+  std::size_t base_ = 0;  // file offset of window_[0]
+  std::size_t size_;
+  std::size_t last_ = 0;  // file offset of the last field read
   bool swap_;
   int real_bytes_ = 8;
   int int_bytes_ = 4;
@@ -402,17 +455,21 @@ void decode_vertices(binary_source& s, int dimension, long long count, double* x
     using Real = typename decltype(real_tag)::type;
     constexpr bool swapped = decltype(swap)::value;
     const std::size_t item = static_cast<std::size_t>(dimension) * sizeof(Real) + sizeof(Int);
-    const unsigned char* p = s.take(static_cast<std::size_t>(count) * item);
-    for (long long i = 0; i < count; ++i, p += item, xyz += 3) {
-      for (int c = 0; c < dimension; ++c) {
-        const double x = load<Real, swapped>(p + c * sizeof(Real));
-        if (!std::isfinite(x)) {
-          fail_at(s.offset_of(p + c * sizeof(Real)), std::string("non-finite value in ") + what);
+    while (count > 0) {
+      long long run = 0;
+      const unsigned char* p = s.take_items(item, count, &run, what);
+      for (long long i = 0; i < run; ++i, p += item, xyz += 3) {
+        for (int c = 0; c < dimension; ++c) {
+          const double x = load<Real, swapped>(p + c * sizeof(Real));
+          if (!std::isfinite(x)) {
+            fail_at(s.offset_of(p + c * sizeof(Real)), std::string("non-finite value in ") + what);
+          }
+          xyz[c] = x;
         }
-        xyz[c] = x;
+        if (dimension == 2) xyz[2] = 0.0;
+        *tag++ = decoded_tag<Int, swapped>(s, p + dimension * sizeof(Real), what);
       }
-      if (dimension == 2) xyz[2] = 0.0;
-      tag[i] = decoded_tag<Int, swapped>(s, p + dimension * sizeof(Real), what);
+      count -= run;
     }
   });
 }
@@ -423,24 +480,28 @@ void decode_elements(binary_source& s, int nodes, long long count, long long ver
     using Int = typename decltype(int_tag)::type;
     constexpr bool swapped = decltype(swap)::value;
     const std::size_t item = static_cast<std::size_t>(nodes + 1) * sizeof(Int);
-    const unsigned char* p = s.take(static_cast<std::size_t>(count) * item);
     const auto limit = static_cast<unsigned long long>(vertex_count);
-    for (long long i = 0; i < count; ++i, p += item, vertices += nodes) {
-      bool bad = false;
-      for (int j = 0; j < nodes; ++j) {
-        const long long v = load<Int, swapped>(p + j * sizeof(Int));
-        bad |= static_cast<unsigned long long>(v - 1) >= limit;
-        vertices[j] = static_cast<int>(v);
-      }
-      if (bad) {
+    while (count > 0) {
+      long long run = 0;
+      const unsigned char* p = s.take_items(item, count, &run, what);
+      for (long long i = 0; i < run; ++i, p += item, vertices += nodes) {
+        bool bad = false;
         for (int j = 0; j < nodes; ++j) {
           const long long v = load<Int, swapped>(p + j * sizeof(Int));
-          if (v < 1 || v > vertex_count) {
-            bad_vertex_index(s.offset_of(p + j * sizeof(Int)), v, vertex_count, what);
+          bad |= static_cast<unsigned long long>(v - 1) >= limit;
+          vertices[j] = static_cast<int>(v);
+        }
+        if (bad) {
+          for (int j = 0; j < nodes; ++j) {
+            const long long v = load<Int, swapped>(p + j * sizeof(Int));
+            if (v < 1 || v > vertex_count) {
+              bad_vertex_index(s.offset_of(p + j * sizeof(Int)), v, vertex_count, what);
+            }
           }
         }
+        *tag++ = decoded_tag<Int, swapped>(s, p + nodes * sizeof(Int), what);
       }
-      tag[i] = decoded_tag<Int, swapped>(s, p + nodes * sizeof(Int), what);
+      count -= run;
     }
   });
 }
@@ -731,23 +792,43 @@ struct mesh_deleter {
 }  // namespace
 
 meshgems_mesh_t_* read_medit(meshgems_context_t_* context, const char* path, const char* function) {
-  file_bytes bytes;
-  if (const int error = bytes.load(path); error != 0) {
+  auto open_failure = [&](int error) -> meshgems_mesh_t_* {
     if (error == ENOMEM) throw std::bad_alloc();
     (void)fail(context, code::file_error, function,
                std::string("cannot open ") + path + ": " + std::strerror(error));
     return nullptr;
+  };
+  input_file file;
+  if (const int error = file.open(path); error != 0) return open_failure(error);
+  // A binary file opens with the 32-bit integer 1 in either byte order; no
+  // text does. A regular file is peeked at; anything else is read whole first.
+  file_bytes bytes;
+  unsigned char head[4] = {};
+  if (file.regular()) {
+    if (file.read_at(head, 4, 0) < 0) return open_failure(errno);
+  } else {
+    if (const int error = bytes.load(file); error != 0) return open_failure(error);
+    if (bytes.size() >= 4) std::memcpy(head, bytes.data(), 4);
+  }
+  const bool little = head[0] == 1 && head[1] == 0 && head[2] == 0 && head[3] == 0;
+  const bool big = head[0] == 0 && head[1] == 0 && head[2] == 0 && head[3] == 1;
+  const bool binary = little || big;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  const bool swap = little;
+#else
+  const bool swap = big;
+#endif
+  if (!binary && file.regular()) {
+    if (const int error = bytes.load(file); error != 0) return open_failure(error);
   }
   std::unique_ptr<meshgems_mesh_t_, mesh_deleter> mesh(new_mesh(context));
   reader_state state(*mesh);
-  // A binary file opens with the 32-bit integer 1 in either byte order; no
-  // text does.
-  std::uint32_t magic = 0;
-  if (bytes.size() >= 4) std::memcpy(&magic, bytes.data(), 4);
-  const bool binary = magic == 1 || magic == 0x01000000u;
   try {
-    if (binary) {
-      binary_source source(bytes.data(), bytes.size(), magic != 1);
+    if (binary && file.regular()) {
+      binary_source source(file, swap);
+      read_binary(source, state);
+    } else if (binary) {
+      binary_source source(bytes.data(), bytes.size(), swap);
       read_binary(source, state);
     } else {
       ascii_source source(bytes.data(), bytes.size());
