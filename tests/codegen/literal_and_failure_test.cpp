@@ -128,3 +128,11 @@ TEST(recording_file, unopenable_path_raises_and_leaves_no_observer) {
   EXPECT_EQ(hook.text,
             "cannot open the replay program file \"" + path + "\": No such file or directory");
 }
+
+TEST(recorded_literals, a_null_text_is_written_as_null) {
+  ostrel_test::codegen_recording recording;
+  fake_objects objects;
+  recorder().observe(
+      -1, {address_of(meshgems_adapt_set_param), objects.session_ptr(), nullptr, nullptr});
+  EXPECT_EQ(recording.finish_body(), "\tadapt_set_param(s0,NULL, NULL);\n");
+}
