@@ -13,6 +13,7 @@
 #include "files/medit_format.h"
 
 #include <strings.h>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -169,7 +170,9 @@ class binary_source {
 
   binary_source(const input_file& file, bool swap)
       : file_(&file),
-        storage_(std::make_unique<unsigned char[]>(window_bytes)),
+        // A small file needs no more than its size (the largest item is 224 bytes).
+        window_bytes_(std::min(window_bytes, std::max<std::size_t>(file.size(), 256))),
+        storage_(std::make_unique<unsigned char[]>(window_bytes_)),
         window_(storage_.get()),
         p_(window_),
         end_(window_),
@@ -274,7 +277,7 @@ class binary_source {
       base_ = offset();
       std::memmove(storage_.get(), p_, kept);
       const long long got =
-          file_->read_at(storage_.get() + kept, window_bytes - kept, base_ + kept);
+          file_->read_at(storage_.get() + kept, window_bytes_ - kept, base_ + kept);
       if (got < 0) fail_at(offset(), std::string("read error: ") + std::strerror(errno));
       p_ = window_;
       end_ = window_ + kept + static_cast<std::size_t>(got);
@@ -304,6 +307,7 @@ class binary_source {
   }
 
   const input_file* file_ = nullptr;  // null: the whole file is in memory
+  std::size_t window_bytes_ = 0;
   std::unique_ptr<unsigned char[]> storage_;
   const unsigned char* window_;
   const unsigned char* p_;
