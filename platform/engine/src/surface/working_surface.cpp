@@ -397,17 +397,25 @@ void working_surface::impl::build_projection() {
 point working_surface::impl::project_on_patch(const point& p, int tag, double* size) const {
   const auto found = patches.find(tag);
   if (found == patches.end() || found->second.empty()) return p;
-  // The closest of the pieces' closest points; a piece whose box is farther
-  // than the best point so far cannot hold a closer one.
+  // The closest of the pieces' closest points, nearest box first; a piece
+  // whose box is farther than the best point so far cannot hold a closer one.
+  const auto& pieces = found->second;
+  std::vector<std::pair<double, const patch*>> order;
+  order.reserve(pieces.size());
+  for (const auto& piece : pieces) {
+    order.emplace_back(squared_distance_to_box(p, piece->tree.bbox()), piece.get());
+  }
+  std::sort(order.begin(), order.end(),
+            [](const auto& x, const auto& y) { return x.first < y.first; });
   const patch* best_piece = nullptr;
   triangle_tree::Point_and_primitive_id hit;
   double best = 0.0;
-  for (const auto& piece : found->second) {
-    if (best_piece != nullptr && squared_distance_to_box(p, piece->tree.bbox()) >= best) continue;
-    const auto candidate = piece->tree.closest_point_and_primitive(p);
+  for (const auto& entry : order) {
+    if (best_piece != nullptr && entry.first >= best) break;
+    const auto candidate = entry.second->tree.closest_point_and_primitive(p);
     const double d = CGAL::squared_distance(p, candidate.first);
     if (best_piece == nullptr || d < best) {
-      best_piece = piece.get();
+      best_piece = entry.second;
       hit = candidate;
       best = d;
     }
