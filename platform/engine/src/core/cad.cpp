@@ -1,6 +1,7 @@
 // CAD descriptions: objects of their context.
 #include "context_store.h"
 #include "engine.h"
+#include "session_support.h"
 
 #include <meshgems/cad.h>
 
@@ -15,32 +16,19 @@ void destroy_cad(void* object) noexcept {
   delete cad;
 }
 
+constexpr mgs::ownership cad_ownership{mgs::object_kind::cad, mgs::owner_rank::cad, &destroy_cad};
+
 }  // namespace
 
 extern "C" meshgems_cad_t* meshgems_cad_new(meshgems_context_t* context) {
-  constexpr const char* function = "meshgems_cad_new";
-  if (mgs::enter(function)) {
-    (void)mgs::injected_failure(mgs::context_of(context), function);
-    return nullptr;
-  }
-  if (!mgs::has_kind(context, mgs::object_kind::context)) {
-    (void)mgs::fail(mgs::context_of(context), mgs::code::bad_handle, function,
-                    "the handle is not a context");
-    return nullptr;
-  }
-  return mgs::guarded_create<meshgems_cad_t_>(context, function, [&] {
+  return mgs::create_on_context<meshgems_cad_t_>(context, "meshgems_cad_new", cad_ownership, [&] {
     auto cad = std::make_unique<meshgems_cad_t_>();
     cad->header.kind = mgs::object_kind::cad;
     cad->context = context;
-    mgs::adopt(context, cad.get(), mgs::owner_rank::cad, &destroy_cad);
-    mgs::count_created(mgs::object_kind::cad);
-    return cad.release();
+    return cad;
   });
 }
 
 extern "C" void meshgems_cad_delete(meshgems_cad_t* cad) {
-  mgs::count_call("meshgems_cad_delete");
-  if (!mgs::has_kind(cad, mgs::object_kind::cad)) return;
-  mgs::disown(cad->context, cad);
-  destroy_cad(cad);
+  mgs::delete_owned(cad, "meshgems_cad_delete", cad_ownership);
 }

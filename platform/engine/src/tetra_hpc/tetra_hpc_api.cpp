@@ -2,19 +2,17 @@
 // accounting and the guard that keeps every exception inside the engine.
 #include "tetra_hpc/tetra_hpc_session.h"
 
+#include "core/session_support.h"
+
 #include <meshgems/tetra_hpc.h>
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace {
 
 using session_t = meshgems_tetra_hpc_session_t_;
-
-bool is_session(const session_t* s) {
-  return mgs::has_kind(s, mgs::object_kind::session,
-                       static_cast<std::uint32_t>(mgs::mesher_id::tetra_hpc));
-}
 
 // Frees a session, its result and the meshes it lent that were not given
 // back; its context has forgotten it already, or is deleting it.
@@ -27,56 +25,35 @@ void destroy_session(void* object) noexcept {
   delete s;
 }
 
+constexpr mgs::ownership session_ownership{mgs::object_kind::session, mgs::owner_rank::session,
+                                           &destroy_session};
+
 template <class Body>
 int with_session(const char* function, session_t* s, Body&& body) noexcept {
-  if (mgs::enter(function)) return mgs::injected_failure(mgs::context_of(s), function);
-  if (!is_session(s)) {
-    return mgs::fail(mgs::context_of(s), mgs::code::bad_handle, function,
-                     "the handle is not a tetra_hpc session");
-  }
-  meshgems_context_t_* context = s->base.context;
-  return mgs::guarded(context, function, [&] { return body(context); });
+  return mgs::with_session(s, function, mgs::mesher_id::tetra_hpc,
+                           "the handle is not a tetra_hpc session", std::forward<Body>(body));
 }
 
 }  // namespace
 
 meshgems_tetra_hpc_session_t_::meshgems_tetra_hpc_session_t_(meshgems_context_t_* context)
-    : params([] {
+    : base(mgs::new_session_head(context, mgs::mesher_id::tetra_hpc)), params([] {
         std::size_t count = 0;
         const mgs::param_spec* specs = mgs::tetra_hpc::parameter_specs(&count);
         return mgs::param_table(specs, count);
-      }()) {
-  base.header.kind = mgs::object_kind::session;
-  base.header.detail = static_cast<std::uint32_t>(mgs::mesher_id::tetra_hpc);
-  base.context = context;
-}
+      }()) {}
 
 extern "C" {
 
 meshgems_tetra_hpc_session_t* meshgems_tetra_hpc_session_new(meshgems_context_t* context) {
-  static const char* const function = "meshgems_tetra_hpc_session_new";
-  if (mgs::enter(function)) {
-    (void)mgs::injected_failure(mgs::context_of(context), function);
-    return nullptr;
-  }
-  if (!mgs::has_kind(context, mgs::object_kind::context)) {
-    (void)mgs::fail(mgs::context_of(context), mgs::code::bad_handle, function,
-                    "the handle is not a context");
-    return nullptr;
-  }
-  return mgs::guarded_create<session_t>(context, function, [&] {
-    auto s = std::make_unique<session_t>(context);
-    mgs::adopt(context, s.get(), mgs::owner_rank::session, &destroy_session);
-    mgs::count_created(mgs::object_kind::session);
-    return s.release();
-  });
+  return mgs::create_on_context<session_t>(context, "meshgems_tetra_hpc_session_new",
+                                           session_ownership,
+                                           [&] { return std::make_unique<session_t>(context); });
 }
 
 void meshgems_tetra_hpc_session_delete(meshgems_tetra_hpc_session_t* session) {
-  mgs::count_call("meshgems_tetra_hpc_session_delete");
-  if (!is_session(session)) return;
-  mgs::disown(session->base.context, session);
-  destroy_session(session);
+  mgs::delete_owned(session, "meshgems_tetra_hpc_session_delete", session_ownership,
+                    static_cast<std::uint32_t>(mgs::mesher_id::tetra_hpc));
 }
 
 int meshgems_tetra_hpc_set_input_mesh(meshgems_tetra_hpc_session_t* session,
@@ -98,10 +75,7 @@ int meshgems_tetra_hpc_set_param(meshgems_tetra_hpc_session_t* session, const ch
                                  const char* value) {
   static const char* const function = "meshgems_tetra_hpc_set_param";
   return with_session(function, session, [&](meshgems_context_t_* context) {
-    if (name == nullptr || value == nullptr)
-      return mgs::fail(context, mgs::code::bad_argument, function,
-                       "the parameter name and value must not be null");
-    return session->params.set(context, function, name, value);
+    return mgs::set_param(context, function, session->params, name, value);
   });
 }
 

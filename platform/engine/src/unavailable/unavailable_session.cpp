@@ -1,6 +1,10 @@
 // The common behaviour of the sessions of meshers this build does not offer.
 #include "unavailable/unavailable_session.h"
 
+#include "core/session_support.h"
+
+#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace mgs {
@@ -10,17 +14,9 @@ namespace {
 // on whatever context the handle leads to.
 unavailable_session* session_of(void* handle, const char* function, mesher_id id,
                                 int& status) noexcept {
-  if (enter(function)) {
-    status = injected_failure(context_of(handle), function);
+  if (!open_session(handle, function, id, "the session is NULL",
+                    "the handle is not a session of this mesher", status))
     return nullptr;
-  }
-  if (!has_kind(handle, object_kind::session, static_cast<std::uint32_t>(id))) {
-    status = fail(
-        context_of(handle), code::bad_handle, function,
-        handle == nullptr ? "the session is NULL" : "the handle is not a session of this mesher");
-    return nullptr;
-  }
-  status = 0;
   return static_cast<unavailable_session*>(handle);
 }
 
@@ -29,36 +25,24 @@ void destroy_session(void* object) noexcept {
   delete static_cast<unavailable_session*>(object);
 }
 
+constexpr ownership session_ownership{object_kind::session, owner_rank::session, &destroy_session};
+
 }  // namespace
 
 void* create_session(meshgems_context_t_* context, const char* function,
                      const unavailable_mesher& mesher) noexcept {
-  if (enter(function)) {
-    (void)injected_failure(context_of(context), function);
-    return nullptr;
-  }
-  if (!has_kind(context, object_kind::context)) {
-    (void)fail(context_of(context), code::bad_handle, function,
-               context == nullptr ? "the context is NULL" : "the handle is not a context");
-    return nullptr;
-  }
-  return guarded_create<unavailable_session>(context, function, [&] {
-    auto session = std::make_unique<unavailable_session>(mesher);
-    session->base.header.kind = object_kind::session;
-    session->base.header.detail = static_cast<std::uint32_t>(mesher.id);
-    session->base.context = context;
-    adopt(context, session.get(), owner_rank::session, &destroy_session);
-    count_created(object_kind::session);
-    return session.release();
-  });
+  return create_on_context<unavailable_session>(
+      context, function, session_ownership,
+      [&] {
+        auto session = std::make_unique<unavailable_session>(mesher);
+        session->base = new_session_head(context, mesher.id);
+        return session;
+      },
+      "the context is NULL");
 }
 
 void delete_session(void* handle, const char* function, mesher_id id) noexcept {
-  count_call(function);
-  if (!has_kind(handle, object_kind::session, static_cast<std::uint32_t>(id))) return;
-  auto* session = static_cast<unavailable_session*>(handle);
-  disown(session->base.context, session);
-  destroy_session(session);
+  delete_owned(handle, function, session_ownership, static_cast<std::uint32_t>(id));
 }
 
 int set_input_mesh(void* handle, const char* function, mesher_id id,
