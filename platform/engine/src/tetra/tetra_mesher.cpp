@@ -526,13 +526,20 @@ int need_volume(const meshgems_tetra_session_t_& s, const run_monitor& monitor) 
             "one with meshgems_tetra_set_volume_mesh");
 }
 
+// The opening of every step that meshes the input surface: the surface is
+// checked, and becomes the reference, between the progress reports 0 and 10.
+int start_from_surface(meshgems_tetra_session_t_& s, run_monitor& monitor) {
+  if (!monitor.progress(0)) return monitor.interrupted();
+  if (const int status = check_surface(s, monitor); status < 0) return status;
+  if (!monitor.progress(10)) return monitor.interrupted();
+  return 0;
+}
+
 }  // namespace
 
 int compute_mesh(meshgems_tetra_session_t_& s, run_monitor& monitor) {
   const settings st = read_settings(s);
-  if (!monitor.progress(0)) return monitor.interrupted();
-  if (const int status = check_surface(s, monitor); status < 0) return status;
-  if (!monitor.progress(10)) return monitor.interrupted();
+  if (const int status = start_from_surface(s, monitor); status < 0) return status;
   tetgen_job job = base_job(st);
   job.kind = tetgen_job::mode::surface;
   job.quality = true;
@@ -546,9 +553,7 @@ int compute_mesh(meshgems_tetra_session_t_& s, run_monitor& monitor) {
 
 int mesh_boundary(meshgems_tetra_session_t_& s, run_monitor& monitor) {
   const settings st = read_settings(s);
-  if (!monitor.progress(0)) return monitor.interrupted();
-  if (const int status = check_surface(s, monitor); status < 0) return status;
-  if (!monitor.progress(10)) return monitor.interrupted();
+  if (const int status = start_from_surface(s, monitor); status < 0) return status;
   tetgen_job job = base_job(st);
   job.kind = tetgen_job::mode::surface;
   job.optimisation_level = 0;
@@ -558,9 +563,7 @@ int mesh_boundary(meshgems_tetra_session_t_& s, run_monitor& monitor) {
 
 int mesh_before_boundary_integrity(meshgems_tetra_session_t_& s, run_monitor& monitor) {
   const settings st = read_settings(s);
-  if (!monitor.progress(0)) return monitor.interrupted();
-  if (const int status = check_surface(s, monitor); status < 0) return status;
-  if (!monitor.progress(10)) return monitor.interrupted();
+  if (const int status = start_from_surface(s, monitor); status < 0) return status;
   tetgen_job job = base_job(st);
   job.kind = tetgen_job::mode::delaunay;
   job.optimisation_level = 0;
