@@ -3,7 +3,9 @@
 #define OSTREL_OSTREL_H
 
 #include "ostrel/adapt.h"
+#include "ostrel/cadsurf.h"
 #include "ostrel/callbacks.h"
+#include "ostrel/cleaner.h"
 #include "ostrel/codegen.h"
 #include "ostrel/export.h"
 #include "ostrel/hexa.h"
@@ -12,6 +14,7 @@
 #include "ostrel/message_data.h"
 #include "ostrel/observer.h"
 #include "ostrel/operator.h"
+#include "ostrel/sizemap.h"
 #include "ostrel/surfopt.h"
 #include "ostrel/tetra.h"
 #include "ostrel/tetra_hpc.h"
