@@ -3,7 +3,8 @@
 //
 //   example_adapt_surface [input] [name=value ...]
 //
-// input is a mesh file, or a directory holding surface.mesh; without one
+// input is a mesh file, or a directory holding part_with_hole.mesh (the
+// bundled examples/data does); without one
 // (or when the directory has none) a small cube surface is built in memory.
 // Each name=value is passed to the adaptation unchanged; without any, the
 // target size is a tenth of the model's size. The results are

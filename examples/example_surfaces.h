@@ -77,7 +77,7 @@ inline std::string input_file(const char* argument) {
   if (argument == nullptr) return "";
   const std::filesystem::path path(argument);
   if (!std::filesystem::is_directory(path)) return path.string();
-  const auto candidate = path / "surface.mesh";
+  const auto candidate = path / "part_with_hole.mesh";
   return std::filesystem::exists(candidate) ? candidate.string() : "";
 }
 

@@ -4,7 +4,8 @@
 //
 //   example_tetra_staged [input]
 //
-// input is a mesh file, or a directory holding surface.mesh; without one
+// input is a mesh file, or a directory holding part_with_hole.mesh (the
+// bundled examples/data does); without one
 // (or when the directory has none) a small cube surface is built in memory.
 #include <meshgems/mesh.h>
 #include <meshgems/tetra.h>
