@@ -34,6 +34,7 @@ class OSTREL_API cad {
   cad();
   /// An empty handle: no CAD object, no engine call. The integer is not used, so that a host
   /// may write `cad none = 0`.
+  // cppcheck-suppress noExplicitConstructor ; the interface converts from 0
   cad(int);  // NOLINT(google-explicit-constructor): the interface converts from 0
   /// Shares other's CAD object; copying an empty handle gives an empty handle.
   cad(const cad& other) noexcept;

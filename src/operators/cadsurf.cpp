@@ -116,6 +116,8 @@ cadsurf_impl::~cadsurf_impl() {
 
 cadsurf_impl::data& cadsurf_impl::checked_data() const {
   if (!data_ptr) throw_for_null();
+  // throw_for_null never returns.
+  // cppcheck-suppress nullPointerRedundantCheck
   return *data_ptr;
 }
 
@@ -132,6 +134,7 @@ void cadsurf_impl::compute_mesh() {
 uptr<mesh, releaser> cadsurf_impl::get_mesh() {
   std::shared_ptr<data> owner = data_ptr;
   if (!owner) throw_for_null();
+  // cppcheck-suppress nullPointerRedundantCheck ; throw_for_null never returns
   meshgems_mesh_t_* const result = owner->result_mesh;
   return make_mesh_handle(result, std::move(owner));
 }

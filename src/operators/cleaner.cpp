@@ -29,7 +29,7 @@ struct cleaner_traits {
 class cleaner_impl final : public session_operator<cleaner_traits> {
  public:
   void check() override {
-    data& d = checked_data();
+    const data& d = checked_data();
     const int status = observed_call(meshgems_cleaner_check, d.session);
     throw_on_error(status);
   }
@@ -61,14 +61,14 @@ class cleaner_impl final : public session_operator<cleaner_traits> {
   using session_type = meshgems_cleaner_session_t;
 
   int count(int (*query)(session_type*, int*)) const {
-    data& d = checked_data();
+    const data& d = checked_data();
     int value = 0;
     throw_on_error(query(d.session, &value));
     return value;
   }
 
   int entry(int (*query)(session_type*, int, int*), int i) const {
-    data& d = checked_data();
+    const data& d = checked_data();
     int value = 0;
     throw_on_error(query(d.session, i, &value));
     return value;
@@ -77,7 +77,7 @@ class cleaner_impl final : public session_operator<cleaner_traits> {
   // The caller's array receives what the engine writes; the library neither
   // provides nor reads it.
   void fill(int (*query)(session_type*, int, int*), int n, int* out) const {
-    data& d = checked_data();
+    const data& d = checked_data();
     throw_on_error(query(d.session, n, out));
   }
 };

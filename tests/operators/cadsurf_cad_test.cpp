@@ -67,14 +67,16 @@ TEST_F(cad_handle, move_takes_the_record_over) {
   Ostrel::cad source;
   meshgems_cad_t_* const impl = source.get_impl();
   Ostrel::cad moved(std::move(source));
-  EXPECT_EQ(source.get_impl(), nullptr);  // NOLINT(bugprone-use-after-move): the promise tested
+  // NOLINTNEXTLINE(bugprone-use-after-move,clang-analyzer-cplusplus.Move): the promise tested
+  EXPECT_EQ(source.get_impl(), nullptr);
   EXPECT_EQ(moved.get_impl(), impl);
   {
     Ostrel::cad target;
     target = std::move(moved);  // target's own record goes at once
     EXPECT_EQ(live_contexts(), 1);
     EXPECT_EQ(target.get_impl(), impl);
-    EXPECT_EQ(moved.get_impl(), nullptr);  // NOLINT(bugprone-use-after-move)
+    // NOLINTNEXTLINE(bugprone-use-after-move,clang-analyzer-cplusplus.Move): the promise tested
+    EXPECT_EQ(moved.get_impl(), nullptr);
   }
   EXPECT_EQ(live_contexts(), 0) << "the count did not grow on moving";
 }

@@ -230,8 +230,10 @@ TEST_F(cadsurf_test, moved_from_operator_raises_the_null_error) {
   meshgems_cadsurf_session_t_* const session = source.get_mg_ptr();
   Ostrel::cadsurf_impl moved(std::move(source));
   EXPECT_EQ(moved.get_mg_ptr(), session);
-  EXPECT_EQ(source.data_ptr, nullptr);  // NOLINT(bugprone-use-after-move): the promise tested
+  // NOLINTNEXTLINE(bugprone-use-after-move,clang-analyzer-cplusplus.Move): the promise tested
+  EXPECT_EQ(source.data_ptr, nullptr);
   OstrelParamsList log;
+  // NOLINTNEXTLINE(bugprone-use-after-move,clang-analyzer-cplusplus.Move): the promise tested
   source.get_params(log);
   EXPECT_EQ(log.params.size(), 1u) << "moving copies the log";
   for (const operation& op : every_operation()) {
@@ -256,8 +258,10 @@ TEST_F(cadsurf_test, assignment_gives_up_the_old_data) {
   third = std::move(target);
   EXPECT_EQ(tracked_object::deletions, 2);
   EXPECT_EQ(third.get_mg_ptr(), session);
-  EXPECT_EQ(target.data_ptr, nullptr);  // NOLINT(bugprone-use-after-move): the promise tested
-  third = std::move(third);
+  // NOLINTNEXTLINE(bugprone-use-after-move,clang-analyzer-cplusplus.Move): the promise tested
+  EXPECT_EQ(target.data_ptr, nullptr);
+  Ostrel::cadsurf_impl& same = third;
+  third = std::move(same);
   EXPECT_EQ(third.get_mg_ptr(), session) << "self move-assignment keeps the data";
   EXPECT_EQ(ostrel_engine_live_count("session"), 1);
 }
