@@ -40,27 +40,27 @@ class OSTREL_API cleaner : public Operator {
 
   /// Number of triangles too small to keep.
   virtual int get_SmallTri_count() = 0;
-  /// Entry i of the small-triangle list: a triangle index.
+  /// Entry i of the small-triangle list, as the engine gives it.
   virtual int get_SmallTri(int i) = 0;
   /// Number of badly shaped triangles.
   virtual int get_BadShape_count() = 0;
-  /// Entry i of the bad-shape list: a triangle index.
+  /// Entry i of the bad-shape list, as the engine gives it.
   virtual int get_BadShape(int i) = 0;
   /// Number of overlapping triangles.
   virtual int get_Overlap_count() = 0;
-  /// Entry i of the overlap list: a triangle index.
+  /// Entry i of the overlap list, as the engine gives it.
   virtual int get_Overlap(int i) = 0;
   /// Number of free edges (edges of one triangle only).
   virtual int get_FreeEdge_count() = 0;
-  /// Entry i of the free-edge list.
+  /// Entry i of the free-edge list, as the engine gives it.
   virtual int get_FreeEdge(int i) = 0;
   /// Number of intersecting triangles.
   virtual int get_Inter_count() = 0;
-  /// Entry i of the intersection list: a triangle index.
+  /// Entry i of the intersection list, as the engine gives it.
   virtual int get_Inter(int i) = 0;
   /// Number of triangles that come too near another.
   virtual int get_NearTri_count() = 0;
-  /// Entry i of the near-triangle list: a triangle index.
+  /// Entry i of the near-triangle list, as the engine gives it.
   virtual int get_NearTri(int i) = 0;
   /// Number of points the repair can fix.
   virtual int get_PointFixable_count() = 0;
