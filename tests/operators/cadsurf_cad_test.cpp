@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "ostrel/cadsurf.h"
 #include "support/operators_fixtures.h"
@@ -107,6 +109,26 @@ TEST_F(cad_handle, assigning_a_handle_of_the_same_record) {
   EXPECT_EQ(live_contexts(), 1) << "first still holds the record";
   first = Ostrel::cad(0);
   EXPECT_EQ(live_contexts(), 0);
+}
+
+// Copies made and dropped on several threads at once: the share count is
+// atomic, so the context is deleted exactly once, after the last drop.
+TEST_F(cad_handle, copies_released_on_several_threads) {
+  std::vector<std::thread> threads;
+  {
+    Ostrel::cad shape;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([copy = shape] {
+        for (int i = 0; i < 1000; ++i) {
+          Ostrel::cad again(copy);
+          Ostrel::cad moved(std::move(again));
+        }
+      });
+    }
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(live_contexts(), 0);
+  EXPECT_EQ(live_cads(), 0);
 }
 
 TEST_F(cad_handle, engine_calls_are_not_observed) {

@@ -286,6 +286,18 @@ TEST_F(cadsurf_test, queries_ask_the_engine_directly_and_throw_when_refused) {
   EXPECT_TRUE(recorder.calls().empty());
 }
 
+// An empty CAD handle is attached as a null CAD object; the engine's
+// refusal is not checked, and New still returns an operator.
+TEST_F(cadsurf_test, empty_cad_handle_is_attached_unchecked) {
+  ostrel_test::installed_recorder recorder;
+  cadsurf_handle op = Ostrel::cadsurf::New(Ostrel::cad(0), nullptr);
+  const auto attach = recorder.about(function_address(meshgems_cadsurf_set_cad));
+  ASSERT_EQ(attach.size(), 1u);
+  EXPECT_EQ(attach[0].arguments.at(1), nullptr);
+  EXPECT_LT(attach[0].status_result, 0);
+  EXPECT_NE(op->get_mg_ptr(), nullptr);
+}
+
 TEST_F(cadsurf_test, rejected_parameter_throws_and_stays_in_the_log) {
   cadsurf_handle op = Ostrel::cadsurf::New(Ostrel::cad(), nullptr);
   EXPECT_EQ(logic_error_text([&] { op->set_param("no_such_parameter", "1"); }), "Error 0");
