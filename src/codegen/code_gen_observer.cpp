@@ -39,13 +39,23 @@ struct file_closer {
   void operator()(std::FILE* file) const noexcept { (void)std::fclose(file); }
 };
 
+// A null path is refused through the library's failure path, before
+// anything is built from it.
+const char* checked_path(const char* path) {
+  if (path == nullptr) {
+    static char text[] = "no path given for the replay program";
+    callbacks::throw_for_reason(callbacks::generic_failure, text);
+  }
+  return path;
+}
+
 bool contains(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;
 }
 
 }  // namespace
 
-CodeGenObserver::CodeGenObserver(const char* path) : path_(path) {
+CodeGenObserver::CodeGenObserver(const char* path) : path_(checked_path(path)) {
   reset_name_counter();
   // Held until the preamble is written: a throw on the way closes it.
   std::unique_ptr<std::FILE, file_closer> file(std::fopen(path, "wt"));

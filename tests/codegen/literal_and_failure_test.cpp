@@ -129,6 +129,15 @@ TEST(recording_file, unopenable_path_raises_and_leaves_no_observer) {
             "cannot open the replay program file \"" + path + "\": No such file or directory");
 }
 
+TEST(recording_file, null_path_raises_and_leaves_no_observer) {
+  text_keeping_throw_hook hook;
+  EXPECT_EQ(exception_text<std::logic_error>([&] { ActivateCodeGeneration(true, nullptr); }),
+            "Error 0");
+  EXPECT_EQ(Ostrel::observer::get(), nullptr);
+  EXPECT_EQ(hook.calls, 1);
+  EXPECT_EQ(hook.text, "no path given for the replay program");
+}
+
 TEST(recorded_literals, a_null_text_is_written_as_null) {
   ostrel_test::codegen_recording recording;
   fake_objects objects;
