@@ -2,7 +2,6 @@
 // objects, their computations fail and say why.
 #include <meshgems/cad.h>
 #include <meshgems/cadsurf.h>
-#include <meshgems/cleaner.h>
 #include <meshgems/engine_control.h>
 #include <meshgems/hexa.h>
 #include <meshgems/hybrid.h>
@@ -26,9 +25,8 @@ TEST(unavailable_meshers, computations_fail_with_a_reason) {
   capturing_context context;
   auto* hexa = meshgems_hexa_session_new(context.get());
   auto* hybrid = meshgems_hybrid_session_new(context.get());
-  auto* cleaner = meshgems_cleaner_session_new(context.get());
   auto* cadsurf = meshgems_cadsurf_session_new(context.get());
-  ASSERT_TRUE(hexa && hybrid && cleaner && cadsurf);
+  ASSERT_TRUE(hexa && hybrid && cadsurf);
   struct run {
     int status;
     const char* message;
@@ -40,12 +38,6 @@ TEST(unavailable_meshers, computations_fail_with_a_reason) {
        "meshgems_hexa_compute_mesh: hexahedral meshing is not available in this engine build"},
       {meshgems_hybrid_compute_mesh(hybrid),
        "meshgems_hybrid_compute_mesh: hybrid meshing is not available in this engine build"},
-      {meshgems_cleaner_check(cleaner),
-       "meshgems_cleaner_check: surface mesh checking and repair is not available in this "
-       "engine build"},
-      {meshgems_cleaner_mesh_get_Overlap_count(cleaner, &n),
-       "meshgems_cleaner_mesh_get_Overlap_count: surface mesh checking and repair is not "
-       "available in this engine build"},
       {meshgems_cadsurf_compute_mesh(cadsurf),
        "meshgems_cadsurf_compute_mesh: surface meshing of CAD descriptions is not available in "
        "this engine build"},
@@ -53,8 +45,8 @@ TEST(unavailable_meshers, computations_fail_with_a_reason) {
        "meshgems_cadsurf_get_vertex_location_on_edge: surface meshing of CAD descriptions is not "
        "available in this engine build"},
   };
-  ASSERT_EQ(context.messages().size(), 6u);
-  for (std::size_t k = 0; k < 6; ++k) {
+  ASSERT_EQ(context.messages().size(), 4u);
+  for (std::size_t k = 0; k < 4; ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(runs[k].status, unavailable);
     EXPECT_EQ(context.messages()[k].description, runs[k].message);

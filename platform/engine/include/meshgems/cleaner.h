@@ -19,12 +19,31 @@ int meshgems_cleaner_set_surface_mesh(meshgems_cleaner_session_t* session, meshg
 /* Parameters are named texts; an unknown name or a bad value gives a
  * negative status and a message naming what is accepted. */
 int meshgems_cleaner_set_param(meshgems_cleaner_session_t* session, const char* name, const char* value);
+/* Fills the defect lists from the session's surface; thresholds come from
+ * the parameters. Sends a summary message; polls the interrupt callback. */
 int meshgems_cleaner_check(meshgems_cleaner_session_t* session);
+/* Repairs the session's surface: merges vertices closer than
+ * resolution_length, removes triangles left with a repeated corner and (by
+ * default) triangles repeating another, removes unused vertices, and orients
+ * each connected component consistently (closed ones outward); tags follow
+ * their elements. Then checks the repaired surface, which later checks and
+ * fixes start from. A stop or a failure changes nothing. */
 int meshgems_cleaner_fix(meshgems_cleaner_session_t* session);
-/* Lends the result mesh: it stays the session's until it is regained. */
+/* Lends the surface repaired by the last fix: it stays the session's until
+ * it is regained. Fails when no fix has succeeded since it was regained. */
 int meshgems_cleaner_get_mesh(meshgems_cleaner_session_t* session, meshgems_mesh_t** mesh);
 int meshgems_cleaner_regain_mesh(meshgems_cleaner_session_t* session, meshgems_mesh_t* mesh);
-/* Defect lists found by the last check or fix. Entries are 1-based. */
+/* Defect lists found by the last check or fix (empty before any), read by
+ * 1-based position i. Entries are 1-based element numbers:
+ *   SmallTri, BadShape  one triangle per entry;
+ *   Overlap, Inter, NearTri  pairs of triangles: entries 2k-1 and 2k are the
+ *     two triangles of pair k (coplanar overlapping; crossing; disjoint but
+ *     nearer than near_distance, no vertex in common);
+ *   FreeEdge  one entry per side used by one triangle only: the triangle
+ *     that has it (a triangle with two free sides appears twice);
+ *   PointFixable  the vertices a fix merges into a lower-numbered vertex;
+ *   Inter_1d  pairs of crossing edge elements; its count is in pairs.
+ * A position outside the list gives a negative status. */
 int meshgems_cleaner_mesh_get_SmallTri_count(meshgems_cleaner_session_t* session, int* count);
 int meshgems_cleaner_mesh_get_SmallTri(meshgems_cleaner_session_t* session, int i, int* entry);
 int meshgems_cleaner_mesh_get_BadShape_count(meshgems_cleaner_session_t* session, int* count);

@@ -1,0 +1,350 @@
+// The cleaner's session and C entry points: checking a surface mesh for
+// defects and repairing it.
+#include "cleaner/defect_lists.h"
+#include "core/mesh_store.h"
+#include "core/session_support.h"
+
+#include <meshgems/cleaner.h>
+
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double unbounded = std::numeric_limits<double>::infinity();
+
+// The first three keep their places: hosts list parameters by position.
+constexpr mgs::param_spec cleaner_parameters[] = {
+    {"verbose", mgs::param_type::integer, "3", 0, 10, nullptr,
+     "amount of messages: 0 none, 10 every detail"},
+    {"resolution_length", mgs::param_type::real, "0", 0, unbounded, nullptr,
+     "distance below which two vertices are duplicates that fixing merges, 0 for a millionth "
+     "of the bounding-box diagonal"},
+    {"remove_duplicate_triangles", mgs::param_type::boolean, "yes", 0, 0, nullptr,
+     "whether fixing removes triangles that repeat another"},
+    {"small_triangle_area", mgs::param_type::real, "1e-10", 0, 1, nullptr,
+     "area, relative to the squared bounding-box diagonal, below which a triangle is small"},
+    {"min_shape_quality", mgs::param_type::real, "0.01", 0, 1, nullptr,
+     "shape quality (1 for an equilateral triangle, 0 for a flat one) below which a triangle is "
+     "badly shaped"},
+    {"near_distance", mgs::param_type::real, "0", 0, unbounded, nullptr,
+     "distance below which triangles without a common vertex are too near, 0 for a thousandth "
+     "of the bounding-box diagonal"},
+};
+constexpr std::size_t parameter_count = sizeof(cleaner_parameters) / sizeof(cleaner_parameters[0]);
+
+const mgs::parameter_registrar registrar("cleaner", cleaner_parameters, parameter_count);
+
+}  // namespace
+
+struct meshgems_cleaner_session_t_ {
+  mgs::session_head base;
+  mgs::param_table params{cleaner_parameters, parameter_count};
+  // The surface being worked on, on the session's context: the private copy
+  // of the input, replaced by the repaired surface after each fix. Owned.
+  meshgems_mesh_t_* surface = nullptr;
+  mgs::cleaner::defects found;  // of the last check or fix
+  // The latest repaired surface handed out, once lent in `lent`; owned
+  // until it is lent.
+  meshgems_mesh_t_* result = nullptr;
+  bool result_lent = false;
+  mgs::lent_meshes lent;
+
+  meshgems_cleaner_session_t_() = default;
+  meshgems_cleaner_session_t_(const meshgems_cleaner_session_t_&) = delete;
+  meshgems_cleaner_session_t_& operator=(const meshgems_cleaner_session_t_&) = delete;
+  ~meshgems_cleaner_session_t_() {
+    // Every mesh here lives on the context, which outlives the session.
+    lent.clear();
+    if (!result_lent) mgs::delete_mesh(result);
+    mgs::delete_mesh(surface);
+    base.header.kind = mgs::object_kind::none;
+  }
+};
+
+namespace {
+
+using session_t = meshgems_cleaner_session_t_;
+
+void destroy_session(void* object) noexcept {
+  mgs::count_destroyed(mgs::object_kind::session);
+  delete static_cast<session_t*>(object);
+}
+
+constexpr mgs::ownership session_ownership{mgs::object_kind::session, mgs::owner_rank::session,
+                                           &destroy_session};
+constexpr const char* refusal = "the handle is not a cleaner session";
+
+template <class Body>
+int with_cleaner(session_t* session, const char* function, Body&& body) noexcept {
+  return mgs::with_session(session, function, mgs::mesher_id::cleaner, refusal,
+                           [&](meshgems_context_t_* context) { return body(*session, context); });
+}
+
+// A vertex number out of range would make every check read out of bounds:
+// such a surface is refused whole.
+std::string invalid_reference(const meshgems_mesh_t_& mesh) {
+  const int n = mesh.vertices.count;
+  for (const auto* block : {&mesh.triangles, &mesh.edges}) {
+    for (std::size_t i = 0; i < block->vertices.size(); ++i) {
+      const int v = block->vertices[i];
+      if (v < 1 || v > n) {
+        return std::string(block == &mesh.triangles ? "triangle " : "edge ") +
+               std::to_string(i / static_cast<std::size_t>(block->nodes) + 1) +
+               " refers to vertex " + std::to_string(v) + ", outside 1.." + std::to_string(n);
+      }
+    }
+  }
+  return "";
+}
+
+mgs::cleaner::settings settings_of(const mgs::param_table& params) {
+  mgs::cleaner::settings s;
+  s.small_area_ratio = params.get_real("small_triangle_area");
+  s.min_quality = params.get_real("min_shape_quality");
+  s.near_distance = params.get_real("near_distance");
+  s.resolution = params.get_real("resolution_length");
+  s.remove_duplicates = params.get_bool("remove_duplicate_triangles");
+  return s;
+}
+
+// The session's surface, or a failure naming what is missing or wrong.
+int usable_surface(const session_t& s, meshgems_context_t_* context, const char* function) {
+  if (s.surface == nullptr)
+    return mgs::fail(context, mgs::code::bad_input, function,
+                     "no surface mesh was given (call meshgems_cleaner_set_surface_mesh first)");
+  const std::string problem = invalid_reference(*s.surface);
+  if (!problem.empty()) return mgs::fail(context, mgs::code::bad_input, function, problem);
+  return 0;
+}
+
+void report(meshgems_context_t_* context, const char* function, const mgs::param_table& params,
+            const std::string& text) {
+  if (params.get_int("verbose") > 0)
+    (void)mgs::send_message(context, mgs::code::info, function,
+                            std::string(function) + ": " + text);
+}
+
+// The length of a list, in entries of `per_entry` integers.
+int count_of(session_t* session, const char* function,
+             std::vector<int> mgs::cleaner::defects::*list, int* count,
+             std::size_t per_entry = 1) noexcept {
+  return with_cleaner(session, function, [&](session_t& s, meshgems_context_t_* context) {
+    if (count == nullptr)
+      return mgs::fail(context, mgs::code::bad_argument, function, "the count pointer is NULL");
+    *count = static_cast<int>((s.found.*list).size() / per_entry);
+    return 0;
+  });
+}
+
+// Entries first..first+n-1 (1-based) of a list, copied to out.
+int entries_of(session_t* session, const char* function,
+               std::vector<int> mgs::cleaner::defects::*list, int first, int n, int* out) noexcept {
+  return with_cleaner(session, function, [&](session_t& s, meshgems_context_t_* context) {
+    if (out == nullptr)
+      return mgs::fail(context, mgs::code::bad_argument, function, "the output pointer is NULL");
+    const std::vector<int>& entries = s.found.*list;
+    const long long size = static_cast<long long>(entries.size());
+    if (first < 1 || n < 0 || first - 1LL + n > size)
+      return mgs::fail(context, mgs::code::bad_index, function,
+                       "entries " + std::to_string(first) + " to " +
+                           std::to_string(first - 1LL + n) + " are outside the list of " +
+                           std::to_string(size));
+    for (int k = 0; k < n; ++k) out[k] = entries[static_cast<std::size_t>(first - 1 + k)];
+    return 0;
+  });
+}
+
+}  // namespace
+
+extern "C" meshgems_cleaner_session_t* meshgems_cleaner_session_new(meshgems_context_t* context) {
+  return mgs::create_on_context<session_t>(
+      context, "meshgems_cleaner_session_new", session_ownership,
+      [&] {
+        auto session = std::make_unique<session_t>();
+        session->base = mgs::new_session_head(context, mgs::mesher_id::cleaner);
+        return session;
+      },
+      "the context is NULL");
+}
+
+extern "C" void meshgems_cleaner_session_delete(meshgems_cleaner_session_t* session) {
+  mgs::delete_owned(session, "meshgems_cleaner_session_delete", session_ownership,
+                    static_cast<std::uint32_t>(mgs::mesher_id::cleaner));
+}
+
+extern "C" int meshgems_cleaner_set_surface_mesh(meshgems_cleaner_session_t* session,
+                                                 meshgems_mesh_t* mesh) {
+  constexpr const char* fn = "meshgems_cleaner_set_surface_mesh";
+  return with_cleaner(session, fn, [&](session_t& s, meshgems_context_t_* context) {
+    if (!mgs::has_kind(mesh, mgs::object_kind::mesh))
+      return mgs::fail(context, mgs::code::bad_handle, fn,
+                       mesh == nullptr ? "the mesh is NULL" : "the handle is not a mesh");
+    // The copy lives on the session's context, whatever context the source is on.
+    meshgems_mesh_t_* copy = mgs::new_mesh(context);
+    try {
+      mgs::copy_mesh_content(*copy, *mesh);
+    } catch (...) {
+      mgs::delete_mesh(copy);
+      throw;
+    }
+    mgs::delete_mesh(s.surface);
+    s.surface = copy;
+    s.found = {};
+    return 0;
+  });
+}
+
+extern "C" int meshgems_cleaner_set_param(meshgems_cleaner_session_t* session, const char* name,
+                                          const char* value) {
+  constexpr const char* fn = "meshgems_cleaner_set_param";
+  return with_cleaner(session, fn, [&](session_t& s, meshgems_context_t_* context) {
+    return mgs::set_param(context, fn, s.params, name, value);
+  });
+}
+
+extern "C" int meshgems_cleaner_check(meshgems_cleaner_session_t* session) {
+  constexpr const char* fn = "meshgems_cleaner_check";
+  return with_cleaner(session, fn, [&](session_t& s, meshgems_context_t_* context) {
+    const int status = usable_surface(s, context, fn);
+    if (status < 0) return status;
+    mgs::run_monitor monitor(context, fn);
+    try {
+      const auto limits = mgs::cleaner::resolve(settings_of(s.params), *s.surface);
+      s.found = mgs::cleaner::find_defects(*s.surface, limits, monitor);
+    } catch (const mgs::run_interrupted&) {
+      return monitor.interrupted();
+    }
+    report(context, fn, s.params, s.found.summary());
+    return 0;
+  });
+}
+
+extern "C" int meshgems_cleaner_fix(meshgems_cleaner_session_t* session) {
+  constexpr const char* fn = "meshgems_cleaner_fix";
+  return with_cleaner(session, fn, [&](session_t& s, meshgems_context_t_* context) {
+    const int status = usable_surface(s, context, fn);
+    if (status < 0) return status;
+    mgs::run_monitor monitor(context, fn);
+    // Repaired on a copy, so that a stop or a failure leaves the session's
+    // surface, lists and result as they were.
+    meshgems_mesh_t_* repaired = mgs::new_mesh(context);
+    meshgems_mesh_t_* result = nullptr;
+    std::string done;
+    mgs::cleaner::defects found;
+    try {
+      mgs::copy_mesh_content(*repaired, *s.surface);
+      const auto given = settings_of(s.params);
+      const auto limits = mgs::cleaner::resolve(given, *s.surface);
+      done = mgs::cleaner::repair(*repaired, limits, given.remove_duplicates, monitor);
+      found =
+          mgs::cleaner::find_defects(*repaired, mgs::cleaner::resolve(given, *repaired), monitor);
+      result = mgs::new_mesh(context);
+      mgs::copy_mesh_content(*result, *repaired);
+    } catch (const mgs::run_interrupted&) {
+      mgs::delete_mesh(result);
+      mgs::delete_mesh(repaired);
+      return monitor.interrupted();
+    } catch (...) {
+      mgs::delete_mesh(result);
+      mgs::delete_mesh(repaired);
+      throw;
+    }
+    mgs::delete_mesh(s.surface);
+    s.surface = repaired;
+    s.found = std::move(found);
+    // A result never lent is replaced; a lent one stays valid until it is
+    // given back.
+    if (!s.result_lent) mgs::delete_mesh(s.result);
+    s.result = result;
+    s.result_lent = false;
+    report(context, fn, s.params, done + "; left: " + s.found.summary());
+    return 0;
+  });
+}
+
+extern "C" int meshgems_cleaner_get_mesh(meshgems_cleaner_session_t* session,
+                                         meshgems_mesh_t** mesh) {
+  constexpr const char* fn = "meshgems_cleaner_get_mesh";
+  return with_cleaner(session, fn, [&](session_t& s, meshgems_context_t_* context) {
+    if (mesh == nullptr)
+      return mgs::fail(context, mgs::code::bad_argument, fn, "the mesh pointer is NULL");
+    *mesh = nullptr;
+    if (s.result == nullptr)
+      return mgs::fail(context, mgs::code::no_result, fn,
+                       "there is no repaired mesh to lend: meshgems_cleaner_fix has not succeeded "
+                       "since the last one was given back");
+    if (!s.result_lent) {
+      s.lent.lend(s.result);
+      s.result_lent = true;
+    }
+    *mesh = s.result;
+    return 0;
+  });
+}
+
+extern "C" int meshgems_cleaner_regain_mesh(meshgems_cleaner_session_t* session,
+                                            meshgems_mesh_t* mesh) {
+  constexpr const char* fn = "meshgems_cleaner_regain_mesh";
+  return with_cleaner(session, fn, [&](session_t& s, meshgems_context_t_* context) {
+    const int status = s.lent.regain(context, fn, mesh);
+    if (status >= 0 && mesh != nullptr && mesh == s.result) {
+      s.result = nullptr;
+      s.result_lent = false;
+    }
+    return status;
+  });
+}
+
+#define MGS_CLEANER_LIST(kind, member)                                                         \
+  extern "C" int meshgems_cleaner_mesh_get_##kind##_count(meshgems_cleaner_session_t* session, \
+                                                          int* count) {                        \
+    return count_of(session, "meshgems_cleaner_mesh_get_" #kind "_count",                      \
+                    &mgs::cleaner::defects::member, count);                                    \
+  }
+
+MGS_CLEANER_LIST(SmallTri, small_tri)
+MGS_CLEANER_LIST(BadShape, bad_shape)
+MGS_CLEANER_LIST(Overlap, overlap)
+MGS_CLEANER_LIST(FreeEdge, free_edge)
+MGS_CLEANER_LIST(Inter, inter)
+MGS_CLEANER_LIST(NearTri, near_tri)
+MGS_CLEANER_LIST(PointFixable, point_fixable)
+
+// Inter_1d counts pairs: each of its entries is two edges.
+extern "C" int meshgems_cleaner_mesh_get_Inter_1d_count(meshgems_cleaner_session_t* session,
+                                                        int* count) {
+  return count_of(session, "meshgems_cleaner_mesh_get_Inter_1d_count",
+                  &mgs::cleaner::defects::inter_1d, count, 2);
+}
+
+#define MGS_CLEANER_ENTRY(kind, member)                                                            \
+  extern "C" int meshgems_cleaner_mesh_get_##kind(meshgems_cleaner_session_t* session, int i,      \
+                                                  int* entry) {                                    \
+    return entries_of(session, "meshgems_cleaner_mesh_get_" #kind, &mgs::cleaner::defects::member, \
+                      i, 1, entry);                                                                \
+  }
+
+MGS_CLEANER_ENTRY(SmallTri, small_tri)
+MGS_CLEANER_ENTRY(BadShape, bad_shape)
+MGS_CLEANER_ENTRY(Overlap, overlap)
+MGS_CLEANER_ENTRY(FreeEdge, free_edge)
+MGS_CLEANER_ENTRY(Inter, inter)
+MGS_CLEANER_ENTRY(NearTri, near_tri)
+
+extern "C" int meshgems_cleaner_mesh_get_PointFixable_array(meshgems_cleaner_session_t* session,
+                                                            int n, int* points) {
+  return entries_of(session, "meshgems_cleaner_mesh_get_PointFixable_array",
+                    &mgs::cleaner::defects::point_fixable, 1, n, points);
+}
+
+extern "C" int meshgems_cleaner_mesh_get_Inter_1d(meshgems_cleaner_session_t* session, int i,
+                                                  int* edges) {
+  // Pair i is made of entries 2i-1 and 2i.
+  const long long first = 2LL * i - 1;
+  return entries_of(
+      session, "meshgems_cleaner_mesh_get_Inter_1d", &mgs::cleaner::defects::inter_1d,
+      first < 1 || first > std::numeric_limits<int>::max() ? 0 : static_cast<int>(first), 2, edges);
+}

@@ -1,0 +1,64 @@
+// Finding the defects of a triangle surface and repairing what can be
+// repaired without guessing at the user's intent. Indices everywhere are
+// 1-based, as the engine numbers them.
+#ifndef MGS_CLEANER_DEFECT_LISTS_H
+#define MGS_CLEANER_DEFECT_LISTS_H
+
+#include <string>
+#include <vector>
+
+#include "core/engine.h"
+
+struct meshgems_mesh_t_;
+
+namespace mgs {
+namespace cleaner {
+
+// Thresholds of a check, already resolved from the parameters (no zeros
+// meaning "derive it": those are worked out by resolve()).
+struct thresholds {
+  double small_area = 0;      // triangles with area below this are SmallTri
+  double min_quality = 0;     // triangles with shape quality below this are BadShape
+  double near_distance = 0;   // disjoint triangles closer than this are NearTri
+  double merge_distance = 0;  // vertices closer than this are duplicates
+};
+
+// The settings as given: relative or zero values, resolved against the
+// size of one surface by resolve().
+struct settings {
+  double small_area_ratio = 0;  // times the squared bounding-box diagonal
+  double min_quality = 0;
+  double near_distance = 0;  // 0: a thousandth of the bounding-box diagonal
+  double resolution = 0;     // 0: a millionth of the bounding-box diagonal
+  bool remove_duplicates = true;
+};
+thresholds resolve(const settings& given, const meshgems_mesh_t_& mesh);
+
+// The eight lists. Overlap, Inter and NearTri hold pairs of triangles:
+// entries 2k-1 and 2k are the two triangles of pair k. FreeEdge holds, for
+// each free edge, the triangle that has it. PointFixable holds the vertices
+// a fix merges into a lower-numbered vertex. Inter_1d holds pairs of edge
+// elements that cross: entries 2k-1 and 2k.
+struct defects {
+  std::vector<int> small_tri, bad_shape, overlap, free_edge, inter, near_tri, point_fixable,
+      inter_1d;
+  std::string summary() const;
+};
+
+// Runs every check, polling `monitor` between stages and every few hundred
+// triangles; throws run_interrupted when a stop is requested.
+defects find_defects(const meshgems_mesh_t_& mesh, const thresholds& limits, run_monitor& monitor);
+
+// Repairs `mesh` in place: merges duplicate vertices, removes triangles left
+// with fewer than three distinct corners and (when asked) triangles that
+// repeat another, removes vertices no element uses, and orients the
+// triangles of each connected component consistently, outward for closed
+// components. Tags and other per-element data follow their elements.
+// Returns a sentence saying what was done.
+std::string repair(meshgems_mesh_t_& mesh, const thresholds& limits, bool remove_duplicates,
+                   run_monitor& monitor);
+
+}  // namespace cleaner
+}  // namespace mgs
+
+#endif

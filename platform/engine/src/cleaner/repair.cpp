@@ -1,0 +1,249 @@
+// Repairs that change no shape: merging, removal of what carries no area or
+// repeats another element, and orientation.
+#include "cleaner/defect_lists.h"
+
+#include "cleaner/geometry.h"
+#include "core/mesh_store.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mgs {
+namespace cleaner {
+namespace {
+
+template <class T>
+void keep_items(std::vector<T>& values, const std::vector<char>& keep, std::size_t per_item) {
+  if (values.empty()) return;
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < keep.size(); ++i) {
+    if (!keep[i]) continue;
+    for (std::size_t k = 0; k < per_item; ++k)
+      values[out * per_item + k] = values[i * per_item + k];
+    ++out;
+  }
+  values.resize(out * per_item);
+}
+
+// Keeps the elements flagged in `keep`, with all their data, in order.
+void keep_elements(element_block& block, const std::vector<char>& keep) {
+  const auto nodes = static_cast<std::size_t>(block.nodes);
+  std::map<int, std::vector<int>> extra;
+  int next = 0;
+  for (std::size_t i = 0; i < keep.size(); ++i) {
+    if (!keep[i]) continue;
+    ++next;
+    const auto found = block.extra_vertices.find(static_cast<int>(i) + 1);
+    if (found != block.extra_vertices.end()) extra[next] = found->second;
+  }
+  keep_items(block.vertices, keep, nodes);
+  keep_items(block.tag, keep, 1);
+  keep_items(block.periodic_id, keep, 1);
+  keep_items(block.required, keep, 1);
+  keep_items(block.required_status, keep, 1);
+  keep_items(block.ridge, keep, 1);
+  keep_items(block.vertex_normals, keep, 3 * nodes);
+  keep_items(block.vertex_tangents, keep, 3 * nodes);
+  block.extra_vertices = std::move(extra);
+  block.count = next;
+}
+
+// Gives every vertex number in the mesh's elements its new number.
+void renumber(meshgems_mesh_t_& mesh, const std::vector<int>& new_number) {
+  for (element_block* block : element_blocks(mesh)) {
+    for (int& v : block->vertices)
+      if (v >= 1 && v <= static_cast<int>(new_number.size())) v = new_number[v - 1];
+    for (auto& entry : block->extra_vertices)
+      for (int& v : entry.second)
+        if (v >= 1 && v <= static_cast<int>(new_number.size())) v = new_number[v - 1];
+  }
+}
+
+int merge_vertices(meshgems_mesh_t_& mesh, double tolerance) {
+  const std::vector<int> target = surface_view{mesh}.merge_targets(tolerance);
+  std::vector<int> new_number(target.size());
+  int merged = 0;
+  for (std::size_t v = 0; v < target.size(); ++v) {
+    new_number[v] = target[v] + 1;
+    if (target[v] != static_cast<int>(v)) ++merged;
+  }
+  renumber(mesh, new_number);
+  return merged;
+}
+
+// Removes triangles with a repeated corner and edges with a repeated end;
+// returns the number of triangles removed.
+int remove_collapsed(meshgems_mesh_t_& mesh) {
+  std::vector<char> keep(static_cast<std::size_t>(mesh.triangles.count), 1);
+  int removed = 0;
+  for (int t = 0; t < mesh.triangles.count; ++t) {
+    const int* v = &mesh.triangles.vertices[3 * static_cast<std::size_t>(t)];
+    if (v[0] == v[1] || v[1] == v[2] || v[2] == v[0]) {
+      keep[t] = 0;
+      ++removed;
+    }
+  }
+  keep_elements(mesh.triangles, keep);
+  std::vector<char> keep_edge(static_cast<std::size_t>(mesh.edges.count), 1);
+  for (int e = 0; e < mesh.edges.count; ++e)
+    keep_edge[e] = mesh.edges.vertices[2 * e] != mesh.edges.vertices[2 * e + 1];
+  keep_elements(mesh.edges, keep_edge);
+  return removed;
+}
+
+// Removes triangles whose corners are those of an earlier triangle, in any
+// order; the earlier one (and its tag) stays.
+int remove_duplicates(meshgems_mesh_t_& mesh) {
+  std::map<std::array<int, 3>, int> seen;
+  std::vector<char> keep(static_cast<std::size_t>(mesh.triangles.count), 1);
+  int removed = 0;
+  for (int t = 0; t < mesh.triangles.count; ++t) {
+    std::array<int, 3> key{};
+    std::copy_n(&mesh.triangles.vertices[3 * static_cast<std::size_t>(t)], 3, key.begin());
+    std::sort(key.begin(), key.end());
+    if (!seen.emplace(key, t).second) {
+      keep[t] = 0;
+      ++removed;
+    }
+  }
+  keep_elements(mesh.triangles, keep);
+  return removed;
+}
+
+int remove_unused_vertices(meshgems_mesh_t_& mesh) {
+  const int n = mesh.vertices.count;
+  std::vector<char> used(static_cast<std::size_t>(n), 0);
+  for (element_block* block : element_blocks(mesh)) {
+    for (int v : block->vertices)
+      if (v >= 1 && v <= n) used[v - 1] = 1;
+    for (const auto& entry : block->extra_vertices)
+      for (int v : entry.second)
+        if (v >= 1 && v <= n) used[v - 1] = 1;
+  }
+  std::vector<int> new_number(static_cast<std::size_t>(n), 0);
+  int next = 0;
+  for (int v = 0; v < n; ++v)
+    if (used[v]) new_number[v] = ++next;
+  vertex_block& vb = mesh.vertices;
+  keep_items(vb.xyz, used, 3);
+  keep_items(vb.tag, used, 1);
+  keep_items(vb.periodic_id, used, 1);
+  keep_items(vb.required, used, 1);
+  keep_items(vb.required_status, used, 1);
+  keep_items(vb.corner, used, 1);
+  keep_items(vb.normal, used, 3);
+  vb.count = next;
+  renumber(mesh, new_number);
+  return n - next;
+}
+
+void flip(meshgems_mesh_t_& mesh, int t) {
+  int* v = &mesh.triangles.vertices[3 * static_cast<std::size_t>(t)];
+  std::swap(v[1], v[2]);
+  if (!mesh.triangles.vertex_normals.empty()) {
+    double* n = &mesh.triangles.vertex_normals[9 * static_cast<std::size_t>(t)];
+    std::swap_ranges(n + 3, n + 6, n + 6);
+  }
+}
+
+// Orients each component like its first triangle, then turns closed
+// components outward (positive enclosed volume). Returns the triangles
+// flipped; *non_orientable counts components that cannot be made consistent.
+int orient_components(meshgems_mesh_t_& mesh, int* non_orientable) {
+  const int n = mesh.triangles.count;
+  const surface_view s{mesh};
+  // Directed side (from, to) -> triangles having it; an undirected side
+  // shared by exactly two triangles links them.
+  std::map<std::pair<int, int>, std::vector<int>> sides;
+  for (int t = 0; t < n; ++t)
+    for (int k = 0; k < 3; ++k) sides[s.edge_key(t, k)].push_back(t);
+  std::vector<int> component(static_cast<std::size_t>(n), -1);
+  std::vector<char> flipped(static_cast<std::size_t>(n), 0);
+  int flips = 0;
+  *non_orientable = 0;
+  // Whether triangle t, as it now stands, runs from a to b.
+  auto runs = [&](int t, int a, int b) {
+    for (int k = 0; k < 3; ++k)
+      if (s.corner(t, k) == a && s.corner(t, (k + 1) % 3) == b) return true;
+    return false;
+  };
+  for (int seed = 0; seed < n; ++seed) {
+    if (component[seed] >= 0) continue;
+    std::vector<int> members{seed};
+    component[seed] = seed;
+    bool consistent = true, closed = true;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      const int t = members[i];
+      for (int k = 0; k < 3; ++k) {
+        const int a = s.corner(t, k), b = s.corner(t, (k + 1) % 3);
+        const auto& users = sides[s.edge_key(t, k)];
+        if (users.size() != 2) {
+          closed = false;
+          continue;
+        }
+        const int u = users[0] == t ? users[1] : users[0];
+        const bool agrees = runs(u, b, a);
+        if (component[u] < 0) {
+          component[u] = seed;
+          if (!agrees) {
+            flip(mesh, u);
+            flipped[u] = !flipped[u];
+          }
+          members.push_back(u);
+        } else if (!agrees) {
+          consistent = false;
+        }
+      }
+    }
+    if (!consistent) ++*non_orientable;
+    if (closed && consistent) {
+      double volume = 0;
+      for (int t : members) {
+        const vec3 a = s.point(s.corner(t, 0)), b = s.point(s.corner(t, 1)),
+                   c = s.point(s.corner(t, 2));
+        volume += a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                  a[2] * (b[0] * c[1] - b[1] * c[0]);
+      }
+      if (volume < 0)
+        for (int t : members) {
+          flip(mesh, t);
+          flipped[t] = !flipped[t];
+        }
+    }
+  }
+  for (int t = 0; t < n; ++t) flips += flipped[t];
+  return flips;
+}
+
+}  // namespace
+
+std::string repair(meshgems_mesh_t_& mesh, const thresholds& limits,
+                   bool remove_duplicate_triangles, run_monitor& monitor) {
+  if (!monitor.progress(0)) throw run_interrupted{};
+  const int merged = merge_vertices(mesh, limits.merge_distance);
+  if (!monitor.progress(20)) throw run_interrupted{};
+  const int collapsed = remove_collapsed(mesh);
+  const int duplicated = remove_duplicate_triangles ? remove_duplicates(mesh) : 0;
+  if (!monitor.progress(40)) throw run_interrupted{};
+  // Merged vertices are left unused too; they are counted as merged only.
+  const int unused = remove_unused_vertices(mesh) - merged;
+  if (!monitor.progress(60)) throw run_interrupted{};
+  int non_orientable = 0;
+  const int flips = orient_components(mesh, &non_orientable);
+  if (!monitor.progress(80)) throw run_interrupted{};
+  std::string text = "merged " + std::to_string(merged) + " duplicate vertices, removed " +
+                     std::to_string(collapsed) + " degenerate and " + std::to_string(duplicated) +
+                     " duplicated triangles and " + std::to_string(unused) +
+                     " unused vertices, reoriented " + std::to_string(flips) + " triangles";
+  if (non_orientable > 0)
+    text += "; " + std::to_string(non_orientable) + " components cannot be oriented consistently";
+  return text;
+}
+
+}  // namespace cleaner
+}  // namespace mgs
