@@ -148,8 +148,8 @@ int run_params(const std::string& mesher, bool json, const run_options& options)
   // The tables are read from the engine directly: a recording holds no call.
   const recording record(options.record);
   const mesher_name* name = find_mesher(mesher);
-  // The cleaner and the CAD surface mesher have parameter tables too, but no
-  // command of their own.
+  // The cleaner (check, clean) and the CAD surface mesher are not meshers of
+  // the list, but their tables are reached by their engine names.
   const std::string engine = name ? name->engine : mesher;
   const int count = meshgems_parameters_count(engine.c_str());
   if (count < 0) {

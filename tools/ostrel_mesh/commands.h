@@ -28,6 +28,14 @@ int run_params(const std::string& mesher, bool json, const run_options& options)
 int run_mesher(const std::string& mesher, const std::string& input, const std::string& output,
                const std::vector<std::string>& params, const run_options& options);
 
+// Prints the cleaner's defect lists of the surface; exit_done when there are
+// none, exit_defects_found otherwise.
+int run_check(const std::string& input, const std::vector<std::string>& params,
+              const run_options& options);
+// Repairs the surface with the cleaner and writes the result.
+int run_clean(const std::string& input, const std::string& output,
+              const std::vector<std::string>& params, const run_options& options);
+
 }  // namespace ostrel_mesh
 
 #endif

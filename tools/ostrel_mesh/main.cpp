@@ -28,14 +28,14 @@ void add_common_options(CLI::App* command, run_options& options) {
 
 int main(int argc, char** argv) {
   CLI::App app{
-      "ostrel-mesh: tetrahedral meshes, surface optimisation and adaptation, conversion and "
-      "quality reports for surface and volume meshes.\n"
+      "ostrel-mesh: tetrahedral meshes, surface optimisation and adaptation, surface checks "
+      "and repair, conversion and quality reports for surface and volume meshes.\n"
       "Inputs: .mesh .meshb .stl .obj .off .ply .msh; outputs: .mesh .meshb .bdf .msh .vtu.",
       "ostrel-mesh"};
   app.require_subcommand(1);
   app.footer(
-      "Exit status: 0 done, 1 the engine failed, 2 usage error, 3 input not readable, "
-      "130 interrupted.\nSee ostrel-mesh(1).");
+      "Exit status: 0 done (check: no defects), 1 the engine failed (check: defects found), "
+      "2 usage error, 3 input not readable, 130 interrupted.\nSee ostrel-mesh(1).");
 
   run_options options;
   std::string input;
@@ -58,13 +58,38 @@ int main(int argc, char** argv) {
 
   std::string mesher;
   CLI::App* params = app.add_subcommand("params", "List the parameters a mesher accepts");
-  params->add_option("MESHER", mesher, "tetra, tetra-hpc, surfopt, adapt, hexa or hybrid")
+  params->add_option("MESHER", mesher, "tetra, tetra-hpc, surfopt, adapt, hexa, hybrid or cleaner")
       ->required()
       ->type_name("NAME");
   params->add_flag("--json", json, "Print the list as JSON");
   add_common_options(params, options);
 
   std::vector<std::string> parameters;
+  CLI::App* check = app.add_subcommand(
+      "check", "List the defects of a surface mesh; exit status 1 when there are any");
+  check->add_option("IN", input, "Surface mesh to check")->required()->type_name("FILE");
+  check
+      ->add_option("-p,--param", parameters,
+                   "A cleaner parameter, repeatable (see: ostrel-mesh params cleaner)")
+      ->type_name("NAME=VALUE")
+      ->allow_extra_args(false);
+  add_common_options(check, options);
+
+  CLI::App* clean =
+      app.add_subcommand("clean",
+                         "Repair a surface mesh: merge duplicate vertices, drop degenerate and "
+                         "repeated triangles and unused vertices, orient consistently");
+  clean->add_option("IN", input, "Surface mesh to repair")->required()->type_name("FILE");
+  clean->add_option("-o,--output", output, "File to write (.mesh .meshb .bdf .msh .vtu)")
+      ->required()
+      ->type_name("FILE");
+  clean
+      ->add_option("-p,--param", parameters,
+                   "A cleaner parameter, repeatable (see: ostrel-mesh params cleaner)")
+      ->type_name("NAME=VALUE")
+      ->allow_extra_args(false);
+  add_common_options(clean, options);
+
   std::vector<std::pair<CLI::App*, std::string>> mesher_commands;
   for (const mesher_name& m : mesher_names()) {
     CLI::App* command = app.add_subcommand(m.command, std::string(m.summary));
@@ -89,6 +114,8 @@ int main(int argc, char** argv) {
     if (*info) return run_info(input, json, options);
     if (*convert) return run_convert(input, output, options);
     if (*params) return run_params(mesher, json, options);
+    if (*check) return run_check(input, parameters, options);
+    if (*clean) return run_clean(input, output, parameters, options);
     for (const auto& [command, name] : mesher_commands) {
       if (*command) return run_mesher(name, input, output, parameters, options);
     }

@@ -12,6 +12,7 @@ namespace ostrel_mesh {
 enum exit_status : int {
   exit_done = 0,
   exit_engine_failed = 1,
+  exit_defects_found = 1,  // check: the surface has defects
   exit_usage = 2,
   exit_unreadable_input = 3,
   exit_interrupted = 130,
