@@ -107,6 +107,20 @@ TEST(cleaner_check, thresholds_come_from_the_parameters) {
   EXPECT_EQ(s.read_lists()[0], (std::vector<int>{1, 2, 3, 4}));
 }
 
+// Without near_distance, nearness is relative to the triangles' sides; a
+// distance given replaces it.
+TEST(cleaner_check, near_distance_replaces_the_relative_limit) {
+  const surface parallel{
+      {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0.2, 1, 0, 0.2, 0, 1, 0.2}, {1, 2, 3, 4, 5, 6}, {}, {}};
+  cleaner_test::session s;
+  ASSERT_EQ(s.load(parallel), 0);
+  ASSERT_EQ(meshgems_cleaner_check(s.handle), 0);
+  EXPECT_TRUE(s.read_lists()[5].empty()) << "0.2 apart, sides of 1";
+  ASSERT_EQ(meshgems_cleaner_set_param(s.handle, "near_distance", "0.25"), 0);
+  ASSERT_EQ(meshgems_cleaner_check(s.handle), 0);
+  EXPECT_EQ(s.read_lists()[5], (std::vector<int>{1, 2}));
+}
+
 TEST(cleaner_check, bad_parameter_values_are_refused) {
   struct param_case {
     const char* name;

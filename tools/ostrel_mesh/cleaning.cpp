@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,9 +96,8 @@ std::string list_line(const defect_list& l) {
 }
 
 int total_of(const std::vector<defect_list>& lists) {
-  int total = 0;
-  for (const defect_list& l : lists) total += l.count;
-  return total;
+  return std::accumulate(lists.begin(), lists.end(), 0,
+                         [](int total, const defect_list& l) { return total + l.count; });
 }
 
 cleaner_handle new_cleaner(Ostrel::mesh& surface, const std::vector<std::string>& params) {

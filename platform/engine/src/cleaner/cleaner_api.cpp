@@ -30,8 +30,8 @@ constexpr mgs::param_spec cleaner_parameters[] = {
      "shape quality (1 for an equilateral triangle, 0 for a flat one) below which a triangle is "
      "badly shaped"},
     {"near_distance", mgs::param_type::real, "0", 0, unbounded, nullptr,
-     "distance below which triangles without a common vertex are too near, 0 for a thousandth "
-     "of the bounding-box diagonal"},
+     "distance below which triangles without a common vertex are too near, 0 for a tenth of "
+     "the shortest side of the two"},
 };
 constexpr std::size_t parameter_count = sizeof(cleaner_parameters) / sizeof(cleaner_parameters[0]);
 

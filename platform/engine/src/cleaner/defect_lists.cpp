@@ -23,10 +23,20 @@ struct sweep {
   std::vector<box> boxes;
 };
 
-sweep make_sweep(const surface_view& s, double margin) {
+// Share of the shortest side below which disjoint triangles are too near,
+// when no distance is given.
+constexpr double near_ratio = 0.1;
+
+// How near another triangle may come to t before the pair is NearTri.
+double near_limit(const surface_view& s, const thresholds& limits, int t) {
+  return limits.near_distance > 0 ? limits.near_distance : near_ratio * s.shortest_side(t);
+}
+
+sweep make_sweep(const surface_view& s, const thresholds& limits) {
   sweep w;
   w.boxes.resize(static_cast<std::size_t>(s.triangle_count()));
-  for (int t = 0; t < s.triangle_count(); ++t) w.boxes[t] = s.triangle_box(t).grown(margin);
+  for (int t = 0; t < s.triangle_count(); ++t)
+    w.boxes[t] = s.triangle_box(t).grown(near_limit(s, limits, t));
   w.order.resize(w.boxes.size());
   std::iota(w.order.begin(), w.order.end(), 0);
   std::sort(w.order.begin(), w.order.end(),
@@ -34,11 +44,11 @@ sweep make_sweep(const surface_view& s, double margin) {
   return w;
 }
 
-// Calls f(t, u) with t < u (0-based) for every pair of triangles whose boxes
-// (grown by the margin) meet, polling the monitor as it goes.
+// Calls f(t, u) with t < u (0-based) for every pair of triangles whose boxes,
+// each grown by its near limit, meet; polls the monitor as it goes.
 template <class F>
-void for_near_pairs(const surface_view& s, double margin, run_monitor& monitor, F&& f) {
-  const sweep w = make_sweep(s, margin);
+void for_near_pairs(const surface_view& s, const thresholds& limits, run_monitor& monitor, F&& f) {
+  const sweep w = make_sweep(s, limits);
   const std::size_t n = w.order.size();
   for (std::size_t i = 0; i < n; ++i) {
     if (i % 256 == 0 && !monitor.poll()) throw run_interrupted{};
@@ -97,7 +107,7 @@ void find_free_edges(const surface_view& s, defects& d) {
 void find_pair_defects(const surface_view& s, const thresholds& limits, run_monitor& monitor,
                        defects& d) {
   std::vector<std::pair<int, int>> overlap, inter, near_tri;
-  for_near_pairs(s, limits.near_distance, monitor, [&](int t, int u) {
+  for_near_pairs(s, limits, monitor, [&](int t, int u) {
     if (s.degenerate(t, limits.small_area) || s.degenerate(u, limits.small_area)) return;
     const int shared = shared_corners(s, t, u);
     if (s.coplanar(t, u)) {
@@ -109,7 +119,9 @@ void find_pair_defects(const surface_view& s, const thresholds& limits, run_moni
       add_pair(inter, t, u);
       return;
     }
-    if (shared == 0 && s.triangle_distance(t, u) < limits.near_distance) add_pair(near_tri, t, u);
+    if (shared == 0 &&
+        s.triangle_distance(t, u) < std::min(near_limit(s, limits, t), near_limit(s, limits, u)))
+      add_pair(near_tri, t, u);
   });
   d.overlap = flatten(std::move(overlap));
   d.inter = flatten(std::move(inter));
@@ -135,7 +147,7 @@ thresholds resolve(const settings& given, const meshgems_mesh_t_& mesh) {
   thresholds t;
   t.small_area = given.small_area_ratio * diagonal * diagonal;
   t.min_quality = given.min_quality;
-  t.near_distance = given.near_distance > 0 ? given.near_distance : 1e-3 * diagonal;
+  t.near_distance = given.near_distance;
   t.merge_distance = given.resolution > 0 ? given.resolution : 1e-6 * diagonal;
   return t;
 }

@@ -14,8 +14,8 @@ struct meshgems_mesh_t_;
 namespace mgs {
 namespace cleaner {
 
-// Thresholds of a check, already resolved from the parameters (no zeros
-// meaning "derive it": those are worked out by resolve()).
+// Thresholds of a check, resolved from the parameters against the size of
+// one surface by resolve().
 struct thresholds {
   double small_area = 0;      // triangles with area below this are SmallTri
   double min_quality = 0;     // triangles with shape quality below this are BadShape
@@ -28,7 +28,7 @@ struct thresholds {
 struct settings {
   double small_area_ratio = 0;  // times the squared bounding-box diagonal
   double min_quality = 0;
-  double near_distance = 0;  // 0: a thousandth of the bounding-box diagonal
+  double near_distance = 0;  // 0: relative to the triangles' sides
   double resolution = 0;     // 0: a millionth of the bounding-box diagonal
   bool remove_duplicates = true;
 };

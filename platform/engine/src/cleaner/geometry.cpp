@@ -169,6 +169,11 @@ double surface_view::area(int t) const {
   return 0.5 * norm(cross(sub(point(corner(t, 1)), a), sub(point(corner(t, 2)), a)));
 }
 
+double surface_view::shortest_side(int t) const {
+  const vec3 a = point(corner(t, 0)), b = point(corner(t, 1)), c = point(corner(t, 2));
+  return std::min({norm(sub(b, a)), norm(sub(c, b)), norm(sub(a, c))});
+}
+
 double surface_view::shape_quality(int t) const {
   const vec3 a = point(corner(t, 0)), b = point(corner(t, 1)), c = point(corner(t, 2));
   const double squares =

@@ -36,6 +36,7 @@ struct surface_view {
   std::pair<int, int> edge_key(int t, int k) const;
 
   double area(int t) const;
+  double shortest_side(int t) const;
   // 4*sqrt(3)*area / (sum of the squared side lengths): 1 for an equilateral
   // triangle, 0 for a degenerate one. Unitless.
   double shape_quality(int t) const;

@@ -55,12 +55,14 @@ void keep_elements(element_block& block, const std::vector<char>& keep) {
 
 // Gives every vertex number in the mesh's elements its new number.
 void renumber(meshgems_mesh_t_& mesh, const std::vector<int>& new_number) {
+  const auto renumbered = [&](int v) {
+    return v >= 1 && v <= static_cast<int>(new_number.size()) ? new_number[v - 1] : v;
+  };
   for (element_block* block : element_blocks(mesh)) {
-    for (int& v : block->vertices)
-      if (v >= 1 && v <= static_cast<int>(new_number.size())) v = new_number[v - 1];
+    std::transform(block->vertices.begin(), block->vertices.end(), block->vertices.begin(),
+                   renumbered);
     for (auto& entry : block->extra_vertices)
-      for (int& v : entry.second)
-        if (v >= 1 && v <= static_cast<int>(new_number.size())) v = new_number[v - 1];
+      std::transform(entry.second.begin(), entry.second.end(), entry.second.begin(), renumbered);
   }
 }
 
