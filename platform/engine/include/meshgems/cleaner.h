@@ -38,7 +38,8 @@ int meshgems_cleaner_regain_mesh(meshgems_cleaner_session_t* session, meshgems_m
  *   SmallTri, BadShape  one triangle per entry;
  *   Overlap, Inter, NearTri  pairs of triangles: entries 2k-1 and 2k are the
  *     two triangles of pair k (coplanar overlapping; crossing; disjoint but
- *     nearer than near_distance, no vertex in common);
+ *     nearer than near_distance, or than a tenth of their shortest side
+ *     when near_distance is 0, with no vertex in common);
  *   FreeEdge  one entry per side used by one triangle only: the triangle
  *     that has it (a triangle with two free sides appears twice);
  *   PointFixable  the vertices a fix merges into a lower-numbered vertex;

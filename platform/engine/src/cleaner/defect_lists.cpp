@@ -16,13 +16,6 @@ namespace mgs {
 namespace cleaner {
 namespace {
 
-// Triangles (0-based) sorted by the low end of their box along x, so that a
-// pair search only looks ahead while boxes can still meet.
-struct sweep {
-  std::vector<int> order;
-  std::vector<box> boxes;
-};
-
 // Share of the shortest side below which disjoint triangles are too near,
 // when no distance is given.
 constexpr double near_ratio = 0.1;
@@ -32,34 +25,35 @@ double near_limit(const surface_view& s, const thresholds& limits, int t) {
   return limits.near_distance > 0 ? limits.near_distance : near_ratio * s.shortest_side(t);
 }
 
-sweep make_sweep(const surface_view& s, const thresholds& limits) {
-  sweep w;
-  w.boxes.resize(static_cast<std::size_t>(s.triangle_count()));
-  for (int t = 0; t < s.triangle_count(); ++t)
-    w.boxes[t] = s.triangle_box(t).grown(near_limit(s, limits, t));
-  w.order.resize(w.boxes.size());
-  std::iota(w.order.begin(), w.order.end(), 0);
-  std::sort(w.order.begin(), w.order.end(),
-            [&](int a, int b) { return w.boxes[a].lo[0] < w.boxes[b].lo[0]; });
-  return w;
-}
-
-// Calls f(t, u) with t < u (0-based) for every pair of triangles whose boxes,
-// each grown by its near limit, meet; polls the monitor as it goes.
+// Calls f(a, b) with a < b (0-based) for every pair of boxes that meet,
+// looking ahead in the order of the boxes' low ends along x only while boxes
+// can still meet; polls the monitor as it goes.
 template <class F>
-void for_near_pairs(const surface_view& s, const thresholds& limits, run_monitor& monitor, F&& f) {
-  const sweep w = make_sweep(s, limits);
-  const std::size_t n = w.order.size();
+void for_meeting_boxes(const std::vector<box>& boxes, run_monitor& monitor, F&& f) {
+  std::vector<int> order(boxes.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(),
+            [&](int a, int b) { return boxes[a].lo[0] < boxes[b].lo[0]; });
+  const std::size_t n = order.size();
   for (std::size_t i = 0; i < n; ++i) {
     if (i % 256 == 0 && !monitor.poll()) throw run_interrupted{};
-    const int t = w.order[i];
+    const int t = order[i];
     for (std::size_t j = i + 1; j < n; ++j) {
-      const int u = w.order[j];
-      if (w.boxes[u].lo[0] > w.boxes[t].hi[0]) break;
-      if (!w.boxes[t].meets(w.boxes[u])) continue;
+      const int u = order[j];
+      if (boxes[u].lo[0] > boxes[t].hi[0]) break;
+      if (!boxes[t].meets(boxes[u])) continue;
       f(std::min(t, u), std::max(t, u));
     }
   }
+}
+
+// Every pair of triangles whose boxes, each grown by its near limit, meet.
+template <class F>
+void for_near_pairs(const surface_view& s, const thresholds& limits, run_monitor& monitor, F&& f) {
+  std::vector<box> boxes(static_cast<std::size_t>(s.triangle_count()));
+  for (int t = 0; t < s.triangle_count(); ++t)
+    boxes[t] = s.triangle_box(t).grown(near_limit(s, limits, t));
+  for_meeting_boxes(boxes, monitor, f);
 }
 
 int shared_corners(const surface_view& s, int t, int u) {
@@ -130,13 +124,12 @@ void find_pair_defects(const surface_view& s, const thresholds& limits, run_moni
 
 void find_crossing_edges(const surface_view& s, const thresholds& limits, run_monitor& monitor,
                          defects& d) {
+  std::vector<box> boxes(static_cast<std::size_t>(s.edge_count()));
+  for (int e = 0; e < s.edge_count(); ++e) boxes[e] = s.edge_box(e).grown(limits.merge_distance);
   std::vector<std::pair<int, int>> pairs;
-  const int n = s.edge_count();
-  for (int e = 0; e < n; ++e) {
-    if (e % 256 == 0 && !monitor.poll()) throw run_interrupted{};
-    for (int f = e + 1; f < n; ++f)
-      if (s.edges_cross(e, f, limits.merge_distance)) pairs.emplace_back(e, f);
-  }
+  for_meeting_boxes(boxes, monitor, [&](int e, int f) {
+    if (s.edges_cross(e, f, limits.merge_distance)) pairs.emplace_back(e, f);
+  });
   d.inter_1d = flatten(std::move(pairs));
 }
 

@@ -144,6 +144,17 @@ box surface_view::triangle_box(int t) const {
   return b;
 }
 
+box surface_view::edge_box(int e) const {
+  const int* v = &mesh.edges.vertices[2 * static_cast<std::size_t>(e)];
+  const vec3 p = point(v[0]), q = point(v[1]);
+  box b;
+  for (int a = 0; a < 3; ++a) {
+    b.lo[a] = std::min(p[a], q[a]);
+    b.hi[a] = std::max(p[a], q[a]);
+  }
+  return b;
+}
+
 double surface_view::bounding_diagonal() const {
   if (mesh.vertices.count == 0) return 0;
   box b;

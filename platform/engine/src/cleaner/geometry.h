@@ -30,6 +30,7 @@ struct surface_view {
   int corner(int t, int k) const;  // vertex number of corner k (0..2) of triangle t
   vec3 point(int v) const;         // v is 1-based
   box triangle_box(int t) const;
+  box edge_box(int e) const;
   // Length of the bounding box's diagonal over all vertices; 0 for none.
   double bounding_diagonal() const;
   // The side k of triangle t as (lower vertex, higher vertex).
