@@ -4,22 +4,12 @@
 //
 // A recorded program includes this header first, outside extern "C", and the
 // engine headers after it; so this header includes every engine header it
-// forwards to, and their include guards make the later includes no-ops.
+// forwards to (through the function table), and their include guards make the
+// later includes no-ops.
 #ifndef OSTREL_REPLAY_OSTREL_SESSION_H
 #define OSTREL_REPLAY_OSTREL_SESSION_H
 
-#include <meshgems/adapt.h>
-#include <meshgems/cad.h>
-#include <meshgems/cadsurf.h>
-#include <meshgems/cleaner.h>
-#include <meshgems/context.h>
-#include <meshgems/hexa.h>
-#include <meshgems/hybrid.h>
-#include <meshgems/mesh.h>
-#include <meshgems/meshgems.h>
-#include <meshgems/surfopt.h>
-#include <meshgems/tetra.h>
-#include <meshgems/tetra_hpc.h>
+#include "ostrel_engine_functions.h"
 
 // The substitute engine can count the objects still alive; an engine without
 // its test-control interface is replayed without that report.
@@ -29,6 +19,7 @@
 #endif
 
 #include <cstdio>
+#include <type_traits>
 
 using mesh_t = meshgems_mesh_t;
 
@@ -56,6 +47,34 @@ T* checked_object(T* object, const char* function) {
   }
   return object;
 }
+
+// What a forwarder checks, by the function table's result column.
+namespace results {
+struct status {};   // an int, negative on failure
+struct object {};   // a pointer, null on failure
+struct nothing {};  // void: nothing to check
+}  // namespace results
+
+template <auto Function, const char* Name, class Result, class Type = decltype(Function)>
+struct forwarder;
+
+// Calls Function with exactly its own parameter types, so arguments convert
+// as they would in a direct call, and reports a failure under Name.
+template <auto Function, const char* Name, class Result, class R, class... Args>
+struct forwarder<Function, Name, Result, R (*)(Args...)> {
+  static R call(Args... args) {
+    if constexpr (std::is_same_v<Result, results::status>) {
+      static_assert(std::is_same_v<R, int>, "a status function returns int");
+      return checked_status(Function(args...), Name);
+    } else if constexpr (std::is_same_v<Result, results::object>) {
+      static_assert(std::is_pointer_v<R>, "an object function returns a pointer");
+      return checked_object(Function(args...), Name);
+    } else {
+      static_assert(std::is_void_v<R>, "a function of no result returns void");
+      Function(args...);
+    }
+  }
+};
 
 // The engine needs no set-up beyond being loaded; the counter starts afresh.
 inline void session_start() { failed_calls = 0; }
@@ -92,289 +111,17 @@ inline void session_end() {
 
 inline void ostrel_session_end() { ostrel_replay::session_end(); }
 
-inline int adapt_compute(meshgems_adapt_session_t* session) {
-  return ostrel_replay::checked_status(meshgems_adapt_compute(session), "adapt_compute");
-}
-inline int adapt_get_mesh(meshgems_adapt_session_t* session, meshgems_mesh_t** mesh) {
-  return ostrel_replay::checked_status(meshgems_adapt_get_mesh(session, mesh), "adapt_get_mesh");
-}
-inline int adapt_regain_mesh(meshgems_adapt_session_t* session, meshgems_mesh_t* mesh) {
-  return ostrel_replay::checked_status(meshgems_adapt_regain_mesh(session, mesh),
-                                       "adapt_regain_mesh");
-}
-inline meshgems_adapt_session_t* adapt_session_new(meshgems_context_t* context) {
-  return ostrel_replay::checked_object(meshgems_adapt_session_new(context), "adapt_session_new");
-}
-inline int adapt_set_param(meshgems_adapt_session_t* session, const char* name, const char* value) {
-  return ostrel_replay::checked_status(meshgems_adapt_set_param(session, name, value),
-                                       "adapt_set_param");
-}
-inline int adapt_set_surface_mesh(meshgems_adapt_session_t* session, meshgems_mesh_t* mesh) {
-  return ostrel_replay::checked_status(meshgems_adapt_set_surface_mesh(session, mesh),
-                                       "adapt_set_surface_mesh");
-}
-inline meshgems_cad_t* cad_new(meshgems_context_t* context) {
-  return ostrel_replay::checked_object(meshgems_cad_new(context), "cad_new");
-}
-inline int cadsurf_compute_mesh(meshgems_cadsurf_session_t* session) {
-  return ostrel_replay::checked_status(meshgems_cadsurf_compute_mesh(session),
-                                       "cadsurf_compute_mesh");
-}
-inline int cadsurf_get_mesh(meshgems_cadsurf_session_t* session, meshgems_mesh_t** mesh) {
-  return ostrel_replay::checked_status(meshgems_cadsurf_get_mesh(session, mesh),
-                                       "cadsurf_get_mesh");
-}
-inline int cadsurf_regain_mesh(meshgems_cadsurf_session_t* session, meshgems_mesh_t* mesh) {
-  return ostrel_replay::checked_status(meshgems_cadsurf_regain_mesh(session, mesh),
-                                       "cadsurf_regain_mesh");
-}
-inline meshgems_cadsurf_session_t* cadsurf_session_new(meshgems_context_t* context) {
-  return ostrel_replay::checked_object(meshgems_cadsurf_session_new(context),
-                                       "cadsurf_session_new");
-}
-inline int cadsurf_set_cad(meshgems_cadsurf_session_t* session, meshgems_cad_t* cad) {
-  return ostrel_replay::checked_status(meshgems_cadsurf_set_cad(session, cad), "cadsurf_set_cad");
-}
-inline int cadsurf_set_param(meshgems_cadsurf_session_t* session, const char* name,
-                             const char* value) {
-  return ostrel_replay::checked_status(meshgems_cadsurf_set_param(session, name, value),
-                                       "cadsurf_set_param");
-}
-inline int cleaner_check(meshgems_cleaner_session_t* session) {
-  return ostrel_replay::checked_status(meshgems_cleaner_check(session), "cleaner_check");
-}
-inline int cleaner_fix(meshgems_cleaner_session_t* session) {
-  return ostrel_replay::checked_status(meshgems_cleaner_fix(session), "cleaner_fix");
-}
-inline int cleaner_get_mesh(meshgems_cleaner_session_t* session, meshgems_mesh_t** mesh) {
-  return ostrel_replay::checked_status(meshgems_cleaner_get_mesh(session, mesh),
-                                       "cleaner_get_mesh");
-}
-inline int cleaner_regain_mesh(meshgems_cleaner_session_t* session, meshgems_mesh_t* mesh) {
-  return ostrel_replay::checked_status(meshgems_cleaner_regain_mesh(session, mesh),
-                                       "cleaner_regain_mesh");
-}
-inline meshgems_cleaner_session_t* cleaner_session_new(meshgems_context_t* context) {
-  return ostrel_replay::checked_object(meshgems_cleaner_session_new(context),
-                                       "cleaner_session_new");
-}
-inline int cleaner_set_param(meshgems_cleaner_session_t* session, const char* name,
-                             const char* value) {
-  return ostrel_replay::checked_status(meshgems_cleaner_set_param(session, name, value),
-                                       "cleaner_set_param");
-}
-inline int cleaner_set_surface_mesh(meshgems_cleaner_session_t* session, meshgems_mesh_t* mesh) {
-  return ostrel_replay::checked_status(meshgems_cleaner_set_surface_mesh(session, mesh),
-                                       "cleaner_set_surface_mesh");
-}
-inline void context_delete(meshgems_context_t* context) { meshgems_context_delete(context); }
-inline meshgems_context_t* context_new() {
-  return ostrel_replay::checked_object(meshgems_context_new(), "context_new");
-}
-inline int hexa_compute_mesh(meshgems_hexa_session_t* session) {
-  return ostrel_replay::checked_status(meshgems_hexa_compute_mesh(session), "hexa_compute_mesh");
-}
-inline int hexa_get_mesh(meshgems_hexa_session_t* session, meshgems_mesh_t** mesh) {
-  return ostrel_replay::checked_status(meshgems_hexa_get_mesh(session, mesh), "hexa_get_mesh");
-}
-inline int hexa_regain_mesh(meshgems_hexa_session_t* session, meshgems_mesh_t* mesh) {
-  return ostrel_replay::checked_status(meshgems_hexa_regain_mesh(session, mesh),
-                                       "hexa_regain_mesh");
-}
-inline meshgems_hexa_session_t* hexa_session_new(meshgems_context_t* context) {
-  return ostrel_replay::checked_object(meshgems_hexa_session_new(context), "hexa_session_new");
-}
-inline int hexa_set_param(meshgems_hexa_session_t* session, const char* name, const char* value) {
-  return ostrel_replay::checked_status(meshgems_hexa_set_param(session, name, value),
-                                       "hexa_set_param");
-}
-inline int hexa_set_surface_mesh(meshgems_hexa_session_t* session, meshgems_mesh_t* mesh) {
-  return ostrel_replay::checked_status(meshgems_hexa_set_surface_mesh(session, mesh),
-                                       "hexa_set_surface_mesh");
-}
-inline int hybrid_compute_mesh(meshgems_hybrid_session_t* session) {
-  return ostrel_replay::checked_status(meshgems_hybrid_compute_mesh(session),
-                                       "hybrid_compute_mesh");
-}
-inline int hybrid_get_mesh(meshgems_hybrid_session_t* session, meshgems_mesh_t** mesh) {
-  return ostrel_replay::checked_status(meshgems_hybrid_get_mesh(session, mesh), "hybrid_get_mesh");
-}
-inline int hybrid_regain_mesh(meshgems_hybrid_session_t* session, meshgems_mesh_t* mesh) {
-  return ostrel_replay::checked_status(meshgems_hybrid_regain_mesh(session, mesh),
-                                       "hybrid_regain_mesh");
-}
-inline meshgems_hybrid_session_t* hybrid_session_new(meshgems_context_t* context) {
-  return ostrel_replay::checked_object(meshgems_hybrid_session_new(context), "hybrid_session_new");
-}
-inline int hybrid_set_param(meshgems_hybrid_session_t* session, const char* name,
-                            const char* value) {
-  return ostrel_replay::checked_status(meshgems_hybrid_set_param(session, name, value),
-                                       "hybrid_set_param");
-}
-inline int hybrid_set_surface_mesh(meshgems_hybrid_session_t* session, meshgems_mesh_t* mesh) {
-  return ostrel_replay::checked_status(meshgems_hybrid_set_surface_mesh(session, mesh),
-                                       "hybrid_set_surface_mesh");
-}
-inline void mesh_delete(meshgems_mesh_t* mesh) { meshgems_mesh_delete(mesh); }
-inline meshgems_mesh_t* mesh_new_copy(meshgems_mesh_t* mesh) {
-  return ostrel_replay::checked_object(meshgems_mesh_new_copy(mesh), "mesh_new_copy");
-}
-inline meshgems_mesh_t* mesh_new_in_memory(meshgems_context_t* context) {
-  return ostrel_replay::checked_object(meshgems_mesh_new_in_memory(context), "mesh_new_in_memory");
-}
-inline meshgems_mesh_t* mesh_new_in_memory_copy(meshgems_mesh_t* mesh) {
-  return ostrel_replay::checked_object(meshgems_mesh_new_in_memory_copy(mesh),
-                                       "mesh_new_in_memory_copy");
-}
-inline meshgems_mesh_t* mesh_new_read_mesh(meshgems_context_t* context, const char* path) {
-  return ostrel_replay::checked_object(meshgems_mesh_new_read_mesh(context, path),
-                                       "mesh_new_read_mesh");
-}
-inline int surfopt_compute(meshgems_surfopt_session_t* session) {
-  return ostrel_replay::checked_status(meshgems_surfopt_compute(session), "surfopt_compute");
-}
-inline int surfopt_get_mesh(meshgems_surfopt_session_t* session, meshgems_mesh_t** mesh) {
-  return ostrel_replay::checked_status(meshgems_surfopt_get_mesh(session, mesh),
-                                       "surfopt_get_mesh");
-}
-inline int surfopt_regain_mesh(meshgems_surfopt_session_t* session, meshgems_mesh_t* mesh) {
-  return ostrel_replay::checked_status(meshgems_surfopt_regain_mesh(session, mesh),
-                                       "surfopt_regain_mesh");
-}
-inline meshgems_surfopt_session_t* surfopt_session_new(meshgems_context_t* context) {
-  return ostrel_replay::checked_object(meshgems_surfopt_session_new(context),
-                                       "surfopt_session_new");
-}
-inline int surfopt_set_param(meshgems_surfopt_session_t* session, const char* name,
-                             const char* value) {
-  return ostrel_replay::checked_status(meshgems_surfopt_set_param(session, name, value),
-                                       "surfopt_set_param");
-}
-inline int surfopt_set_surface_mesh(meshgems_surfopt_session_t* session, meshgems_mesh_t* mesh) {
-  return ostrel_replay::checked_status(meshgems_surfopt_set_surface_mesh(session, mesh),
-                                       "surfopt_set_surface_mesh");
-}
-inline int tetra_compute_mesh(meshgems_tetra_session_t* session) {
-  return ostrel_replay::checked_status(meshgems_tetra_compute_mesh(session), "tetra_compute_mesh");
-}
-inline int tetra_get_mesh(meshgems_tetra_session_t* session, meshgems_mesh_t** mesh) {
-  return ostrel_replay::checked_status(meshgems_tetra_get_mesh(session, mesh), "tetra_get_mesh");
-}
-inline int tetra_hpc_get_mesh(meshgems_tetra_hpc_session_t* session, meshgems_mesh_t** mesh) {
-  return ostrel_replay::checked_status(meshgems_tetra_hpc_get_mesh(session, mesh),
-                                       "tetra_hpc_get_mesh");
-}
-inline int tetra_hpc_mesh(meshgems_tetra_hpc_session_t* session) {
-  return ostrel_replay::checked_status(meshgems_tetra_hpc_mesh(session), "tetra_hpc_mesh");
-}
-inline int tetra_hpc_regain_mesh(meshgems_tetra_hpc_session_t* session, meshgems_mesh_t* mesh) {
-  return ostrel_replay::checked_status(meshgems_tetra_hpc_regain_mesh(session, mesh),
-                                       "tetra_hpc_regain_mesh");
-}
-inline meshgems_tetra_hpc_session_t* tetra_hpc_session_new(meshgems_context_t* context) {
-  return ostrel_replay::checked_object(meshgems_tetra_hpc_session_new(context),
-                                       "tetra_hpc_session_new");
-}
-inline int tetra_hpc_set_input_mesh(meshgems_tetra_hpc_session_t* session, meshgems_mesh_t* mesh) {
-  return ostrel_replay::checked_status(meshgems_tetra_hpc_set_input_mesh(session, mesh),
-                                       "tetra_hpc_set_input_mesh");
-}
-inline int tetra_hpc_set_param(meshgems_tetra_hpc_session_t* session, const char* name,
-                               const char* value) {
-  return ostrel_replay::checked_status(meshgems_tetra_hpc_set_param(session, name, value),
-                                       "tetra_hpc_set_param");
-}
-inline int tetra_regain_mesh(meshgems_tetra_session_t* session, meshgems_mesh_t* mesh) {
-  return ostrel_replay::checked_status(meshgems_tetra_regain_mesh(session, mesh),
-                                       "tetra_regain_mesh");
-}
-inline meshgems_tetra_session_t* tetra_session_new(meshgems_context_t* context) {
-  return ostrel_replay::checked_object(meshgems_tetra_session_new(context), "tetra_session_new");
-}
-inline int tetra_set_param(meshgems_tetra_session_t* session, const char* name, const char* value) {
-  return ostrel_replay::checked_status(meshgems_tetra_set_param(session, name, value),
-                                       "tetra_set_param");
-}
-inline int tetra_set_surface_mesh(meshgems_tetra_session_t* session, meshgems_mesh_t* mesh) {
-  return ostrel_replay::checked_status(meshgems_tetra_set_surface_mesh(session, mesh),
-                                       "tetra_set_surface_mesh");
-}
-inline int mesh_get_vertex_count(meshgems_mesh_t* mesh, int* count) {
-  return ostrel_replay::checked_status(meshgems_mesh_get_vertex_count(mesh, count),
-                                       "mesh_get_vertex_count");
-}
-inline int mesh_get_edge_count(meshgems_mesh_t* mesh, int* count) {
-  return ostrel_replay::checked_status(meshgems_mesh_get_edge_count(mesh, count),
-                                       "mesh_get_edge_count");
-}
-inline int mesh_get_triangle_count(meshgems_mesh_t* mesh, int* count) {
-  return ostrel_replay::checked_status(meshgems_mesh_get_triangle_count(mesh, count),
-                                       "mesh_get_triangle_count");
-}
-inline int mesh_get_quadrangle_count(meshgems_mesh_t* mesh, int* count) {
-  return ostrel_replay::checked_status(meshgems_mesh_get_quadrangle_count(mesh, count),
-                                       "mesh_get_quadrangle_count");
-}
-inline int mesh_get_tetrahedron_count(meshgems_mesh_t* mesh, int* count) {
-  return ostrel_replay::checked_status(meshgems_mesh_get_tetrahedron_count(mesh, count),
-                                       "mesh_get_tetrahedron_count");
-}
-inline int mesh_get_hexahedron_count(meshgems_mesh_t* mesh, int* count) {
-  return ostrel_replay::checked_status(meshgems_mesh_get_hexahedron_count(mesh, count),
-                                       "mesh_get_hexahedron_count");
-}
-inline int mesh_get_pyramid_count(meshgems_mesh_t* mesh, int* count) {
-  return ostrel_replay::checked_status(meshgems_mesh_get_pyramid_count(mesh, count),
-                                       "mesh_get_pyramid_count");
-}
-inline int mesh_get_prism_count(meshgems_mesh_t* mesh, int* count) {
-  return ostrel_replay::checked_status(meshgems_mesh_get_prism_count(mesh, count),
-                                       "mesh_get_prism_count");
-}
-inline int mesh_get_subdomain_count(meshgems_mesh_t* mesh, int* count) {
-  return ostrel_replay::checked_status(meshgems_mesh_get_subdomain_count(mesh, count),
-                                       "mesh_get_subdomain_count");
-}
-inline int mesh_set_vertex_count(meshgems_mesh_t* mesh, int count) {
-  return ostrel_replay::checked_status(meshgems_mesh_set_vertex_count(mesh, count),
-                                       "mesh_set_vertex_count");
-}
-inline int mesh_set_edge_count(meshgems_mesh_t* mesh, int count) {
-  return ostrel_replay::checked_status(meshgems_mesh_set_edge_count(mesh, count),
-                                       "mesh_set_edge_count");
-}
-inline int mesh_set_triangle_count(meshgems_mesh_t* mesh, int count) {
-  return ostrel_replay::checked_status(meshgems_mesh_set_triangle_count(mesh, count),
-                                       "mesh_set_triangle_count");
-}
-inline int mesh_set_edge_tag(meshgems_mesh_t* mesh, int i, const int* tag) {
-  return ostrel_replay::checked_status(meshgems_mesh_set_edge_tag(mesh, i, tag),
-                                       "mesh_set_edge_tag");
-}
-inline int mesh_set_triangle_tag(meshgems_mesh_t* mesh, int i, const int* tag) {
-  return ostrel_replay::checked_status(meshgems_mesh_set_triangle_tag(mesh, i, tag),
-                                       "mesh_set_triangle_tag");
-}
-inline int mesh_set_vertex_coordinates(meshgems_mesh_t* mesh, int i, const double* xyz) {
-  return ostrel_replay::checked_status(meshgems_mesh_set_vertex_coordinates(mesh, i, xyz),
-                                       "mesh_set_vertex_coordinates");
-}
-inline int mesh_set_edge_vertices(meshgems_mesh_t* mesh, int i, const int* v) {
-  return ostrel_replay::checked_status(meshgems_mesh_set_edge_vertices(mesh, i, v),
-                                       "mesh_set_edge_vertices");
-}
-inline int mesh_set_triangle_vertices(meshgems_mesh_t* mesh, int i, const int* v) {
-  return ostrel_replay::checked_status(meshgems_mesh_set_triangle_vertices(mesh, i, v),
-                                       "mesh_set_triangle_vertices");
-}
-inline int mesh_write_mesh(meshgems_mesh_t* mesh, const char* path) {
-  return ostrel_replay::checked_status(meshgems_mesh_write_mesh(mesh, path), "mesh_write_mesh");
-}
-inline int mesh_write_bdf(meshgems_mesh_t* mesh, const char* path) {
-  return ostrel_replay::checked_status(meshgems_mesh_write_bdf(mesh, path), "mesh_write_bdf");
-}
-inline int mesh_write_msh2(meshgems_mesh_t* mesh, const char* path) {
-  return ostrel_replay::checked_status(meshgems_mesh_write_msh2(mesh, path), "mesh_write_msh2");
-}
+// One forwarder per engine function: name(...) calls meshgems_name(...). Each
+// is a constant pointer to a forwarder's call, so it takes the engine
+// function's own parameters.
+#define OSTREL_REPLAY_FORWARDER(name, result, statement)                               \
+  namespace ostrel_replay::function_names {                                            \
+  inline constexpr char name[] = #name;                                                \
+  }                                                                                    \
+  inline constexpr auto name =                                                         \
+      &ostrel_replay::forwarder<&meshgems_##name, ostrel_replay::function_names::name, \
+                                ostrel_replay::results::result>::call;
+OSTREL_ENGINE_FUNCTIONS(OSTREL_REPLAY_FORWARDER)
+#undef OSTREL_REPLAY_FORWARDER
 
 #endif

@@ -2,9 +2,12 @@
 
 #include "codegen/c_literal.h"
 #include "codegen/engine_catalogue.h"
+#include "codegen/name_rules.h"
 #include "ostrel/callbacks.h"
+#include "ostrel_engine_functions.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -12,26 +15,17 @@ namespace Ostrel {
 
 namespace {
 
+#define OSTREL_PREAMBLE_INCLUDE(header) "#include \"" #header ".h\"\n"
 const char preamble[] =
     "#include \"ostrel_session.h\"\n"
     "extern \"C\"\n"
-    "{\n"
-    "#include \"meshgems.h\"\n"
-    "#include \"mesh.h\"\n"
-    "#include \"context.h\"\n"
-    "#include \"cadsurf.h\"\n"
-    "#include \"tetra.h\"\n"
-    "#include \"tetra_hpc.h\"\n"
-    "#include \"hexa.h\"\n"
-    "#include \"hybrid.h\"\n"
-    "#include \"surfopt.h\"\n"
-    "#include \"adapt.h\"\n"
-    "#include \"cleaner.h\"\n"
-    "}\n"
+    "{\n" OSTREL_REPLAY_PREAMBLE_HEADERS(OSTREL_PREAMBLE_INCLUDE) "}\n"
     "\n"
     "int main(int argc, char const* argv)\n"
     "{\n"
     "\tostrel_session_start();\n";
+
+#undef OSTREL_PREAMBLE_INCLUDE
 
 const char epilogue[] = "\tostrel_session_end();\n\treturn 0;\n}\n";
 
@@ -47,10 +41,6 @@ const char* checked_path(const char* path) {
     callbacks::throw_for_reason(callbacks::generic_failure, text);
   }
   return path;
-}
-
-bool contains(const std::string& text, const char* part) {
-  return text.find(part) != std::string::npos;
 }
 
 }  // namespace
@@ -76,33 +66,23 @@ CodeGenObserver::~CodeGenObserver() {
   (void)std::fclose(file_);
 }
 
-bool CodeGenObserver::begin_notification() {
-  if (!enabled_) return false;
-  ++call_count_;
-  return true;
-}
-
 void CodeGenObserver::observe(void* result, const std::vector<void*>& call) {
-  if (!begin_notification()) return;
+  if (!enabled_) return;
   VariableInfo& info = function_info(call.at(0), variables_);
   info.write_call_with_result(file_, result, call, variables_);
 }
 
 void CodeGenObserver::observe(int result, const std::vector<void*>& call) {
-  if (!begin_notification()) return;
+  if (!enabled_) return;
   VariableInfo& info = function_info(call.at(0), variables_);
   info.write_call(file_, result, call, variables_);
 }
 
 void CodeGenObserver::observe_mgi(int, void* function, void* mesh) {
-  if (!begin_notification()) return;
+  if (!enabled_) return;
   const std::string f = name_of(function, variables_, "unknown_get_count");
   const std::string m = name_of(mesh, variables_, "m");
-  // "mesh_get_vertex_count" counts vertices: the kind is the text between
-  // "mesh_get_" and the last underscore.
-  const std::string t = f.substr(9);
-  const std::string k = t.substr(0, t.rfind('_'));
-  const std::string v = new_name(m + "_" + k + "_count");
+  const std::string v = new_name(m + "_" + std::string(counted_kind_of(f)) + "_count");
   std::fprintf(file_, "\tint %s=0;\n", v.c_str());
   std::fprintf(file_, "\t%s(%s,&%s);\n", f.c_str(), m.c_str(), v.c_str());
 }
@@ -111,7 +91,7 @@ void CodeGenObserver::observation_on(bool on) { enabled_ = on; }
 
 void CodeGenObserver::observe_modeler_specific(
     const char* text, const std::vector<std::pair<void*, std::string>>& names) {
-  if (!begin_notification()) return;
+  if (!enabled_) return;
   // The host's own statements, written as they come: running them is the point.
   std::fputs(text, file_);
   for (const auto& [address, name] : names) {
@@ -120,14 +100,14 @@ void CodeGenObserver::observe_modeler_specific(
 }
 
 void CodeGenObserver::observe_set_count(void* function, meshgems_mesh_t_* mesh, int count) {
-  if (!begin_notification()) return;
+  if (!enabled_) return;
   const std::string f = name_of(function, variables_, "unknown_fn");
   const std::string m = name_of(mesh, variables_, "unknown_mesh");
   std::fprintf(file_, "\t%s(%s,%d);\n", f.c_str(), m.c_str(), count);
 }
 
 void CodeGenObserver::observe_set_tag(void* function, meshgems_mesh_t_* mesh, int index, int tag) {
-  if (!begin_notification()) return;
+  if (!enabled_) return;
   const std::string f = name_of(function, variables_, "unknown_fn");
   const std::string m = name_of(mesh, variables_, "unknown_mesh");
   const std::string t = new_name("tag");
@@ -137,29 +117,30 @@ void CodeGenObserver::observe_set_tag(void* function, meshgems_mesh_t_* mesh, in
 
 void CodeGenObserver::observe_set_data(void* function, meshgems_mesh_t_* mesh, int index,
                                        void* data) {
-  if (!begin_notification()) return;
+  if (!enabled_) return;
   const std::string f = name_of(function, variables_, "unknown_fn");
   const std::string m = name_of(mesh, variables_, "unknown_mesh");
-  if (contains(f, "vertices")) {
-    const std::string v = new_name("v");
-    const auto* const ints = static_cast<const std::int32_t*>(data);
-    if (contains(f, "edge")) {
-      std::fprintf(file_, "\tint %s[2]={%d,%d};\n", v.c_str(), ints[0], ints[1]);
-    } else if (contains(f, "triangle")) {
-      std::fprintf(file_, "\tint %s[3]={%d,%d, %d};\n", v.c_str(), ints[0], ints[1], ints[2]);
-    } else {
-      return;
-    }
-    std::fprintf(file_, "\t%s(%s,%d,%s);\n", f.c_str(), m.c_str(), index, v.c_str());
-    return;
-  }
-  if (f == "mesh_set_vertex_coordinates") {
+  const set_data_layout layout = set_data_layout_of(f);
+  if (layout == set_data_layout::none) return;
+  if (layout == set_data_layout::coordinates) {
     const auto* const xyz = static_cast<const double*>(data);
     const std::string p = new_name("pos");
     std::fprintf(file_, "\tdouble %s[3]={%s,%s,%s};\n", p.c_str(), c_double(xyz[0]).c_str(),
                  c_double(xyz[1]).c_str(), c_double(xyz[2]).c_str());
     std::fprintf(file_, "\t%s(%s,%d,%s);\n", f.c_str(), m.c_str(), index, p.c_str());
+    return;
   }
+  // A vertex setter takes its name even when it writes nothing.
+  const std::string v = new_name("v");
+  const auto* const ints = static_cast<const std::int32_t*>(data);
+  if (layout == set_data_layout::edge_vertices) {
+    std::fprintf(file_, "\tint %s[2]={%d,%d};\n", v.c_str(), ints[0], ints[1]);
+  } else if (layout == set_data_layout::triangle_vertices) {
+    std::fprintf(file_, "\tint %s[3]={%d,%d, %d};\n", v.c_str(), ints[0], ints[1], ints[2]);
+  } else {
+    return;
+  }
+  std::fprintf(file_, "\t%s(%s,%d,%s);\n", f.c_str(), m.c_str(), index, v.c_str());
 }
 
 }  // namespace Ostrel

@@ -3,7 +3,6 @@
 #ifndef OSTREL_SRC_CODEGEN_CODE_GEN_OBSERVER_H
 #define OSTREL_SRC_CODEGEN_CODE_GEN_OBSERVER_H
 
-#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -36,11 +35,7 @@ class CodeGenObserver : public observer {
   void observe_set_data(void* function, meshgems_mesh_t_* mesh, int index, void* data) override;
 
  private:
-  // False while paused; then a notification leaves no trace at all.
-  bool begin_notification();
-
-  std::int32_t call_count_ = 0;  // notifications handled while recording
-  bool enabled_ = true;
+  bool enabled_ = true;  // false while paused: a notification leaves no trace
   variable_table variables_;
   std::string path_;
   std::FILE* file_ = nullptr;  // owned; closed in the destructor

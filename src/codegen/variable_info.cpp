@@ -1,6 +1,9 @@
 #include "codegen/variable_info.h"
 
 #include "codegen/c_literal.h"
+#include "codegen/name_rules.h"
+
+#include <cstdint>
 
 namespace Ostrel {
 
@@ -85,14 +88,14 @@ void setParamVariableInfo::write_call(std::FILE* file, int, std::vector<void*> c
 
 void reset_name_counter() noexcept { name_counter = 0; }
 
-std::int32_t name_counter_value() noexcept { return name_counter; }
-
 std::unique_ptr<VariableInfo> make_variable_info(const std::string& name) {
-  if (name.find("get_mesh") != std::string::npos) {
-    return std::make_unique<getMeshVariableInfo>(name);
-  }
-  if (name.find("set_param") != std::string::npos) {
-    return std::make_unique<setParamVariableInfo>(name);
+  switch (record_kind_of(name)) {
+    case record_kind::get_mesh:
+      return std::make_unique<getMeshVariableInfo>(name);
+    case record_kind::set_param:
+      return std::make_unique<setParamVariableInfo>(name);
+    case record_kind::plain:
+      break;
   }
   return std::make_unique<VariableInfo>(name);
 }
@@ -105,10 +108,7 @@ std::string new_name(const std::string& prefix) {
 
 std::string name_of(void* address, variable_table& variables, const std::string& default_prefix) {
   const auto found = variables.find(address);
-  if (found != variables.end()) {
-    if (!found->second) found->second = std::make_unique<VariableInfo>("unknown_variable");
-    return found->second->name;
-  }
+  if (found != variables.end()) return found->second->name;
   std::string name = new_name(default_prefix);
   variables.emplace(address, make_variable_info(name));
   return name;
@@ -119,7 +119,6 @@ VariableInfo& function_info(void* address, variable_table& variables) {
   if (found == variables.end()) {
     found = variables.emplace(address, make_variable_info(new_name("unknown_function"))).first;
   }
-  if (!found->second) found->second = std::make_unique<VariableInfo>("unknown_variable");
   return *found->second;
 }
 

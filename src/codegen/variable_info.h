@@ -3,7 +3,6 @@
 #ifndef OSTREL_SRC_CODEGEN_VARIABLE_INFO_H
 #define OSTREL_SRC_CODEGEN_VARIABLE_INFO_H
 
-#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -14,10 +13,10 @@ namespace Ostrel {
 
 class VariableInfo;
 
-// Engine address -> its name in the replay program. Names are inserted only
-// where an address has none, so a name stays for the life of the table; the
-// one exception is an object the engine hands out, which takes the fresh
-// variable it is declared under.
+// Engine address -> its name in the replay program. Every entry holds a
+// record. Names are inserted only where an address has none, so a name stays
+// for the life of the table; the one exception is an object the engine hands
+// out, which takes the fresh variable it is declared under.
 using variable_table = std::map<void*, std::unique_ptr<VariableInfo>>;
 
 // The name of one address. A record registered for an engine function also
@@ -61,7 +60,6 @@ class setParamVariableInfo : public VariableInfo {
 // The process-wide name counter shared by every numbered name of one replay
 // program; a new recorder sets it back to 0.
 void reset_name_counter() noexcept;
-std::int32_t name_counter_value() noexcept;
 
 // A record of the class the name calls for: get_mesh, set_param or plain.
 std::unique_ptr<VariableInfo> make_variable_info(const std::string& name);
