@@ -31,10 +31,11 @@
  *                a host's own statements
  *
  * Rows are in the recorder's registration order; the wrappers of the wrapped
- * rows are registered after all rows. A row whose name contains "get_mesh"
- * must have the get_mesh statement, one whose name contains "set_param" the
- * set_param statement, and no other row either: the recorder picks a name's
- * statement writer by those words, for host-given names too.
+ * rows are registered after all rows. The recorder picks a writer by words in
+ * the name, for names a host gives too: a name containing "get_mesh" gets the
+ * get_mesh statement, one containing "set_param" the set_param statement, and
+ * no other name either of them. The library's build checks every row against
+ * these rules.
  *
  * Plain C: the table is macros only, after the engine headers it names. */
 #ifndef OSTREL_REPLAY_OSTREL_ENGINE_FUNCTIONS_H

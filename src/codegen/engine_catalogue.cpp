@@ -98,9 +98,9 @@ static_assert(table_agrees_with_name_rules(),
   {engine_address(meshgems_##name), #name, statement::statement_shape},
 
 void register_engine_functions(variable_table& variables) {
-  // Registration order is fixed: the table's rows but the replay-only ones,
-  // then the wrappers, so the library's deletions replay as context_delete
-  // and mesh_delete.
+  // Registration order is fixed: every row but the replay-only ones, in the
+  // table's order, then the wrappers, so that the library's deletions replay
+  // as context_delete and mesh_delete.
   const struct {
     void* address;
     const char* name;
