@@ -77,6 +77,7 @@ constexpr bool rules_give_stated_statement(const table_row& row) {
 
 constexpr bool table_agrees_with_name_rules() {
   for (const table_row& row : table) {
+    // cppcheck-suppress useStlAlgorithm ; std::all_of is not constexpr in C++17
     if (!rules_give_stated_statement(row)) return false;
   }
   return true;

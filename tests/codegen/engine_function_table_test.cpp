@@ -2,6 +2,8 @@
 #include <ostrel/mesh.h>
 #include <ostrel/observer.h>
 
+#include <algorithm>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -50,17 +52,16 @@ std::string statement_for(const table_row& row) {
   o.observe(objects.context_ptr(), {address_of(meshgems_context_new)});
   void* const first = objects.context_ptr();
   auto* const mesh = reinterpret_cast<meshgems_mesh_t_*>(first);
-  void* lent_mesh = objects.mesh_ptr();
-  char name[] = "n", value[] = "v", path[] = "in.mesh";
-  // Large enough for three doubles or three vertex indices.
-  double data[3] = {1, 2, 3};
-  int result = 0;
   const std::string& s = row.statement;
   if (s == "declare") {
+    int result = 0;
+    char path[] = "in.mesh";
     o.observe(&result, {row.address, first, path});
   } else if (s == "get_mesh") {
+    void* lent_mesh = objects.mesh_ptr();
     o.observe(0, {row.address, first, &lent_mesh});
   } else if (s == "set_param") {
+    char name[] = "n", value[] = "v";
     o.observe(0, {row.address, first, name, value});
   } else if (s == "count_query") {
     o.observe_mgi(8, row.address, first);
@@ -69,6 +70,8 @@ std::string statement_for(const table_row& row) {
   } else if (s == "set_tag") {
     o.observe_set_tag(row.address, mesh, 1, 2);
   } else if (s == "set_data") {
+    // Large enough for three doubles or three vertex indices.
+    double data[3] = {1, 2, 3};
     o.observe_set_data(row.address, mesh, 1, data);
   } else {
     // call, and the rows the library never notifies: a plain status call
@@ -139,10 +142,10 @@ const mesh_statement mesh_statements[] = {
 };
 
 const mesh_statement* mesh_statement_of(const table_row& row) {
-  for (const mesh_statement& shape : mesh_statements) {
-    if (row.statement == shape.statement) return &shape;
-  }
-  return nullptr;
+  const auto* const found =
+      std::find_if(std::begin(mesh_statements), std::end(mesh_statements),
+                   [&](const mesh_statement& shape) { return row.statement == shape.statement; });
+  return found == std::end(mesh_statements) ? nullptr : found;
 }
 
 // Whether line i of lines is the row's call, preceded by its declaration.
