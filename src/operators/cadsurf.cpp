@@ -1,7 +1,7 @@
 #include "ostrel/cadsurf.h"
 
 #include "core/observed_call.h"
-#include "mesh/self_cleaning_mesh.h"
+#include "operators/session_operator.h"
 #include "ostrel/callbacks.h"
 #include "ostrel/message_data.h"
 
@@ -20,6 +20,17 @@ struct session_delete {
   void operator()(meshgems_cadsurf_session_t* session) const noexcept {
     meshgems_cadsurf_session_delete(session);
   }
+};
+
+// The engine functions the CAD surface mesher shares with the session
+// pattern: running, fetching, parameters and the give-back.
+struct cadsurf_traits {
+  using session_type = meshgems_cadsurf_session_t;
+  static constexpr auto run = &meshgems_cadsurf_compute_mesh;
+  static constexpr auto get_mesh = &meshgems_cadsurf_get_mesh;
+  static constexpr auto set_param = &meshgems_cadsurf_set_param;
+  static constexpr auto regain_mesh = &meshgems_cadsurf_regain_mesh;
+  static constexpr give_back_rule give_back = give_back_rule::when_result;
 };
 
 }  // namespace
@@ -50,9 +61,7 @@ struct cadsurf_impl::data : Operator_data {
     // before the CAD object it refers to; the application's object goes
     // after both, since the CAD object may refer to it; the Operator_data
     // part then deletes this context and the sink.
-    if (result_mesh != nullptr) {
-      (void)observed_call(meshgems_cadsurf_regain_mesh, session.get(), result_mesh);
-    }
+    give_back_result<cadsurf_traits>(*this);
     session.reset();
     cad = Ostrel::cad(0);
     deletable.reset();
@@ -75,8 +84,7 @@ cadsurf& cadsurf::operator=(cadsurf&& other) {
 cadsurf::~cadsurf() = default;
 
 uptr<cadsurf, default_dtor<cadsurf>> cadsurf::New(const cad& cad, Deletable* deletable) {
-  // The raw pointer goes into its owning handle in the same statement.
-  return uptr<cadsurf, default_dtor<cadsurf>>(new cadsurf_impl(cad, deletable));
+  return make_operator<cadsurf_impl, cadsurf>(cad, deletable);
 }
 
 cadsurf_impl::cadsurf_impl(const cad& cad, Deletable* deletable)
@@ -123,29 +131,14 @@ cadsurf_impl::data& cadsurf_impl::checked_data() const {
 
 meshgems_context_t_* cadsurf_impl::get_context() { return checked_data().context; }
 
-void cadsurf_impl::compute_mesh() {
-  data& d = checked_data();
-  throw_on_error(observed_call(meshgems_cadsurf_compute_mesh, d.session.get()));
-  // The engine lends its result through result_mesh; an earlier result is
-  // not given back (the engine keeps it until regain or context deletion).
-  throw_on_error(observed_call(meshgems_cadsurf_get_mesh, d.session.get(), &d.result_mesh));
-}
+void cadsurf_impl::compute_mesh() { run_session<cadsurf_traits>(checked_data()); }
 
-uptr<mesh, releaser> cadsurf_impl::get_mesh() {
-  std::shared_ptr<data> owner = data_ptr;
-  if (!owner) throw_for_null();
-  // cppcheck-suppress nullPointerRedundantCheck ; throw_for_null never returns
-  meshgems_mesh_t_* const result = owner->result_mesh;
-  return make_mesh_handle(result, std::move(owner));
-}
+uptr<mesh, releaser> cadsurf_impl::get_mesh() { return result_handle(data_ptr); }
 
 OstrelMessageData* cadsurf_impl::get_message_data() { return checked_data().message_data; }
 
 void cadsurf_impl::set_param_impl(const char* name, const char* value) {
-  data& d = checked_data();
-  const int status = observed_call(meshgems_cadsurf_set_param, d.session.get(), name, value);
-  // Checked only now, so the observer has seen the failing call first.
-  throw_on_error(status);
+  set_session_param<cadsurf_traits>(checked_data(), name, value);
 }
 
 // The queries call the engine directly: an observer sees none of them.

@@ -26,8 +26,9 @@ struct cleaner_traits {
 // The session pattern, with compute_mesh as the repair, plus the check and
 // the defect lists. The lists are read directly from the engine: an
 // observer sees none of them.
-class cleaner_impl final : public session_operator<cleaner_traits> {
- public:
+struct cleaner_impl final : session_operator<cleaner_traits> {
+  using session_operator::session_operator;
+
   void check() override {
     const data& d = checked_data();
     const int status = observed_call(meshgems_cleaner_check, d.session);

@@ -10,7 +10,7 @@ namespace Ostrel {
 struct tetra_traits {
   using interface = tetra;
   using session_type = meshgems_tetra_session_t;
-  struct data;
+  using data = session_data<tetra_traits>;
   static constexpr auto session_new = &meshgems_tetra_session_new;
   static constexpr auto set_input = &meshgems_tetra_set_surface_mesh;
   static constexpr auto run = &meshgems_tetra_compute_mesh;
@@ -21,35 +21,28 @@ struct tetra_traits {
   // The session is asked to take its result back whenever it exists, with
   // a null mesh when nothing was fetched.
   static constexpr give_back_rule give_back = give_back_rule::when_session;
-};
 
-// The tetrahedral mesher's engine data: the session pattern's, plus the
-// volume mesh last handed to the session.
-struct tetra_traits::data : Operator_data {
-  // Made on `context`, which owns it; the library never deletes it.
-  meshgems_tetra_session_t* session = nullptr;
-  // One reference held: the engine was given this mesh's own engine mesh,
-  // not a copy, so it must live as long as the session may read it.
-  mesh* volume_mesh = nullptr;
+  // What the tetrahedral mesher's data keeps beside the session.
+  struct fields {
+    // The mesh last given to set_volume_mesh, with one reference held. The
+    // session is handed that mesh's own engine mesh, not a copy made by the
+    // library; this engine copies what it reads, but a session may go on
+    // using the mesh it was given, so the mesh lives as long as the session.
+    mesh* volume_mesh = nullptr;
+  };
 
-  explicit data(mesh& input) : Operator_data(input) { open_session<tetra_traits>(*this); }
-
-  ~data() {
-    // The result goes back while the session and its context exist; the
-    // volume mesh the session may still refer to is let go only after it;
-    // then the Operator_data part deletes the input copy and the context.
-    give_back_result<tetra_traits>(*this);
-    if (volume_mesh != nullptr) volume_mesh->release();
+  // After the result went back, since the session may still refer to the
+  // volume mesh; before the Operator_data part deletes the context.
+  static void before_teardown(data& d) noexcept {
+    if (d.volume_mesh != nullptr) d.volume_mesh->release();
   }
-
-  data(const data&) = delete;
-  data& operator=(const data&) = delete;
 };
 
 // The session pattern, plus the staged meshing and subdomain queries. The
 // added operations call the engine directly: an observer sees none of them.
-class tetra_impl final : public session_operator<tetra_traits> {
- public:
+struct tetra_impl final : session_operator<tetra_traits> {
+  using session_operator::session_operator;
+
   void set_volume_mesh(mesh& volume) override {
     data& d = checked_data();
     // The new reference comes first, so storing the mesh already stored
