@@ -144,78 +144,86 @@ void cadsurf_impl::set_param_impl(const char* name, const char* value) {
 // The queries call the engine directly: an observer sees none of them.
 
 int cadsurf_impl::get_vertex_location_on_vertex_count(int v) const {
-  data& d = checked_data();
+  data& engine_data = checked_data();
   int count = 0;
-  throw_on_error(meshgems_cadsurf_get_vertex_location_on_vertex_count(d.session.get(), v, &count));
+  throw_on_error(
+      meshgems_cadsurf_get_vertex_location_on_vertex_count(engine_data.session.get(), v, &count));
   return count;
 }
 
 void cadsurf_impl::get_vertex_location_on_vertex(int v, int i, int& a, int& b) const {
-  data& d = checked_data();
-  throw_on_error(meshgems_cadsurf_get_vertex_location_on_vertex(d.session.get(), v, i, &a, &b));
+  data& engine_data = checked_data();
+  throw_on_error(
+      meshgems_cadsurf_get_vertex_location_on_vertex(engine_data.session.get(), v, i, &a, &b));
 }
 
 int cadsurf_impl::get_vertex_location_on_edge_count(int e) const {
-  data& d = checked_data();
+  data& engine_data = checked_data();
   int count = 0;
-  throw_on_error(meshgems_cadsurf_get_vertex_location_on_edge_count(d.session.get(), e, &count));
+  throw_on_error(
+      meshgems_cadsurf_get_vertex_location_on_edge_count(engine_data.session.get(), e, &count));
   return count;
 }
 
 void cadsurf_impl::get_vertex_location_on_edge(int e, int i, int& a, double& t, int& b) const {
-  data& d = checked_data();
-  throw_on_error(meshgems_cadsurf_get_vertex_location_on_edge(d.session.get(), e, i, &a, &t, &b));
+  data& engine_data = checked_data();
+  throw_on_error(
+      meshgems_cadsurf_get_vertex_location_on_edge(engine_data.session.get(), e, i, &a, &t, &b));
 }
 
 int cadsurf_impl::get_vertex_location_on_wire_count(int w) const {
-  data& d = checked_data();
+  data& engine_data = checked_data();
   int count = 0;
-  throw_on_error(meshgems_cadsurf_get_vertex_location_on_wire_count(d.session.get(), w, &count));
+  throw_on_error(
+      meshgems_cadsurf_get_vertex_location_on_wire_count(engine_data.session.get(), w, &count));
   return count;
 }
 
 void cadsurf_impl::get_vertex_location_on_wire(int w, int i, int& a, double& t, int& b) const {
-  data& d = checked_data();
-  throw_on_error(meshgems_cadsurf_get_vertex_location_on_wire(d.session.get(), w, i, &a, &t, &b));
+  data& engine_data = checked_data();
+  throw_on_error(
+      meshgems_cadsurf_get_vertex_location_on_wire(engine_data.session.get(), w, i, &a, &t, &b));
 }
 
 int cadsurf_impl::get_vertex_location_on_face_count(int f) const {
-  data& d = checked_data();
+  data& engine_data = checked_data();
   int count = 0;
-  throw_on_error(meshgems_cadsurf_get_vertex_location_on_face_count(d.session.get(), f, &count));
+  throw_on_error(
+      meshgems_cadsurf_get_vertex_location_on_face_count(engine_data.session.get(), f, &count));
   return count;
 }
 
 void cadsurf_impl::get_vertex_location_on_face(int f, int i, int& a, double* uv, int& b) const {
-  data& d = checked_data();
-  throw_on_error(meshgems_cadsurf_get_vertex_location_on_face(d.session.get(), f, i, &a, uv, &b));
+  data& engine_data = checked_data();
+  throw_on_error(
+      meshgems_cadsurf_get_vertex_location_on_face(engine_data.session.get(), f, i, &a, uv, &b));
 }
 
 int cadsurf_impl::get_intersecting_edge_count() const {
-  data& d = checked_data();
+  data& engine_data = checked_data();
   int count = 0;
-  throw_on_error(meshgems_cadsurf_get_intersecting_edge_count(d.session.get(), &count));
+  throw_on_error(meshgems_cadsurf_get_intersecting_edge_count(engine_data.session.get(), &count));
   return count;
 }
 
 int cadsurf_impl::get_intersecting_edge(int i) const {
-  data& d = checked_data();
+  data& engine_data = checked_data();
   int edge = 0;
-  throw_on_error(meshgems_cadsurf_get_intersecting_edge(d.session.get(), i, &edge));
+  throw_on_error(meshgems_cadsurf_get_intersecting_edge(engine_data.session.get(), i, &edge));
   return edge;
 }
 
 int cadsurf_impl::get_intersecting_face_count() const {
-  data& d = checked_data();
+  data& engine_data = checked_data();
   int count = 0;
-  throw_on_error(meshgems_cadsurf_get_intersecting_face_count(d.session.get(), &count));
+  throw_on_error(meshgems_cadsurf_get_intersecting_face_count(engine_data.session.get(), &count));
   return count;
 }
 
 int cadsurf_impl::get_intersecting_face(int i) const {
-  data& d = checked_data();
+  data& engine_data = checked_data();
   int face = 0;
-  throw_on_error(meshgems_cadsurf_get_intersecting_face(d.session.get(), i, &face));
+  throw_on_error(meshgems_cadsurf_get_intersecting_face(engine_data.session.get(), i, &face));
   return face;
 }
 

@@ -33,8 +33,8 @@ struct tetra_traits {
 
   // After the result went back, since the session may still refer to the
   // volume mesh; before the Operator_data part deletes the context.
-  static void before_teardown(data& d) noexcept {
-    if (d.volume_mesh != nullptr) d.volume_mesh->release();
+  static void before_teardown(data& engine_data) noexcept {
+    if (engine_data.volume_mesh != nullptr) engine_data.volume_mesh->release();
   }
 };
 
@@ -44,13 +44,13 @@ struct tetra_impl final : session_operator<tetra_traits> {
   using session_operator::session_operator;
 
   void set_volume_mesh(mesh& volume) override {
-    data& d = checked_data();
+    data& engine_data = checked_data();
     // The new reference comes first, so storing the mesh already stored
     // never lets it drop to zero.
     volume.add_ref();
-    if (d.volume_mesh != nullptr) d.volume_mesh->release();
-    d.volume_mesh = &volume;
-    throw_on_error(meshgems_tetra_set_volume_mesh(d.session, volume.get_mg_ptr()));
+    if (engine_data.volume_mesh != nullptr) engine_data.volume_mesh->release();
+    engine_data.volume_mesh = &volume;
+    throw_on_error(meshgems_tetra_set_volume_mesh(engine_data.session, volume.get_mg_ptr()));
   }
 
   void mesh_before_boundary_integrity() override {
@@ -68,8 +68,8 @@ struct tetra_impl final : session_operator<tetra_traits> {
   void optimise_volume_regular() override { stage(meshgems_tetra_optimise_volume_regular); }
 
   void get_subdomain_seed(int index, double* xyz) override {
-    data& d = checked_data();
-    throw_on_error(meshgems_tetra_get_subdomain_seed(d.session, index, xyz));
+    data& engine_data = checked_data();
+    throw_on_error(meshgems_tetra_get_subdomain_seed(engine_data.session, index, xyz));
   }
 
   int get_subdomain_count() override {
@@ -84,8 +84,8 @@ struct tetra_impl final : session_operator<tetra_traits> {
 
  private:
   void stage(int (*engine_stage)(meshgems_tetra_session_t*)) {
-    data& d = checked_data();
-    throw_on_error(engine_stage(d.session));
+    data& engine_data = checked_data();
+    throw_on_error(engine_stage(engine_data.session));
   }
 };
 
