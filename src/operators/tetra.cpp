@@ -25,9 +25,10 @@ struct tetra_traits {
   // What the tetrahedral mesher's data keeps beside the session.
   struct fields {
     // The mesh last given to set_volume_mesh, with one reference held. The
-    // session is handed that mesh's own engine mesh, not a copy made by the
-    // library; this engine copies what it reads, but a session may go on
-    // using the mesh it was given, so the mesh lives as long as the session.
+    // session is handed that mesh's own engine mesh; the library makes no
+    // copy. The engine copies what it needs during the call, but the
+    // mesher's interface does not promise that, so the mesh is kept alive
+    // for as long as the session might refer to it.
     mesh* volume_mesh = nullptr;
   };
 
