@@ -41,7 +41,8 @@ Operator_data::Operator_data()
       input_copy(nullptr),
       input_mesh(nullptr) {
   // Built into holders: if the observer of the context's creation throws,
-  // the sink goes with its holder.
+  // the sink goes with its holder; the context is held the same way, so a
+  // step that can throw added before the hand-over cannot leak it.
   auto sink = std::make_unique<OstrelMessageData>();
   owned_context new_context(observed_call(meshgems_context_new));
   register_sink(new_context.get(), sink.get());
@@ -57,6 +58,8 @@ Operator_data::Operator_data(mesh& input) : Operator_data() {
   input.add_ref();
   input_mesh = &input;
   // Copied even without a context; the engine reports what it can't do.
+  // The copy is made in the input's context, so this context's callbacks,
+  // registered already, hear nothing of it.
   input_copy = observed_call(meshgems_mesh_new_copy, input.get_mg_ptr());
 }
 

@@ -297,6 +297,9 @@ struct session_operator : Traits::interface {
   using data = typename Traits::data;
   static_assert(std::is_base_of_v<Operator_data, data>,
                 "session traits: `data` must derive from Ostrel::Operator_data");
+  static_assert(std::is_same_v<decltype(raw_session(std::declval<data&>().session)),
+                               typename Traits::session_type*>,
+                "session traits: `data` must hold its session as `session`, a session_type*");
 
   // Set by the constructor and never changed.
   std::shared_ptr<data> data_ptr;
