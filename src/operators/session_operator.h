@@ -330,6 +330,7 @@ struct session_operator : Traits::interface {
  protected:
   data& checked_data() const {
     if (!data_ptr) throw_for_null();
+    // cppcheck-suppress nullPointerRedundantCheck ; throw_for_null never returns
     return *data_ptr;
   }
 };
