@@ -277,10 +277,11 @@ class OSTREL_API mesh {
   void* get_user_mapping_data();
   /// Appends (tag, id) to the volume tag table; neither sorts nor deduplicates.
   void set_volume_id(int tag, void* id);
-  /// Sorts the volume tag table by tag; call before looking up.
+  /// Sorts the volume tag table by tag, keeping entries of equal tags in the
+  /// order they were stored; call before looking up.
   void sort_volume_tags();
-  /// The identifier stored for tag (the first of equal tags), or null. The
-  /// table must have been sorted since the last set_volume_id.
+  /// The identifier stored for tag (of equal tags, the one stored first), or
+  /// null. The table must have been sorted since the last set_volume_id.
   void* get_volume_tag_ptr(int tag);
 
   // --- Making meshes outside an operator. The engine's results are not

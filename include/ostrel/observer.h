@@ -44,10 +44,10 @@ class OSTREL_API observer {
 
   /// The installed observer, or null.
   static observer* get();
-  /// Installs o (null uninstalls). The replaced observer is not deleted: its
+  /// Installs replacement (null uninstalls). The replaced observer is not deleted: its
   /// disposal is the caller's. The observer installed at unload is deleted
   /// by the library.
-  static void set(observer* o);
+  static void set(observer* replacement);
 };
 
 }  // namespace Ostrel

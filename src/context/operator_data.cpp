@@ -22,38 +22,17 @@ void register_sink(meshgems_context_t_* context, OstrelMessageData* sink) {
   (void)meshgems_context_set_message_callback(context, message_callback, sink);
 }
 
-// Frees the engine objects of a constructor that is being abandoned. Not
-// observed: the observer may be what threw, and the deletions must happen
-// even so. The copy lives in the context, so it goes first.
-void abandon_engine_objects(meshgems_mesh_t_* input_copy, meshgems_context_t_* context) noexcept {
-  if (input_copy != nullptr) (void)mesh_delete_wrapper(input_copy);
-  if (context != nullptr) (void)context_delete_wrapper(context);
-}
+// Deletes a context that a constructor made and is abandoning. Deleting is
+// an engine call like any other, so it is observed and a recording keeps
+// the context's creation and its deletion together.
+struct observed_context_delete {
+  void operator()(meshgems_context_t_* context) const noexcept {
+    (void)observed_call(context_delete_wrapper, context);
+  }
+};
+using owned_context = std::unique_ptr<meshgems_context_t_, observed_context_delete>;
 
 }  // namespace
-
-Operator_data::Operator_data(mesh& input)
-    : message_data(nullptr),
-      context(nullptr),
-      result_mesh(nullptr),
-      input_copy(nullptr),
-      input_mesh(nullptr) {
-  auto sink = std::make_unique<OstrelMessageData>();
-  message_data = sink.get();
-  input_mesh = &input;
-  input.add_ref();
-  try {
-    context = observed_call(meshgems_context_new);
-    // Copied even without a context; the engine reports what it can't do.
-    input_copy = observed_call(meshgems_mesh_new_copy, input.get_mg_ptr());
-    register_sink(context, message_data);
-  } catch (...) {
-    abandon_engine_objects(input_copy, context);
-    input.release();
-    throw;  // the sink goes with `sink`
-  }
-  (void)sink.release();  // owned by message_data from here on
-}
 
 Operator_data::Operator_data()
     : message_data(nullptr),
@@ -61,16 +40,27 @@ Operator_data::Operator_data()
       result_mesh(nullptr),
       input_copy(nullptr),
       input_mesh(nullptr) {
+  // Built into holders: if the observer of the context's creation throws,
+  // the sink goes with its holder; the context is held the same way, so a
+  // step that can throw added before the hand-over cannot leak it.
   auto sink = std::make_unique<OstrelMessageData>();
-  message_data = sink.get();
-  try {
-    context = observed_call(meshgems_context_new);
-    register_sink(context, message_data);
-  } catch (...) {
-    abandon_engine_objects(nullptr, context);
-    throw;
-  }
-  (void)sink.release();  // owned by message_data from here on
+  owned_context new_context(observed_call(meshgems_context_new));
+  register_sink(new_context.get(), sink.get());
+  // Nothing below throws: the fields take over, and the destructor owns both.
+  message_data = sink.release();
+  context = new_context.release();
+}
+
+// Once the delegated constructor has returned, this object counts as built:
+// if anything below throws, the destructor runs and undoes it in its written
+// order, giving back the reference on the input and deleting what exists.
+Operator_data::Operator_data(mesh& input) : Operator_data() {
+  input.add_ref();
+  input_mesh = &input;
+  // Copied even without a context; the engine reports what it can't do.
+  // The copy is made in the input's context, so this context's callbacks,
+  // registered already, hear nothing of it.
+  input_copy = observed_call(meshgems_mesh_new_copy, input.get_mg_ptr());
 }
 
 Operator_data::~Operator_data() {

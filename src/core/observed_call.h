@@ -27,24 +27,24 @@ inline void* as_record_entry(std::nullptr_t) noexcept { return nullptr; }
 
 }  // namespace detail
 
-// Runs f(args...) first, then tells the installed observer, if any. Without
-// an observer the cost is one pointer read: no record, no allocation. The
-// caller checks a status only after this returns, so the observer sees
-// failing calls before the failure is raised.
+// Runs function(args...) first, then tells the installed observer, if any.
+// Without an observer the cost is one pointer read: no record, no
+// allocation. The caller checks a status only after this returns, so the
+// observer sees failing calls before the failure is raised.
 template <class R, class... P, class... A>
-R observed_call(R (*f)(P...), A... args) {
+R observed_call(R (*function)(P...), A... args) {
   static_assert(std::is_pointer_v<R> || std::is_same_v<R, int>,
                 "observed engine functions return a pointer or an int status");
-  R result = f(args...);
-  observer* const o = installed_observer;
-  if (o == nullptr) return result;
+  R result = function(args...);
+  observer* const installed = installed_observer;
+  if (installed == nullptr) return result;
   std::vector<void*> record;
-  record.push_back(detail::as_record_entry(f));
+  record.push_back(detail::as_record_entry(function));
   (record.push_back(detail::as_record_entry(args)), ...);
   if constexpr (std::is_pointer_v<R>) {
-    o->observe(detail::as_record_entry(result), record);
+    installed->observe(detail::as_record_entry(result), record);
   } else {
-    o->observe(static_cast<int>(result), record);
+    installed->observe(static_cast<int>(result), record);
   }
   return result;
 }

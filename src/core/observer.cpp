@@ -19,6 +19,6 @@ void observer::observe_set_tag(void*, meshgems_mesh_t_*, int, int) {}
 void observer::observe_set_data(void*, meshgems_mesh_t_*, int, void*) {}
 
 observer* observer::get() { return installed_observer; }
-void observer::set(observer* o) { installed_observer = o; }
+void observer::set(observer* replacement) { installed_observer = replacement; }
 
 }  // namespace Ostrel

@@ -20,8 +20,8 @@ using set_data_call = int (*)(meshgems_mesh_t*, int, const T*);
 
 void set_count(set_count_call call, meshgems_mesh_t_* engine_mesh, int count) {
   const int status = call(engine_mesh, count);
-  if (observer* const o = installed_observer) {
-    o->observe_set_count(engine_function_address(call), engine_mesh, count);
+  if (observer* const installed = installed_observer) {
+    installed->observe_set_count(engine_function_address(call), engine_mesh, count);
   }
   check_mesh_status(status);
 }
@@ -30,9 +30,9 @@ void set_tag(set_tag_call call, meshgems_mesh_t_* engine_mesh, int i, const int*
   const int status = call(engine_mesh, i, tag);
   // The observer is given the value set; a null tag pointer has none to give
   // (the engine refuses it), so it is not read.
-  observer* const o = installed_observer;
-  if (o != nullptr && tag != nullptr) {
-    o->observe_set_tag(engine_function_address(call), engine_mesh, i, *tag);
+  observer* const installed = installed_observer;
+  if (installed != nullptr && tag != nullptr) {
+    installed->observe_set_tag(engine_function_address(call), engine_mesh, i, *tag);
   }
   check_mesh_status(status);
 }
@@ -40,10 +40,10 @@ void set_tag(set_tag_call call, meshgems_mesh_t_* engine_mesh, int i, const int*
 template <class T>
 void set_data(set_data_call<T> call, meshgems_mesh_t_* engine_mesh, int i, const T* data) {
   const int status = call(engine_mesh, i, data);
-  if (observer* const o = installed_observer) {
+  if (observer* const installed = installed_observer) {
     // The observer's interface takes the array untyped; it only reads it.
-    o->observe_set_data(engine_function_address(call), engine_mesh, i,
-                        const_cast<void*>(static_cast<const void*>(data)));
+    installed->observe_set_data(engine_function_address(call), engine_mesh, i,
+                                const_cast<void*>(static_cast<const void*>(data)));
   }
   check_mesh_status(status);
 }

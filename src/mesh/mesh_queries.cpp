@@ -21,8 +21,8 @@ using real_query = int (*)(meshgems_mesh_t*, int, double*);
 inline int count_of(count_query query, meshgems_mesh_t_* engine_mesh) {
   int count = 0;
   (void)query(engine_mesh, &count);
-  if (observer* const o = installed_observer) {
-    o->observe_mgi(count, engine_function_address(query), engine_mesh);
+  if (observer* const installed = installed_observer) {
+    installed->observe_mgi(count, engine_function_address(query), engine_mesh);
   }
   return count;
 }

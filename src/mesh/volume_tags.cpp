@@ -19,7 +19,11 @@ void* mesh::get_user_mapping_data() { return user_mapping_data; }
 
 void mesh::set_volume_id(int tag, void* id) { volume_tags.emplace_back(tag, id); }
 
-void mesh::sort_volume_tags() { std::sort(volume_tags.begin(), volume_tags.end(), tag_less); }
+// Stable, so that a lookup of a tag stored more than once finds the identifier
+// stored first.
+void mesh::sort_volume_tags() {
+  std::stable_sort(volume_tags.begin(), volume_tags.end(), tag_less);
+}
 
 void* mesh::get_volume_tag_ptr(int tag) {
   const volume_entry key(tag, nullptr);

@@ -23,7 +23,9 @@ struct adapt_traits {
 };
 
 // The adapt operator is the session pattern and nothing else.
-struct adapt_impl final : session_operator<adapt_traits> {};
+struct adapt_impl final : session_operator<adapt_traits> {
+  using session_operator::session_operator;
+};
 
 uptr<adapt, default_dtor<adapt>> adapt::New(mesh& input) {
   return make_operator<adapt_impl>(input);

@@ -1,7 +1,7 @@
 #include "ostrel/cadsurf.h"
 
 #include "core/observed_call.h"
-#include "mesh/self_cleaning_mesh.h"
+#include "operators/session_operator.h"
 #include "ostrel/callbacks.h"
 #include "ostrel/message_data.h"
 
@@ -20,6 +20,17 @@ struct session_delete {
   void operator()(meshgems_cadsurf_session_t* session) const noexcept {
     meshgems_cadsurf_session_delete(session);
   }
+};
+
+// The engine functions the CAD surface mesher shares with the session
+// pattern: running, fetching, parameters and the give-back.
+struct cadsurf_traits {
+  using session_type = meshgems_cadsurf_session_t;
+  static constexpr auto run = &meshgems_cadsurf_compute_mesh;
+  static constexpr auto get_mesh = &meshgems_cadsurf_get_mesh;
+  static constexpr auto set_param = &meshgems_cadsurf_set_param;
+  static constexpr auto regain_mesh = &meshgems_cadsurf_regain_mesh;
+  static constexpr give_back_rule give_back = give_back_rule::when_result;
 };
 
 }  // namespace
@@ -50,9 +61,7 @@ struct cadsurf_impl::data : Operator_data {
     // before the CAD object it refers to; the application's object goes
     // after both, since the CAD object may refer to it; the Operator_data
     // part then deletes this context and the sink.
-    if (result_mesh != nullptr) {
-      (void)observed_call(meshgems_cadsurf_regain_mesh, session.get(), result_mesh);
-    }
+    give_back_result<cadsurf_traits>(*this);
     session.reset();
     cad = Ostrel::cad(0);
     deletable.reset();
@@ -75,8 +84,7 @@ cadsurf& cadsurf::operator=(cadsurf&& other) {
 cadsurf::~cadsurf() = default;
 
 uptr<cadsurf, default_dtor<cadsurf>> cadsurf::New(const cad& cad, Deletable* deletable) {
-  // The raw pointer goes into its owning handle in the same statement.
-  return uptr<cadsurf, default_dtor<cadsurf>>(new cadsurf_impl(cad, deletable));
+  return make_operator<cadsurf_impl, cadsurf>(cad, deletable);
 }
 
 cadsurf_impl::cadsurf_impl(const cad& cad, Deletable* deletable)
@@ -123,106 +131,99 @@ cadsurf_impl::data& cadsurf_impl::checked_data() const {
 
 meshgems_context_t_* cadsurf_impl::get_context() { return checked_data().context; }
 
-void cadsurf_impl::compute_mesh() {
-  data& d = checked_data();
-  throw_on_error(observed_call(meshgems_cadsurf_compute_mesh, d.session.get()));
-  // The engine lends its result through result_mesh; an earlier result is
-  // not given back (the engine keeps it until regain or context deletion).
-  throw_on_error(observed_call(meshgems_cadsurf_get_mesh, d.session.get(), &d.result_mesh));
-}
+void cadsurf_impl::compute_mesh() { run_session<cadsurf_traits>(checked_data()); }
 
-uptr<mesh, releaser> cadsurf_impl::get_mesh() {
-  std::shared_ptr<data> owner = data_ptr;
-  if (!owner) throw_for_null();
-  // cppcheck-suppress nullPointerRedundantCheck ; throw_for_null never returns
-  meshgems_mesh_t_* const result = owner->result_mesh;
-  return make_mesh_handle(result, std::move(owner));
-}
+uptr<mesh, releaser> cadsurf_impl::get_mesh() { return result_handle(data_ptr); }
 
 OstrelMessageData* cadsurf_impl::get_message_data() { return checked_data().message_data; }
 
 void cadsurf_impl::set_param_impl(const char* name, const char* value) {
-  data& d = checked_data();
-  const int status = observed_call(meshgems_cadsurf_set_param, d.session.get(), name, value);
-  // Checked only now, so the observer has seen the failing call first.
-  throw_on_error(status);
+  set_session_param<cadsurf_traits>(checked_data(), name, value);
 }
 
 // The queries call the engine directly: an observer sees none of them.
 
 int cadsurf_impl::get_vertex_location_on_vertex_count(int v) const {
-  data& d = checked_data();
+  data& engine_data = checked_data();
   int count = 0;
-  throw_on_error(meshgems_cadsurf_get_vertex_location_on_vertex_count(d.session.get(), v, &count));
+  throw_on_error(
+      meshgems_cadsurf_get_vertex_location_on_vertex_count(engine_data.session.get(), v, &count));
   return count;
 }
 
 void cadsurf_impl::get_vertex_location_on_vertex(int v, int i, int& a, int& b) const {
-  data& d = checked_data();
-  throw_on_error(meshgems_cadsurf_get_vertex_location_on_vertex(d.session.get(), v, i, &a, &b));
+  data& engine_data = checked_data();
+  throw_on_error(
+      meshgems_cadsurf_get_vertex_location_on_vertex(engine_data.session.get(), v, i, &a, &b));
 }
 
 int cadsurf_impl::get_vertex_location_on_edge_count(int e) const {
-  data& d = checked_data();
+  data& engine_data = checked_data();
   int count = 0;
-  throw_on_error(meshgems_cadsurf_get_vertex_location_on_edge_count(d.session.get(), e, &count));
+  throw_on_error(
+      meshgems_cadsurf_get_vertex_location_on_edge_count(engine_data.session.get(), e, &count));
   return count;
 }
 
 void cadsurf_impl::get_vertex_location_on_edge(int e, int i, int& a, double& t, int& b) const {
-  data& d = checked_data();
-  throw_on_error(meshgems_cadsurf_get_vertex_location_on_edge(d.session.get(), e, i, &a, &t, &b));
+  data& engine_data = checked_data();
+  throw_on_error(
+      meshgems_cadsurf_get_vertex_location_on_edge(engine_data.session.get(), e, i, &a, &t, &b));
 }
 
 int cadsurf_impl::get_vertex_location_on_wire_count(int w) const {
-  data& d = checked_data();
+  data& engine_data = checked_data();
   int count = 0;
-  throw_on_error(meshgems_cadsurf_get_vertex_location_on_wire_count(d.session.get(), w, &count));
+  throw_on_error(
+      meshgems_cadsurf_get_vertex_location_on_wire_count(engine_data.session.get(), w, &count));
   return count;
 }
 
 void cadsurf_impl::get_vertex_location_on_wire(int w, int i, int& a, double& t, int& b) const {
-  data& d = checked_data();
-  throw_on_error(meshgems_cadsurf_get_vertex_location_on_wire(d.session.get(), w, i, &a, &t, &b));
+  data& engine_data = checked_data();
+  throw_on_error(
+      meshgems_cadsurf_get_vertex_location_on_wire(engine_data.session.get(), w, i, &a, &t, &b));
 }
 
 int cadsurf_impl::get_vertex_location_on_face_count(int f) const {
-  data& d = checked_data();
+  data& engine_data = checked_data();
   int count = 0;
-  throw_on_error(meshgems_cadsurf_get_vertex_location_on_face_count(d.session.get(), f, &count));
+  throw_on_error(
+      meshgems_cadsurf_get_vertex_location_on_face_count(engine_data.session.get(), f, &count));
   return count;
 }
 
 void cadsurf_impl::get_vertex_location_on_face(int f, int i, int& a, double* uv, int& b) const {
-  data& d = checked_data();
-  throw_on_error(meshgems_cadsurf_get_vertex_location_on_face(d.session.get(), f, i, &a, uv, &b));
+  data& engine_data = checked_data();
+  throw_on_error(
+      meshgems_cadsurf_get_vertex_location_on_face(engine_data.session.get(), f, i, &a, uv, &b));
 }
 
 int cadsurf_impl::get_intersecting_edge_count() const {
-  data& d = checked_data();
+  data& engine_data = checked_data();
   int count = 0;
-  throw_on_error(meshgems_cadsurf_get_intersecting_edge_count(d.session.get(), &count));
+  throw_on_error(meshgems_cadsurf_get_intersecting_edge_count(engine_data.session.get(), &count));
   return count;
 }
 
 int cadsurf_impl::get_intersecting_edge(int i) const {
-  data& d = checked_data();
+  data& engine_data = checked_data();
   int edge = 0;
-  throw_on_error(meshgems_cadsurf_get_intersecting_edge(d.session.get(), i, &edge));
+  throw_on_error(meshgems_cadsurf_get_intersecting_edge(engine_data.session.get(), i, &edge));
   return edge;
 }
 
 int cadsurf_impl::get_intersecting_face_count() const {
-  data& d = checked_data();
+  data& engine_data = checked_data();
   int count = 0;
-  throw_on_error(meshgems_cadsurf_get_intersecting_face_count(d.session.get(), &count));
+  throw_on_error(meshgems_cadsurf_get_intersecting_face_count(engine_data.session.get(), &count));
   return count;
 }
 
 int cadsurf_impl::get_intersecting_face(int i) const {
-  data& d = checked_data();
+  data& engine_data = checked_data();
   int face = 0;
-  throw_on_error(meshgems_cadsurf_get_intersecting_face(d.session.get(), i, &face));
+  throw_on_error(meshgems_cadsurf_get_intersecting_face(engine_data.session.get(), i, &face));
   return face;
 }
 

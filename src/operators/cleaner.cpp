@@ -26,11 +26,12 @@ struct cleaner_traits {
 // The session pattern, with compute_mesh as the repair, plus the check and
 // the defect lists. The lists are read directly from the engine: an
 // observer sees none of them.
-class cleaner_impl final : public session_operator<cleaner_traits> {
- public:
+struct cleaner_impl final : session_operator<cleaner_traits> {
+  using session_operator::session_operator;
+
   void check() override {
-    const data& d = checked_data();
-    const int status = observed_call(meshgems_cleaner_check, d.session);
+    const data& engine_data = checked_data();
+    const int status = observed_call(meshgems_cleaner_check, engine_data.session);
     throw_on_error(status);
   }
 
@@ -61,24 +62,24 @@ class cleaner_impl final : public session_operator<cleaner_traits> {
   using session_type = meshgems_cleaner_session_t;
 
   int count(int (*query)(session_type*, int*)) const {
-    const data& d = checked_data();
+    const data& engine_data = checked_data();
     int value = 0;
-    throw_on_error(query(d.session, &value));
+    throw_on_error(query(engine_data.session, &value));
     return value;
   }
 
   int entry(int (*query)(session_type*, int, int*), int i) const {
-    const data& d = checked_data();
+    const data& engine_data = checked_data();
     int value = 0;
-    throw_on_error(query(d.session, i, &value));
+    throw_on_error(query(engine_data.session, i, &value));
     return value;
   }
 
   // The caller's array receives what the engine writes; the library neither
   // provides nor reads it.
   void fill(int (*query)(session_type*, int, int*), int n, int* out) const {
-    const data& d = checked_data();
-    throw_on_error(query(d.session, n, out));
+    const data& engine_data = checked_data();
+    throw_on_error(query(engine_data.session, n, out));
   }
 };
 

@@ -23,7 +23,9 @@ struct hexa_traits {
 };
 
 // The hexa operator is the session pattern and nothing else.
-struct hexa_impl final : session_operator<hexa_traits> {};
+struct hexa_impl final : session_operator<hexa_traits> {
+  using session_operator::session_operator;
+};
 
 uptr<hexa, default_dtor<hexa>> hexa::New(mesh& input) { return make_operator<hexa_impl>(input); }
 

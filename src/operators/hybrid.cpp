@@ -21,7 +21,9 @@ struct hybrid_traits {
 };
 
 // The hybrid operator is the session pattern and nothing else.
-struct hybrid_impl final : session_operator<hybrid_traits> {};
+struct hybrid_impl final : session_operator<hybrid_traits> {
+  using session_operator::session_operator;
+};
 
 uptr<hybrid, default_dtor<hybrid>> hybrid::New(mesh& input) {
   return make_operator<hybrid_impl>(input);

@@ -21,7 +21,9 @@ struct surfopt_traits {
 };
 
 // The surfopt operator is the session pattern and nothing else.
-struct surfopt_impl final : session_operator<surfopt_traits> {};
+struct surfopt_impl final : session_operator<surfopt_traits> {
+  using session_operator::session_operator;
+};
 
 uptr<surfopt, default_dtor<surfopt>> surfopt::New(mesh& input) {
   return make_operator<surfopt_impl>(input);

@@ -10,7 +10,7 @@ namespace Ostrel {
 struct tetra_traits {
   using interface = tetra;
   using session_type = meshgems_tetra_session_t;
-  struct data;
+  using data = session_data<tetra_traits>;
   static constexpr auto session_new = &meshgems_tetra_session_new;
   static constexpr auto set_input = &meshgems_tetra_set_surface_mesh;
   static constexpr auto run = &meshgems_tetra_compute_mesh;
@@ -21,43 +21,37 @@ struct tetra_traits {
   // The session is asked to take its result back whenever it exists, with
   // a null mesh when nothing was fetched.
   static constexpr give_back_rule give_back = give_back_rule::when_session;
-};
 
-// The tetrahedral mesher's engine data: the session pattern's, plus the
-// volume mesh last handed to the session.
-struct tetra_traits::data : Operator_data {
-  // Made on `context`, which owns it; the library never deletes it.
-  meshgems_tetra_session_t* session = nullptr;
-  // One reference held: the engine was given this mesh's own engine mesh,
-  // not a copy, so it must live as long as the session may read it.
-  mesh* volume_mesh = nullptr;
+  // What the tetrahedral mesher's data keeps beside the session.
+  struct fields {
+    // The mesh last given to set_volume_mesh, with one reference held. The
+    // session is handed that mesh's own engine mesh; the library makes no
+    // copy. The engine copies what it needs during the call, but the
+    // mesher's interface does not promise that, so the mesh is kept alive
+    // for as long as the session might refer to it.
+    mesh* volume_mesh = nullptr;
+  };
 
-  explicit data(mesh& input) : Operator_data(input) { open_session<tetra_traits>(*this); }
-
-  ~data() {
-    // The result goes back while the session and its context exist; the
-    // volume mesh the session may still refer to is let go only after it;
-    // then the Operator_data part deletes the input copy and the context.
-    give_back_result<tetra_traits>(*this);
-    if (volume_mesh != nullptr) volume_mesh->release();
+  // After the result went back, since the session may still refer to the
+  // volume mesh; before the Operator_data part deletes the context.
+  static void before_teardown(data& engine_data) noexcept {
+    if (engine_data.volume_mesh != nullptr) engine_data.volume_mesh->release();
   }
-
-  data(const data&) = delete;
-  data& operator=(const data&) = delete;
 };
 
 // The session pattern, plus the staged meshing and subdomain queries. The
 // added operations call the engine directly: an observer sees none of them.
-class tetra_impl final : public session_operator<tetra_traits> {
- public:
+struct tetra_impl final : session_operator<tetra_traits> {
+  using session_operator::session_operator;
+
   void set_volume_mesh(mesh& volume) override {
-    data& d = checked_data();
+    data& engine_data = checked_data();
     // The new reference comes first, so storing the mesh already stored
     // never lets it drop to zero.
     volume.add_ref();
-    if (d.volume_mesh != nullptr) d.volume_mesh->release();
-    d.volume_mesh = &volume;
-    throw_on_error(meshgems_tetra_set_volume_mesh(d.session, volume.get_mg_ptr()));
+    if (engine_data.volume_mesh != nullptr) engine_data.volume_mesh->release();
+    engine_data.volume_mesh = &volume;
+    throw_on_error(meshgems_tetra_set_volume_mesh(engine_data.session, volume.get_mg_ptr()));
   }
 
   void mesh_before_boundary_integrity() override {
@@ -75,8 +69,8 @@ class tetra_impl final : public session_operator<tetra_traits> {
   void optimise_volume_regular() override { stage(meshgems_tetra_optimise_volume_regular); }
 
   void get_subdomain_seed(int index, double* xyz) override {
-    data& d = checked_data();
-    throw_on_error(meshgems_tetra_get_subdomain_seed(d.session, index, xyz));
+    data& engine_data = checked_data();
+    throw_on_error(meshgems_tetra_get_subdomain_seed(engine_data.session, index, xyz));
   }
 
   int get_subdomain_count() override {
@@ -91,8 +85,8 @@ class tetra_impl final : public session_operator<tetra_traits> {
 
  private:
   void stage(int (*engine_stage)(meshgems_tetra_session_t*)) {
-    data& d = checked_data();
-    throw_on_error(engine_stage(d.session));
+    data& engine_data = checked_data();
+    throw_on_error(engine_stage(engine_data.session));
   }
 };
 

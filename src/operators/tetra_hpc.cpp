@@ -21,7 +21,9 @@ struct tetra_hpc_traits {
 };
 
 // The tetra_hpc operator is the session pattern and nothing else.
-class tetra_hpc_impl final : public session_operator<tetra_hpc_traits> {};
+struct tetra_hpc_impl final : session_operator<tetra_hpc_traits> {
+  using session_operator::session_operator;
+};
 
 tetra_hpc::tetra_hpc() = default;
 tetra_hpc::tetra_hpc(const tetra_hpc& other) = default;

@@ -52,6 +52,14 @@ TEST_F(operator_data, an_observer_failure_while_building_gives_everything_back) 
   recorder.throw_after(nullptr);
   EXPECT_EQ(input->ref_count, 1);
   EXPECT_EQ(ostrel_engine_live_count("context"), 1);  // the input's own only
+  // The context's deletion is reported like its creation, so a recording of
+  // the failed construction ends with it.
+  const auto& seen = recorder.notifications();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].function, function_address(meshgems_context_new));
+  EXPECT_EQ(seen[1].function, function_address(meshgems_mesh_new_copy));
+  EXPECT_EQ(seen[2].kind, notice::status_call);
+  EXPECT_EQ(seen[2].arguments, std::vector<void*>{seen[0].pointer_result});
   // The copy the observer was told about is lost with the exception; it
   // belongs to the input's context and goes with it (the fixture checks).
   EXPECT_EQ(ostrel_engine_live_count("mesh"), 2);

@@ -297,9 +297,7 @@ TEST_F(mesh_queries, every_checked_query_returns_what_the_engine_gives) {
     SCOPED_TRACE(q.name);
     values expected;
     ASSERT_GE(q.engine(mesh_->get_mg_ptr(), 1, expected), 0);
-    values got;
-    EXPECT_NO_THROW(got = q.library(*mesh_, 1));
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(q.library(*mesh_, 1), expected);
   }
   EXPECT_TRUE(recorder.notifications().empty());  // only counts are reported
 }
@@ -410,12 +408,25 @@ TEST_F(mesh_queries, empty_mesh_counts_are_zero) {
   EXPECT_EQ(recorder.notifications()[0].arguments, std::vector<void*>{empty->get_mg_ptr()});
 }
 
+// A rejected index neither throws nor reaches the throw hook, and leaves the
+// four outputs exactly as the engine leaves them.
 TEST_F(mesh_queries, subdomain_description_is_unchecked) {
   int a = 0, b = 0, c = 0, d = 0;
   mesh_->get_subdomain_description(1, a, b, c, d);
   EXPECT_EQ((std::vector<int>{a, b, c, d}), (std::vector<int>{12, -1, 1, 3}));
-  a = b = c = d = 77;
-  EXPECT_NO_THROW(mesh_->get_subdomain_description(5, a, b, c, d));
+
+  int engine[4] = {77, 78, 79, 80};
+  ASSERT_LT(meshgems_mesh_get_subdomain_description(mesh_->get_mg_ptr(), 5, &engine[0], &engine[1],
+                                                    &engine[2], &engine[3]),
+            0);
+  client_hooks hooks;
+  hooks.record_throws();
+  a = 77, b = 78, c = 79, d = 80;
+  EXPECT_EQ(logic_error_text([&] { mesh_->get_subdomain_description(5, a, b, c, d); }),
+            "(no throw)");
+  EXPECT_TRUE(client_hooks::throw_calls.empty());
+  EXPECT_EQ((std::vector<int>{a, b, c, d}),
+            (std::vector<int>{engine[0], engine[1], engine[2], engine[3]}));
 }
 
 TEST_F(mesh_queries, composite_tag_definition_passes_through_and_raises_failures) {

@@ -54,15 +54,29 @@ TEST_F(volume_tags, lookup_after_sorting_finds_each_tag) {
   }
 }
 
-TEST_F(volume_tags, equal_tags_give_one_of_their_identifiers) {
-  mesh_->set_volume_id(5, &a_);
-  mesh_->set_volume_id(2, &c_);
-  mesh_->set_volume_id(5, &b_);
+// Sorting keeps equal tags in insertion order, so the lookup finds the
+// identifier stored first. A table this long is sorted by partitioning, not
+// by the insertion sort short ranges get, which would hide an unstable sort.
+TEST_F(volume_tags, equal_tags_give_the_first_stored_identifier) {
+  constexpr int entries = 200;
+  constexpr int tags = 7;
+  int ids[entries] = {};
+  // Tags descend and repeat: 6, 5, ..., 0, 6, 5, ...
+  for (int i = 0; i < entries; ++i) mesh_->set_volume_id(tags - 1 - i % tags, &ids[i]);
   mesh_->sort_volume_tags();
-  void* const found = mesh_->get_volume_tag_ptr(5);
-  EXPECT_TRUE(found == &a_ || found == &b_);
-  EXPECT_EQ(mesh_->get_volume_tag_ptr(2), &c_);
-  EXPECT_EQ(mesh_->volume_tags.size(), 3u);
+  for (int tag = 0; tag < tags; ++tag) {
+    SCOPED_TRACE(tag);
+    EXPECT_EQ(mesh_->get_volume_tag_ptr(tag), &ids[tags - 1 - tag]);
+  }
+  // And the whole table keeps insertion order within each tag.
+  ASSERT_EQ(mesh_->volume_tags.size(), static_cast<std::size_t>(entries));
+  for (std::size_t i = 1; i < mesh_->volume_tags.size(); ++i) {
+    const auto& before = mesh_->volume_tags[i - 1];
+    const auto& after = mesh_->volume_tags[i];
+    if (before.first == after.first) {
+      EXPECT_LT(static_cast<int*>(before.second), static_cast<int*>(after.second)) << i;
+    }
+  }
 }
 
 }  // namespace

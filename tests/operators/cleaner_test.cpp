@@ -1,13 +1,10 @@
-// The surface cleaner: its observed session lifecycle, the hand-over of an
-// input the engine could not copy, and the defect lists read from the engine.
+// What the surface cleaner adds to the session pattern: the check, the
+// engine's verdict in the sink, and the defect lists read from the engine.
 #include <gtest/gtest.h>
 #include <meshgems/cleaner.h>
-#include <meshgems/context.h>
 #include <meshgems/engine_control.h>
-#include <meshgems/mesh.h>
 
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,94 +20,36 @@ using cleaner_handle = Ostrel::uptr<Ostrel::cleaner, Ostrel::default_dtor<Ostrel
 
 class cleaner_test : public ostrel_test::library::engine_test {};
 
-// New, a parameter, check, compute, get_mesh, then the operator and the mesh
-// released: every observed call in order. The repaired mesh is given back
-// at teardown, before the input copy and the context go.
-TEST_F(cleaner_test, observed_sequence_from_creation_to_teardown) {
-  const auto param = ostrel_test::accepted_param("cleaner");
-  auto surface = ostrel_test::make_cube_surface();
-  std::vector<ostrel_test::library::notification> seen;
-  void* result = nullptr;
-  {
-    ostrel_test::installed_recorder recorder;
-    cleaner_handle op = Ostrel::cleaner::New(*surface);
-    op->set_param(param.first.c_str(), param.second.c_str());
-    op->check();
-    op->compute_mesh();
-    const std::size_t before_get_mesh = recorder.calls().size();
-    auto m = op->get_mesh();
-    result = m->get_mg_ptr();
-    ASSERT_NE(result, nullptr);
-    EXPECT_EQ(m->get_triangle_count(), 12);
-    EXPECT_EQ(recorder.calls().size(), before_get_mesh);
-    op.reset();
-    EXPECT_EQ(recorder.calls().size(), before_get_mesh) << "torn down while a mesh holds the data";
-    m.reset();
-    seen = recorder.calls();
-  }
-  ASSERT_EQ(seen.size(), 11u);
-  void* const context = seen[0].pointer_result;
-  void* const copy = seen[1].pointer_result;
-  void* const session = seen[2].pointer_result;
-  ASSERT_NE(context, nullptr);
-  ASSERT_NE(copy, nullptr);
-  ASSERT_NE(session, nullptr);
-  const std::vector<std::pair<void*, std::vector<void*>>> want = {
-      {function_address(meshgems_context_new), {}},
-      {function_address(meshgems_mesh_new_copy), {surface->get_mg_ptr()}},
-      {function_address(meshgems_cleaner_session_new), {context}},
-      {function_address(meshgems_cleaner_set_surface_mesh), {session, copy}},
-      {function_address(meshgems_cleaner_set_param),
-       {session, const_cast<char*>(param.first.c_str()), const_cast<char*>(param.second.c_str())}},
-      {function_address(meshgems_cleaner_check), {session}},
-      {function_address(meshgems_cleaner_fix), {session}},
-      {function_address(meshgems_cleaner_get_mesh), {session, seen[7].arguments.at(1)}},
-      {function_address(meshgems_cleaner_regain_mesh), {session, result}},
-  };
-  for (std::size_t i = 0; i < want.size(); ++i) {
-    SCOPED_TRACE("call " + std::to_string(i));
-    EXPECT_EQ(seen[i].function, want[i].first);
-    EXPECT_EQ(seen[i].arguments, want[i].second);
-    EXPECT_EQ(seen[i].status_result, 0);
-  }
-  // Then the input copy and the context, through the deletion wrappers.
-  EXPECT_EQ(seen[9].arguments, std::vector<void*>{copy});
-  EXPECT_EQ(seen[10].arguments, std::vector<void*>{context});
-  EXPECT_EQ(seen[9].status_result, 0);
-  EXPECT_EQ(seen[10].status_result, 0);
-  EXPECT_EQ(surface->ref_count, 1);
-}
-
-TEST_F(cleaner_test, input_the_engine_cannot_copy_is_handed_over_as_null) {
+// The check is observed on the operator's session and fetches nothing; the
+// repair and its fetch follow it as for every operator (the lifecycle table
+// covers creation, the repair and teardown).
+TEST_F(cleaner_test, check_is_observed_and_fetches_nothing) {
   auto surface = ostrel_test::make_cube_surface();
   ostrel_test::installed_recorder recorder;
-  {
-    ostrel_test::library::injected_failure no_copy("meshgems_mesh_new_copy");
-    cleaner_handle op = Ostrel::cleaner::New(*surface);
-    EXPECT_EQ(surface->ref_count, 2);
-  }
-  const auto hand_overs = recorder.about(function_address(meshgems_cleaner_set_surface_mesh));
-  ASSERT_EQ(hand_overs.size(), 1u);
-  EXPECT_EQ(hand_overs[0].arguments.at(1), nullptr);
-  EXPECT_LT(hand_overs[0].status_result, 0) << "the session refuses the missing mesh";
-  // Created, handed over, context deleted: no copy to delete, no give-back.
-  EXPECT_EQ(recorder.calls().size(), 5u);
-  EXPECT_EQ(surface->ref_count, 1);
+  cleaner_handle op = Ostrel::cleaner::New(*surface);
+  const std::size_t built = recorder.calls().size();
+  op->check();
+  const auto calls = recorder.calls();
+  ASSERT_EQ(calls.size(), built + 1);
+  EXPECT_EQ(calls.back().function, function_address(meshgems_cleaner_check));
+  EXPECT_EQ(calls.back().arguments, std::vector<void*>{op->get_mg_ptr()});
+  EXPECT_EQ(calls.back().status_result, 0);
+  EXPECT_EQ(op->get_mg_ptr(), calls.at(2).pointer_result) << "the session made by New";
+  EXPECT_EQ(op->get_mesh()->get_mg_ptr(), nullptr);
 }
 
-// An exception out of New (here the observer's) undoes what was built, the
-// reference on the input included; the engine objects are checked at TearDown.
-TEST_F(cleaner_test, exception_while_building_leaves_nothing_behind) {
+// A check refused by the engine throws after the observer saw it.
+TEST_F(cleaner_test, refused_check_throws_after_it_was_observed) {
   auto surface = ostrel_test::make_cube_surface();
-  for (void* failing : {function_address(meshgems_cleaner_session_new),
-                        function_address(meshgems_cleaner_set_surface_mesh)}) {
-    ostrel_test::installed_recorder recorder;
-    recorder.recorder.throw_after(failing);
-    EXPECT_THROW(Ostrel::cleaner::New(*surface), std::runtime_error);
-    EXPECT_EQ(surface->ref_count, 1);
-    EXPECT_EQ(recorder.calls().back().arguments,
-              std::vector<void*>{recorder.calls().front().pointer_result});
+  cleaner_handle op = Ostrel::cleaner::New(*surface);
+  ostrel_test::installed_recorder recorder;
+  {
+    ostrel_test::library::injected_failure failing("meshgems_cleaner_check");
+    EXPECT_EQ(logic_error_text([&] { op->check(); }), "Error 0");
   }
+  const auto checks = recorder.about(function_address(meshgems_cleaner_check));
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_LT(checks[0].status_result, 0);
 }
 
 // The engine's summary of a check, and its reason for refusing one, are
@@ -249,17 +188,6 @@ TEST_F(cleaner_test, entry_past_the_list_throws) {
                                          [&] { op->get_PointFixable_array(1, out); },
                                          [&] { op->get_Inter_1d(1, out); }};
   for (const auto& call : calls) EXPECT_EQ(logic_error_text(call), "Error 0");
-}
-
-TEST_F(cleaner_test, session_and_context_belong_to_the_operator) {
-  auto surface = ostrel_test::make_cube_surface();
-  ostrel_test::installed_recorder recorder;
-  cleaner_handle op = Ostrel::cleaner::New(*surface);
-  EXPECT_EQ(op->get_context(), recorder.calls().at(0).pointer_result);
-  EXPECT_EQ(op->get_mg_ptr(), recorder.calls().at(2).pointer_result);
-  auto m = op->get_mesh();
-  EXPECT_EQ(m->ref_count, 1);
-  EXPECT_EQ(m->get_engine_data()->message_data, op->get_message_data());
 }
 
 }  // namespace

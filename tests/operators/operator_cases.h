@@ -3,6 +3,7 @@
 #define OSTREL_TESTS_OPERATORS_OPERATOR_CASES_H
 
 #include <meshgems/adapt.h>
+#include <meshgems/cleaner.h>
 #include <meshgems/hexa.h>
 #include <meshgems/hybrid.h>
 #include <meshgems/surfopt.h>
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "ostrel/adapt.h"
+#include "ostrel/cleaner.h"
 #include "ostrel/hexa.h"
 #include "ostrel/hybrid.h"
 #include "ostrel/surfopt.h"
@@ -81,6 +83,8 @@ inline const operator_case all_operators[] = {
     {OSTREL_TEST_OPERATOR_FUNCTIONS(tetra_hpc, set_input_mesh, mesh), false, true, true, "threads",
      "1"},
     {OSTREL_TEST_OPERATOR_FUNCTIONS(tetra, set_surface_mesh, compute_mesh), false, true, true},
+    // The cleaner's run is its repair; it is handed even a missing copy.
+    {OSTREL_TEST_OPERATOR_FUNCTIONS(cleaner, set_surface_mesh, fix), true, false, true},
 };
 
 #undef OSTREL_TEST_OPERATOR_FUNCTIONS

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <meshgems/tetra.h>
 
+#include <vector>
+
+#include "ostrel/message_data.h"
 #include "ostrel/tetra.h"
 #include "support/operators_fixtures.h"
 
 namespace {
 
+using ostrel_test::library::function_address;
 using ostrel_test::library::logic_error_text;
 using tetra_handle = Ostrel::uptr<Ostrel::tetra, Ostrel::default_dtor<Ostrel::tetra>>;
 
@@ -122,6 +126,33 @@ TEST_F(tetra_operations, replacing_the_volume_mesh_gives_the_old_one_back) {
   EXPECT_EQ(op->get_subdomain_count(), 1);
   op.reset();
   EXPECT_LT(ostrel_test::library::live_engine_objects()["context"], contexts_with_b);
+}
+
+// Holding the last reference, the data lets go of the volume mesh after the
+// result went back to the session and before its own input copy and context
+// go: the session may refer to the volume mesh until then.
+TEST_F(tetra_operations, volume_mesh_goes_between_the_give_back_and_the_context) {
+  auto volume = volume_of_cube();
+  void* const volume_context = volume->get_engine_data()->context;
+  auto surface = ostrel_test::make_cube_surface();
+  tetra_handle op = Ostrel::tetra::New(*surface);
+  op->set_volume_mesh(*volume);
+  volume.reset();
+  void* const session = op->get_mg_ptr();
+  void* const context = op->get_context();
+  ostrel_test::installed_recorder recorder;
+  op.reset();
+  const auto calls = recorder.calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front().function, function_address(meshgems_tetra_regain_mesh));
+  EXPECT_EQ(calls.front().arguments, (std::vector<void*>{session, nullptr}));
+  std::size_t volume_context_deleted = 0;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].arguments == std::vector<void*>{volume_context}) volume_context_deleted = i;
+  }
+  EXPECT_GT(volume_context_deleted, 0u) << "the volume mesh's data was not torn down";
+  EXPECT_EQ(calls.back().arguments, std::vector<void*>{context});
+  EXPECT_LT(volume_context_deleted, calls.size() - 2) << "after the input copy and the context";
 }
 
 TEST_F(tetra_operations, refused_volume_mesh_stays_stored) {

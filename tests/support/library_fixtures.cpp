@@ -1,6 +1,7 @@
 #include "support/library_fixtures.h"
 
 #include "ostrel/callbacks.h"
+#include "support/tetra_shapes.h"
 
 #include <meshgems/engine_control.h>
 
@@ -104,6 +105,20 @@ mesh_handle make_tetrahedron_surface() {
     const int tag = 10 * (i + 1);
     m->set_triangle_vertices(i + 1, triangles[i]);
     m->set_triangle_tag(i + 1, &tag);
+  }
+  return m;
+}
+
+mesh_handle make_library_mesh(const surface& s) {
+  mesh_handle m = Ostrel::mesh::create_empty_mesh();
+  m->set_vertex_count(s.vertex_count());
+  for (int v = 0; v < s.vertex_count(); ++v) {
+    m->set_vertex_coordinates(v + 1, &s.xyz[3 * static_cast<std::size_t>(v)]);
+  }
+  m->set_triangle_count(s.triangle_count());
+  for (int t = 0; t < s.triangle_count(); ++t) {
+    m->set_triangle_vertices(t + 1, &s.triangles[3 * static_cast<std::size_t>(t)]);
+    m->set_triangle_tag(t + 1, &s.tags[static_cast<std::size_t>(t)]);
   }
   return m;
 }

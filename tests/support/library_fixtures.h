@@ -15,6 +15,10 @@
 #include "ostrel/mesh.h"
 #include "ostrel/uptr.h"
 
+namespace ostrel_test {
+struct surface;
+}
+
 namespace ostrel_test::library {
 
 using mesh_handle = Ostrel::uptr<Ostrel::mesh, Ostrel::releaser>;
@@ -98,6 +102,10 @@ class engine_test : public ::testing::Test {
 // tetrahedron (0,0,0), (1,0,0), (0,1,0), (0,0,1): 4 vertices, 6 edges tagged
 // 1 to 6, 4 outward triangles tagged 10, 20, 30, 40.
 mesh_handle make_tetrahedron_surface();
+
+// The surface (see tetra_shapes.h) in an empty mesh, filled through the
+// building calls: its vertices, triangles and triangle tags, 1-based.
+mesh_handle make_library_mesh(const surface& s);
 
 }  // namespace ostrel_test::library
 

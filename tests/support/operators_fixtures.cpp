@@ -1,9 +1,9 @@
 #include "support/operators_fixtures.h"
 
+#include "support/tetra_shapes.h"
+
 #include <meshgems/parameters.h>
 
-#include <array>
-#include <map>
 #include <stdexcept>
 
 namespace ostrel_test {
@@ -19,63 +19,9 @@ std::vector<library::notification> engine_calls(const library::notification_reco
 }
 
 mesh_handle make_cube_surface(int n, double size) {
-  mesh_handle m = Ostrel::mesh::create_empty_mesh();
-  // Vertices are the lattice points (i, j, k), 0..n, with at least one
-  // coordinate on the boundary; numbered from 1 in the order first met.
-  std::map<std::array<int, 3>, int> index;
-  std::vector<std::array<int, 3>> points;
-  auto vertex = [&](std::array<int, 3> p) {
-    auto [it, inserted] = index.emplace(p, static_cast<int>(points.size()) + 1);
-    if (inserted) points.push_back(p);
-    return it->second;
-  };
-  std::vector<std::array<int, 3>> triangles;
-  auto add_oriented = [&](std::array<int, 3> a, std::array<int, 3> b, std::array<int, 3> c,
-                          int axis, int side) {
-    // Flip the triangle when its normal points into the cube.
-    const double u[3] = {double(b[0] - a[0]), double(b[1] - a[1]), double(b[2] - a[2])};
-    const double v[3] = {double(c[0] - a[0]), double(c[1] - a[1]), double(c[2] - a[2])};
-    const double normal[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
-                              u[0] * v[1] - u[1] * v[0]};
-    const bool outward = (side == 0) ? normal[axis] < 0 : normal[axis] > 0;
-    if (outward) {
-      triangles.push_back({vertex(a), vertex(b), vertex(c)});
-    } else {
-      triangles.push_back({vertex(a), vertex(c), vertex(b)});
-    }
-  };
-  for (int axis = 0; axis < 3; ++axis) {
-    const int b = (axis + 1) % 3;
-    const int c = (axis + 2) % 3;
-    for (int side = 0; side < 2; ++side) {
-      for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-          auto at = [&](int di, int dj) {
-            std::array<int, 3> p{};
-            p[axis] = side * n;
-            p[b] = i + di;
-            p[c] = j + dj;
-            return p;
-          };
-          add_oriented(at(0, 0), at(1, 0), at(1, 1), axis, side);
-          add_oriented(at(0, 0), at(1, 1), at(0, 1), axis, side);
-        }
-      }
-    }
-  }
-  m->set_vertex_count(static_cast<int>(points.size()));
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const double xyz[3] = {points[i][0] * size / n, points[i][1] * size / n,
-                           points[i][2] * size / n};
-    m->set_vertex_coordinates(static_cast<int>(i) + 1, xyz);
-  }
-  m->set_triangle_count(static_cast<int>(triangles.size()));
-  const int tag = 1;
-  for (std::size_t i = 0; i < triangles.size(); ++i) {
-    m->set_triangle_vertices(static_cast<int>(i) + 1, triangles[i].data());
-    m->set_triangle_tag(static_cast<int>(i) + 1, &tag);
-  }
-  return m;
+  const double lo[3] = {0, 0, 0};
+  const double hi[3] = {size, size, size};
+  return library::make_library_mesh(box_surface(lo, hi, n, 1));
 }
 
 std::pair<std::string, std::string> accepted_param(const char* mesher) {

@@ -34,7 +34,9 @@ struct installed_recorder {
 };
 
 // A closed, outward-oriented triangulated surface of the cube [0, size]^3,
-// each face cut into n x n squares of two triangles; every triangle tagged 1.
+// each face cut into n x n squares of two triangles, built through the
+// library's building calls: the shape of box_surface (tetra_shapes.h), sides
+// tagged 1 to 6.
 mesh_handle make_cube_surface(int n = 1, double size = 1.0);
 
 // A parameter the mesher accepts, with its default value, read off the
