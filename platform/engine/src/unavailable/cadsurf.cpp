@@ -23,7 +23,12 @@ constexpr mgs::param_spec cadsurf_parameters[] = {
 };
 
 constexpr mgs::unavailable_mesher cadsurf{
-    mgs::mesher_id::cadsurf, "cadsurf", "surface meshing of CAD descriptions", cadsurf_parameters,
+    mgs::unavailable_kind(mgs::mesher_id::cadsurf),
+    "cadsurf",
+    "surface meshing of CAD descriptions",
+    "there is no result mesh: surface meshing of CAD descriptions is not available in this engine "
+    "build",
+    cadsurf_parameters,
     sizeof(cadsurf_parameters) / sizeof(cadsurf_parameters[0])};
 
 const mgs::parameter_registrar registrar(cadsurf.name, cadsurf.specs, cadsurf.spec_count);
@@ -33,7 +38,7 @@ const mgs::parameter_registrar registrar(cadsurf.name, cadsurf.specs, cadsurf.sp
 MGS_SESSION_FUNCTIONS(cadsurf, cadsurf)
 
 extern "C" int meshgems_cadsurf_set_cad(meshgems_cadsurf_session_t* session, meshgems_cad_t* cad) {
-  return mgs::set_cad(session, "meshgems_cadsurf_set_cad", cadsurf.id, cad);
+  return mgs::set_cad(session, "meshgems_cadsurf_set_cad", cadsurf, cad);
 }
 
 MGS_UNAVAILABLE_FUNCTION(cadsurf, cadsurf, compute_mesh)

@@ -22,9 +22,13 @@ constexpr mgs::param_spec hybrid_parameters[] = {
      "tetra_dominant|hexa_dominant", "kind of elements filling the volume beyond the layers"},
 };
 
-constexpr mgs::unavailable_mesher hybrid{mgs::mesher_id::hybrid, "hybrid", "hybrid meshing",
-                                         hybrid_parameters,
-                                         sizeof(hybrid_parameters) / sizeof(hybrid_parameters[0])};
+constexpr mgs::unavailable_mesher hybrid{
+    mgs::unavailable_kind(mgs::mesher_id::hybrid),
+    "hybrid",
+    "hybrid meshing",
+    "there is no result mesh: hybrid meshing is not available in this engine build",
+    hybrid_parameters,
+    sizeof(hybrid_parameters) / sizeof(hybrid_parameters[0])};
 
 const mgs::parameter_registrar registrar(hybrid.name, hybrid.specs, hybrid.spec_count);
 
@@ -34,7 +38,7 @@ MGS_SESSION_FUNCTIONS(hybrid, hybrid)
 
 extern "C" int meshgems_hybrid_set_surface_mesh(meshgems_hybrid_session_t* session,
                                                 meshgems_mesh_t* mesh) {
-  return mgs::set_input_mesh(session, "meshgems_hybrid_set_surface_mesh", hybrid.id, mesh);
+  return mgs::set_input_mesh(session, "meshgems_hybrid_set_surface_mesh", hybrid, mesh);
 }
 
 MGS_UNAVAILABLE_FUNCTION(hybrid, hybrid, compute_mesh)
