@@ -134,7 +134,8 @@ T* guarded_create(meshgems_context_t_* context, const char* function, Body&& bod
 // poll() is cheap enough to call every few thousand elements.
 class run_monitor {
  public:
-  run_monitor(meshgems_context_t_* context, const char* sender) noexcept;
+  run_monitor(meshgems_context_t_* context, const char* sender) noexcept
+      : context_(context), sender_(sender != nullptr ? sender : "") {}
   bool progress(double percent) noexcept;
   bool poll() noexcept;
   bool stopped() const noexcept { return stopped_; }
@@ -172,12 +173,16 @@ struct param_spec {
 // The parameter values of one session, validated against its mesher's table.
 class param_table {
  public:
-  param_table(const param_spec* specs, std::size_t count);
+  // Every parameter starts at its default.
+  param_table(const param_spec* specs, std::size_t count) : specs_(specs), count_(count) {
+    values_.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+      values_.emplace_back(specs[i].default_value != nullptr ? specs[i].default_value : "");
+  }
   // Validates and stores; an unknown name or a bad value sends an error
   // message naming the parameter and what is accepted, and returns
   // code::bad_parameter.
-  int set(meshgems_context_t_* context, const char* sender, const char* name,
-          const char* value);
+  int set(meshgems_context_t_* context, const char* sender, const char* name, const char* value);
   long long get_int(const char* name) const;
   double get_real(const char* name) const;
   bool get_bool(const char* name) const;

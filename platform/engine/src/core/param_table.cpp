@@ -72,14 +72,6 @@ std::string quoted(const char* text) { return std::string("\"") + text + "\""; }
 
 }  // namespace
 
-param_table::param_table(const param_spec* specs, std::size_t count)
-    : specs_(specs), count_(count) {
-  values_.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    values_.emplace_back(specs[i].default_value != nullptr ? specs[i].default_value : "");
-  }
-}
-
 int param_table::set(meshgems_context_t_* context, const char* sender, const char* name,
                      const char* value) {
   if (name == nullptr || value == nullptr) {
