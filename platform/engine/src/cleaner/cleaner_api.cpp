@@ -13,13 +13,11 @@
 
 namespace {
 
-constexpr double unbounded = std::numeric_limits<double>::infinity();
-
 // The first three keep their places: hosts list parameters by position.
 constexpr mgs::param_spec cleaner_parameters[] = {
     {"verbose", mgs::param_type::integer, "3", 0, 10, nullptr,
      "amount of messages: 0 none, 10 every detail"},
-    {"resolution_length", mgs::param_type::real, "0", 0, unbounded, nullptr,
+    {"resolution_length", mgs::param_type::real, "0", 0, mgs::unbounded, nullptr,
      "distance below which two vertices are duplicates that fixing merges, 0 for a millionth "
      "of the bounding-box diagonal"},
     {"remove_duplicate_triangles", mgs::param_type::boolean, "yes", 0, 0, nullptr,
@@ -29,7 +27,7 @@ constexpr mgs::param_spec cleaner_parameters[] = {
     {"min_shape_quality", mgs::param_type::real, "0.01", 0, 1, nullptr,
      "shape quality (1 for an equilateral triangle, 0 for a flat one) below which a triangle is "
      "badly shaped"},
-    {"near_distance", mgs::param_type::real, "0", 0, unbounded, nullptr,
+    {"near_distance", mgs::param_type::real, "0", 0, mgs::unbounded, nullptr,
      "distance below which triangles without a common vertex are too near, 0 for a tenth of "
      "the shortest side of the two"},
 };

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -156,6 +157,13 @@ struct run_interrupted {};
 
 // ---- Parameters ---------------------------------------------------------
 enum class param_type { integer, real, boolean, choice, text };
+
+// The bound of a range that has none, printed as "no limit".
+inline constexpr double unbounded = std::numeric_limits<double>::infinity();
+
+// "min..max" as a user would type it: integral bounds without a fraction,
+// an unbounded side as "no limit".
+std::string range_text(double min, double max);
 
 // One declared parameter. Numbers are checked against [min, max]; a boolean
 // accepts yes/no/true/false/1/0/on/off; a choice accepts one of `choices`

@@ -18,8 +18,6 @@ namespace mgs {
 namespace surface {
 namespace {
 
-constexpr double unbounded = 1e300;
-
 constexpr param_spec adapt_params[] = {
     {"target_size", param_type::real, "0", 0, unbounded, "",
      "Target edge length, in the mesh's units; 0 uses relative_target_size or, when that is 0 "

@@ -21,8 +21,6 @@ namespace {
 
 using vec3 = std::array<double, 3>;
 
-constexpr double unbounded = 1e300;
-
 const param_spec specs[] = {
     {"verbosity", param_type::integer, "1", 0, 10, nullptr,
      "0: errors only; 1: a summary of the run; 2 and more: Gmsh's own information lines"},

@@ -3,22 +3,18 @@
 
 #include <meshgems/cadsurf.h>
 
-#include <limits>
-
 namespace {
-
-constexpr double unbounded = std::numeric_limits<double>::infinity();
 
 constexpr mgs::param_spec cadsurf_parameters[] = {
     {"verbose", mgs::param_type::integer, "3", 0, 10, nullptr,
      "amount of messages: 0 none, 10 every detail"},
-    {"physical_size", mgs::param_type::real, "0", 0, unbounded, nullptr,
+    {"physical_size", mgs::param_type::real, "0", 0, mgs::unbounded, nullptr,
      "target edge length, 0 to derive it from the CAD"},
-    {"min_size", mgs::param_type::real, "0", 0, unbounded, nullptr,
+    {"min_size", mgs::param_type::real, "0", 0, mgs::unbounded, nullptr,
      "smallest edge length, 0 for no limit"},
-    {"max_size", mgs::param_type::real, "0", 0, unbounded, nullptr,
+    {"max_size", mgs::param_type::real, "0", 0, mgs::unbounded, nullptr,
      "largest edge length, 0 for no limit"},
-    {"gradation", mgs::param_type::real, "1.3", 1, unbounded, nullptr,
+    {"gradation", mgs::param_type::real, "1.3", 1, mgs::unbounded, nullptr,
      "largest ratio of the lengths of two neighbouring edges"},
 };
 

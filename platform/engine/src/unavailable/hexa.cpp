@@ -3,18 +3,14 @@
 
 #include <meshgems/hexa.h>
 
-#include <limits>
-
 namespace {
-
-constexpr double unbounded = std::numeric_limits<double>::infinity();
 
 constexpr mgs::param_spec hexa_parameters[] = {
     {"verbose", mgs::param_type::integer, "3", 0, 10, nullptr,
      "amount of messages: 0 none, 10 every detail"},
-    {"min_size", mgs::param_type::real, "0", 0, unbounded, nullptr,
+    {"min_size", mgs::param_type::real, "0", 0, mgs::unbounded, nullptr,
      "smallest hexahedron edge length, 0 for no limit"},
-    {"max_size", mgs::param_type::real, "0", 0, unbounded, nullptr,
+    {"max_size", mgs::param_type::real, "0", 0, mgs::unbounded, nullptr,
      "largest hexahedron edge length, 0 for no limit"},
 };
 

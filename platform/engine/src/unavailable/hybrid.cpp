@@ -3,20 +3,16 @@
 
 #include <meshgems/hybrid.h>
 
-#include <limits>
-
 namespace {
-
-constexpr double unbounded = std::numeric_limits<double>::infinity();
 
 constexpr mgs::param_spec hybrid_parameters[] = {
     {"verbose", mgs::param_type::integer, "3", 0, 10, nullptr,
      "amount of messages: 0 none, 10 every detail"},
     {"number_of_boundary_layers", mgs::param_type::integer, "0", 0, 1000, nullptr,
      "layers of prisms grown from the surface"},
-    {"boundary_layer_height", mgs::param_type::real, "0", 0, unbounded, nullptr,
+    {"boundary_layer_height", mgs::param_type::real, "0", 0, mgs::unbounded, nullptr,
      "height of the first layer, 0 to derive it from the surface mesh"},
-    {"boundary_layer_geometric_progression", mgs::param_type::real, "1", 0, unbounded, nullptr,
+    {"boundary_layer_geometric_progression", mgs::param_type::real, "1", 0, mgs::unbounded, nullptr,
      "ratio of the heights of two successive layers"},
     {"element_generation", mgs::param_type::choice, "tetra_dominant", 0, 0,
      "tetra_dominant|hexa_dominant", "kind of elements filling the volume beyond the layers"},
