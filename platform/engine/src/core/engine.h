@@ -222,7 +222,8 @@ struct session_head {
 };
 
 // The result meshes a session has lent and not yet been given back. A lent
-// mesh stays valid until it is regained or its context is deleted.
+// mesh stays valid until it is regained or its context is deleted. Sessions
+// hold it inside their lent_result (core/lent_result.h).
 class lent_meshes {
  public:
   // Records m (made on the session's context) as lent; returns it. Until it
