@@ -10,6 +10,7 @@
 #ifndef MGS_CORE_SESSION_FRAME_H
 #define MGS_CORE_SESSION_FRAME_H
 
+#include <cstdint>
 #include <memory>
 
 #include "core/engine.h"
