@@ -13,12 +13,18 @@ file(GLOB _engine_libraries "${_engine_prefix}/lib/libmeshgems*.so" "${_engine_p
 if(NOT _engine_libraries)
   message(FATAL_ERROR "OSTREL_ENGINE=${_engine_prefix}: no libmeshgems*.so in lib/ or lib64/")
 endif()
+# By name, as the pkg-config file and the replay tool link them.
+set(OSTREL_ENGINE_LIBRARIES "")
+foreach(_library IN LISTS _engine_libraries)
+  get_filename_component(_name "${_library}" NAME_WE)
+  string(REGEX REPLACE "^lib" "" _name "${_name}")
+  list(APPEND OSTREL_ENGINE_LIBRARIES ${_name})
+endforeach()
 
 add_library(ostrel_engine INTERFACE)
 add_library(Ostrel::engine ALIAS ostrel_engine)
 set_target_properties(ostrel_engine PROPERTIES EXPORT_NAME engine)
-target_include_directories(ostrel_engine INTERFACE
-  "${OSTREL_ENGINE_INCLUDE_DIR}" "${OSTREL_ENGINE_INCLUDE_DIR}/meshgems")
+target_include_directories(ostrel_engine INTERFACE "${OSTREL_ENGINE_INCLUDE_DIR}")
 target_link_libraries(ostrel_engine INTERFACE ${_engine_libraries})
 install(TARGETS ostrel_engine EXPORT OstrelTargets)
 

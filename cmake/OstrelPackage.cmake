@@ -9,9 +9,10 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/OstrelConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/OstrelConfig.cmake ${PROJECT_BINARY_DIR}/OstrelConfigVersion.cmake
   DESTINATION ${OSTREL_CMAKE_DIR})
-if(EXISTS ${PROJECT_SOURCE_DIR}/cmake/OstrelReplay.cmake)
-  install(FILES ${PROJECT_SOURCE_DIR}/cmake/OstrelReplay.cmake DESTINATION ${OSTREL_CMAKE_DIR})
-endif()
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/OstrelReplay.cmake DESTINATION ${OSTREL_CMAKE_DIR})
 
+# The pkg-config file links the engine libraries by name.
+list(TRANSFORM OSTREL_ENGINE_LIBRARIES PREPEND "-l" OUTPUT_VARIABLE _pc_engine_libraries)
+list(JOIN _pc_engine_libraries " " OSTREL_PC_ENGINE_LIBS)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/ostrel.pc.in ${PROJECT_BINARY_DIR}/ostrel.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/ostrel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs a tiny consumer of an installed Ostrel package, once through
-# find_package(Ostrel) and once through pkg-config.
+# find_package(Ostrel) and once through pkg-config, and checks that neither
+# way puts the engine's bare header names (mesh.h) on the include path.
 # Usage: tests/install/check_installed_package.sh PREFIX
 set -euo pipefail
 prefix=$(cd "$1" && pwd)
@@ -16,4 +17,10 @@ export PKG_CONFIG_PATH="$prefix/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PAT
 # shellcheck disable=SC2046
 c++ -std=c++17 "$here/consumer/main.cpp" -o "$work/pkgconfig_consumer" $(pkg-config --cflags --libs ostrel)
 "$work/pkgconfig_consumer"
+printf '#include "mesh.h"\n' >"$work/bare_header.cpp"
+# shellcheck disable=SC2046
+if c++ -std=c++17 -fsyntax-only $(pkg-config --cflags ostrel) "$work/bare_header.cpp" 2>/dev/null; then
+  echo "pkg-config --cflags ostrel puts the engine's bare mesh.h on the include path" >&2
+  exit 1
+fi
 echo "installed package: find_package and pkg-config consumers passed"

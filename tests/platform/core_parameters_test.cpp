@@ -82,10 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "0..10, not \"\""},
         parameter_case{"hexa", "min_size", "-1", bad_parameter,
                        "meshgems_hexa_set_param: parameter \"min_size\" takes a real number in "
-                       "0..inf, not \"-1\""},
+                       "0..no limit, not \"-1\""},
         parameter_case{"hexa", "min_size", "nan", bad_parameter,
                        "meshgems_hexa_set_param: parameter \"min_size\" takes a real number in "
-                       "0..inf, not \"nan\""},
+                       "0..no limit, not \"nan\""},
         parameter_case{"hybrid", "element_generation", "hexa_dominant", 0, ""},
         parameter_case{"hybrid", "element_generation", "hexa", bad_parameter,
                        "meshgems_hybrid_set_param: parameter \"element_generation\" takes one "
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "takes one of yes|no|true|false|1|0|on|off, not \"maybe\""},
         parameter_case{"cadsurf", "gradation", "0.5", bad_parameter,
                        "meshgems_cadsurf_set_param: parameter \"gradation\" takes a real number "
-                       "in 1..inf, not \"0.5\""},
+                       "in 1..no limit, not \"0.5\""},
         parameter_case{"cadsurf", nullptr, "1", -1002,
                        "meshgems_cadsurf_set_param: the parameter name and value must not be "
                        "NULL"}));

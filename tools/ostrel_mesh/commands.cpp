@@ -16,7 +16,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 #include "mesh_files.h"
@@ -60,17 +59,6 @@ std::string known_meshers() {
   for (const mesher_name& m : mesher_names())
     list += (list.empty() ? "" : ", ") + std::string(m.command);
   return list;
-}
-
-// The engine writes an unbounded range as "min..1e+300" or so: shown as "min..".
-std::string readable_range(const std::string& range) {
-  const std::size_t dots = range.find("..");
-  if (dots == std::string::npos) return range;
-  const std::string upper = range.substr(dots + 2);
-  char* end = nullptr;
-  const double value = std::strtod(upper.c_str(), &end);
-  if (end != upper.c_str() && *end == '\0' && value >= 1e299) return range.substr(0, dots + 2);
-  return range;
 }
 
 std::pair<std::string, std::string> split_parameter(const std::string& text) {
@@ -175,10 +163,10 @@ int run_params(const std::string& mesher, bool json, const run_options& options)
                     {"default", text_of(default_value)},
                     {"range", text_of(range)},
                     {"help", text_of(help)}});
-    text += fmt::format(
-        "  {:<32} {:<7} default {}{}\n      {}\n", text_of(parameter), text_of(type),
-        text_of(default_value).empty() ? "(none)" : text_of(default_value),
-        text_of(range).empty() ? "" : "  range " + readable_range(text_of(range)), text_of(help));
+    text +=
+        fmt::format("  {:<32} {:<7} default {}{}\n      {}\n", text_of(parameter), text_of(type),
+                    text_of(default_value).empty() ? "(none)" : text_of(default_value),
+                    text_of(range).empty() ? "" : "  range " + text_of(range), text_of(help));
   }
   if (json) {
     std::printf("%s\n",

@@ -1,11 +1,10 @@
 // A host application in miniature, built against an installed package: it
-// installs a hook, makes a mesh, and reaches the engine headers both ways.
+// installs a hook, makes a mesh, and reaches the engine through its headers.
 #include <cstdio>
 #include <stdexcept>
 
 #include <ostrel/ostrel.h>
 
-#include "mesh.h"  // the engine header, as a replay program includes it
 #include <meshgems/mesh.h>
 
 namespace {

@@ -4,6 +4,8 @@
 #ifndef MESHGEMS_ENGINE_CONTROL_H
 #define MESHGEMS_ENGINE_CONTROL_H
 
+#include <meshgems/export.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -14,21 +16,22 @@ struct meshgems_context_t_;
  * functions return a negative status (posting an error message where they
  * have a context), creators return NULL; 0 cancels; negative for an unknown
  * name. */
-int ostrel_engine_fail_next(const char* function_name, int count);
+MESHGEMS_API int ostrel_engine_fail_next(const char* function_name, int count);
 /* Cancels injected failures and zeroes call counters. */
-void ostrel_engine_reset(void);
+MESHGEMS_API void ostrel_engine_reset(void);
 /* Calls since start or last reset; -1 if unknown. */
-long ostrel_engine_call_count(const char* function_name);
+MESHGEMS_API long ostrel_engine_call_count(const char* function_name);
 /* Live objects: "context", "mesh", "cad", "session", "sizemap", "message";
  * -1 if unknown kind. */
-long ostrel_engine_live_count(const char* kind);
+MESHGEMS_API long ostrel_engine_live_count(const char* kind);
 /* Delivers now through the context's message callback; its result, or
  * negative if none. */
-int ostrel_engine_send_message(struct meshgems_context_t_* context, int code,
-                               const char* description, const char* sender, int real_count,
-                               const double* reals, int integer_count, const int* integers);
+MESHGEMS_API int ostrel_engine_send_message(struct meshgems_context_t_* context, int code,
+                                            const char* description, const char* sender,
+                                            int real_count, const double* reals, int integer_count,
+                                            const int* integers);
 /* Polls the interrupt callback now; its result, or negative if none. */
-int ostrel_engine_poll_interrupt(struct meshgems_context_t_* context, int* answer);
+MESHGEMS_API int ostrel_engine_poll_interrupt(struct meshgems_context_t_* context, int* answer);
 
 #ifdef __cplusplus
 }

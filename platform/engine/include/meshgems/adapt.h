@@ -12,17 +12,20 @@ extern "C" {
 typedef struct meshgems_adapt_session_t_ meshgems_adapt_session_t;
 
 /* A session belongs to the context it is made on; NULL on failure. */
-meshgems_adapt_session_t* meshgems_adapt_session_new(meshgems_context_t* context);
-void meshgems_adapt_session_delete(meshgems_adapt_session_t* session);
+MESHGEMS_API meshgems_adapt_session_t* meshgems_adapt_session_new(meshgems_context_t* context);
+MESHGEMS_API void meshgems_adapt_session_delete(meshgems_adapt_session_t* session);
 /* Takes a private copy of the mesh. */
-int meshgems_adapt_set_surface_mesh(meshgems_adapt_session_t* session, meshgems_mesh_t* mesh);
+MESHGEMS_API int meshgems_adapt_set_surface_mesh(meshgems_adapt_session_t* session,
+                                                 meshgems_mesh_t* mesh);
 /* Parameters are named texts; an unknown name or a bad value gives a
  * negative status and a message naming what is accepted. */
-int meshgems_adapt_set_param(meshgems_adapt_session_t* session, const char* name, const char* value);
-int meshgems_adapt_compute(meshgems_adapt_session_t* session);
+MESHGEMS_API int meshgems_adapt_set_param(meshgems_adapt_session_t* session, const char* name,
+                                          const char* value);
+MESHGEMS_API int meshgems_adapt_compute(meshgems_adapt_session_t* session);
 /* Lends the result mesh: it stays the session's until it is regained. */
-int meshgems_adapt_get_mesh(meshgems_adapt_session_t* session, meshgems_mesh_t** mesh);
-int meshgems_adapt_regain_mesh(meshgems_adapt_session_t* session, meshgems_mesh_t* mesh);
+MESHGEMS_API int meshgems_adapt_get_mesh(meshgems_adapt_session_t* session, meshgems_mesh_t** mesh);
+MESHGEMS_API int meshgems_adapt_regain_mesh(meshgems_adapt_session_t* session,
+                                            meshgems_mesh_t* mesh);
 
 #ifdef __cplusplus
 }

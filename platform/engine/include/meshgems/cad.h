@@ -12,8 +12,8 @@ extern "C" {
 typedef struct meshgems_cad_t_ meshgems_cad_t;
 
 /* A CAD description belongs to its context and is freed with it. */
-meshgems_cad_t* meshgems_cad_new(meshgems_context_t* context);
-void meshgems_cad_delete(meshgems_cad_t* cad);
+MESHGEMS_API meshgems_cad_t* meshgems_cad_new(meshgems_context_t* context);
+MESHGEMS_API void meshgems_cad_delete(meshgems_cad_t* cad);
 
 #ifdef __cplusplus
 }

@@ -12,27 +12,31 @@ extern "C" {
 typedef struct meshgems_cleaner_session_t_ meshgems_cleaner_session_t;
 
 /* A session belongs to the context it is made on; NULL on failure. */
-meshgems_cleaner_session_t* meshgems_cleaner_session_new(meshgems_context_t* context);
-void meshgems_cleaner_session_delete(meshgems_cleaner_session_t* session);
+MESHGEMS_API meshgems_cleaner_session_t* meshgems_cleaner_session_new(meshgems_context_t* context);
+MESHGEMS_API void meshgems_cleaner_session_delete(meshgems_cleaner_session_t* session);
 /* Takes a private copy of the mesh. */
-int meshgems_cleaner_set_surface_mesh(meshgems_cleaner_session_t* session, meshgems_mesh_t* mesh);
+MESHGEMS_API int meshgems_cleaner_set_surface_mesh(meshgems_cleaner_session_t* session,
+                                                   meshgems_mesh_t* mesh);
 /* Parameters are named texts; an unknown name or a bad value gives a
  * negative status and a message naming what is accepted. */
-int meshgems_cleaner_set_param(meshgems_cleaner_session_t* session, const char* name, const char* value);
+MESHGEMS_API int meshgems_cleaner_set_param(meshgems_cleaner_session_t* session, const char* name,
+                                            const char* value);
 /* Fills the defect lists from the session's surface; thresholds come from
  * the parameters. Sends a summary message; polls the interrupt callback. */
-int meshgems_cleaner_check(meshgems_cleaner_session_t* session);
+MESHGEMS_API int meshgems_cleaner_check(meshgems_cleaner_session_t* session);
 /* Repairs the session's surface: merges vertices closer than
  * resolution_length, removes triangles left with a repeated corner and (by
  * default) triangles repeating another, removes unused vertices, and orients
  * each connected component consistently (closed ones outward); tags follow
  * their elements. Then checks the repaired surface, which later checks and
  * fixes start from. A stop or a failure changes nothing. */
-int meshgems_cleaner_fix(meshgems_cleaner_session_t* session);
+MESHGEMS_API int meshgems_cleaner_fix(meshgems_cleaner_session_t* session);
 /* Lends the surface repaired by the last fix: it stays the session's until
  * it is regained. Fails when no fix has succeeded since it was regained. */
-int meshgems_cleaner_get_mesh(meshgems_cleaner_session_t* session, meshgems_mesh_t** mesh);
-int meshgems_cleaner_regain_mesh(meshgems_cleaner_session_t* session, meshgems_mesh_t* mesh);
+MESHGEMS_API int meshgems_cleaner_get_mesh(meshgems_cleaner_session_t* session,
+                                           meshgems_mesh_t** mesh);
+MESHGEMS_API int meshgems_cleaner_regain_mesh(meshgems_cleaner_session_t* session,
+                                              meshgems_mesh_t* mesh);
 /* Defect lists found by the last check or fix (empty before any), read by
  * 1-based position i. Entries are 1-based element numbers:
  *   SmallTri, BadShape  one triangle per entry;
@@ -45,24 +49,40 @@ int meshgems_cleaner_regain_mesh(meshgems_cleaner_session_t* session, meshgems_m
  *   PointFixable  the vertices a fix merges into a lower-numbered vertex;
  *   Inter_1d  pairs of crossing edge elements; its count is in pairs.
  * A position outside the list gives a negative status. */
-int meshgems_cleaner_mesh_get_SmallTri_count(meshgems_cleaner_session_t* session, int* count);
-int meshgems_cleaner_mesh_get_SmallTri(meshgems_cleaner_session_t* session, int i, int* entry);
-int meshgems_cleaner_mesh_get_BadShape_count(meshgems_cleaner_session_t* session, int* count);
-int meshgems_cleaner_mesh_get_BadShape(meshgems_cleaner_session_t* session, int i, int* entry);
-int meshgems_cleaner_mesh_get_Overlap_count(meshgems_cleaner_session_t* session, int* count);
-int meshgems_cleaner_mesh_get_Overlap(meshgems_cleaner_session_t* session, int i, int* entry);
-int meshgems_cleaner_mesh_get_FreeEdge_count(meshgems_cleaner_session_t* session, int* count);
-int meshgems_cleaner_mesh_get_FreeEdge(meshgems_cleaner_session_t* session, int i, int* entry);
-int meshgems_cleaner_mesh_get_Inter_count(meshgems_cleaner_session_t* session, int* count);
-int meshgems_cleaner_mesh_get_Inter(meshgems_cleaner_session_t* session, int i, int* entry);
-int meshgems_cleaner_mesh_get_NearTri_count(meshgems_cleaner_session_t* session, int* count);
-int meshgems_cleaner_mesh_get_NearTri(meshgems_cleaner_session_t* session, int i, int* entry);
-int meshgems_cleaner_mesh_get_PointFixable_count(meshgems_cleaner_session_t* session, int* count);
+MESHGEMS_API int meshgems_cleaner_mesh_get_SmallTri_count(meshgems_cleaner_session_t* session,
+                                                          int* count);
+MESHGEMS_API int meshgems_cleaner_mesh_get_SmallTri(meshgems_cleaner_session_t* session, int i,
+                                                    int* entry);
+MESHGEMS_API int meshgems_cleaner_mesh_get_BadShape_count(meshgems_cleaner_session_t* session,
+                                                          int* count);
+MESHGEMS_API int meshgems_cleaner_mesh_get_BadShape(meshgems_cleaner_session_t* session, int i,
+                                                    int* entry);
+MESHGEMS_API int meshgems_cleaner_mesh_get_Overlap_count(meshgems_cleaner_session_t* session,
+                                                         int* count);
+MESHGEMS_API int meshgems_cleaner_mesh_get_Overlap(meshgems_cleaner_session_t* session, int i,
+                                                   int* entry);
+MESHGEMS_API int meshgems_cleaner_mesh_get_FreeEdge_count(meshgems_cleaner_session_t* session,
+                                                          int* count);
+MESHGEMS_API int meshgems_cleaner_mesh_get_FreeEdge(meshgems_cleaner_session_t* session, int i,
+                                                    int* entry);
+MESHGEMS_API int meshgems_cleaner_mesh_get_Inter_count(meshgems_cleaner_session_t* session,
+                                                       int* count);
+MESHGEMS_API int meshgems_cleaner_mesh_get_Inter(meshgems_cleaner_session_t* session, int i,
+                                                 int* entry);
+MESHGEMS_API int meshgems_cleaner_mesh_get_NearTri_count(meshgems_cleaner_session_t* session,
+                                                         int* count);
+MESHGEMS_API int meshgems_cleaner_mesh_get_NearTri(meshgems_cleaner_session_t* session, int i,
+                                                   int* entry);
+MESHGEMS_API int meshgems_cleaner_mesh_get_PointFixable_count(meshgems_cleaner_session_t* session,
+                                                              int* count);
 /* Writes the first n fixable point indices to points. */
-int meshgems_cleaner_mesh_get_PointFixable_array(meshgems_cleaner_session_t* session, int n, int* points);
-int meshgems_cleaner_mesh_get_Inter_1d_count(meshgems_cleaner_session_t* session, int* count);
+MESHGEMS_API int meshgems_cleaner_mesh_get_PointFixable_array(meshgems_cleaner_session_t* session,
+                                                              int n, int* points);
+MESHGEMS_API int meshgems_cleaner_mesh_get_Inter_1d_count(meshgems_cleaner_session_t* session,
+                                                          int* count);
 /* Writes the two intersecting edges of entry i to edges[0..1]. */
-int meshgems_cleaner_mesh_get_Inter_1d(meshgems_cleaner_session_t* session, int i, int* edges);
+MESHGEMS_API int meshgems_cleaner_mesh_get_Inter_1d(meshgems_cleaner_session_t* session, int i,
+                                                    int* edges);
 
 #ifdef __cplusplus
 }

@@ -4,6 +4,8 @@
 #ifndef MESHGEMS_CONTEXT_H
 #define MESHGEMS_CONTEXT_H
 
+#include "export.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -23,27 +25,29 @@ typedef int (*meshgems_message_callback_t)(meshgems_message_t* message, void* us
 typedef int (*meshgems_interrupt_callback_t)(int* interrupt_status, void* user_data);
 
 /* Returns a new context, or NULL on failure. */
-meshgems_context_t* meshgems_context_new(void);
+MESHGEMS_API meshgems_context_t* meshgems_context_new(void);
 /* Deletes the context and every object that still belongs to it. NULL is ignored. */
-void meshgems_context_delete(meshgems_context_t* context);
+MESHGEMS_API void meshgems_context_delete(meshgems_context_t* context);
 
-int meshgems_context_set_message_callback(meshgems_context_t* context,
-                                          meshgems_message_callback_t callback, void* user_data);
-int meshgems_context_set_interrupt_callback(meshgems_context_t* context,
-                                            meshgems_interrupt_callback_t callback,
-                                            void* user_data);
+MESHGEMS_API int meshgems_context_set_message_callback(meshgems_context_t* context,
+                                                       meshgems_message_callback_t callback,
+                                                       void* user_data);
+MESHGEMS_API int meshgems_context_set_interrupt_callback(meshgems_context_t* context,
+                                                         meshgems_interrupt_callback_t callback,
+                                                         void* user_data);
 
 /* Message accessors. Texts stay owned by the message. Data items are
  * numbered from 1; get_*_data copies items first..last (inclusive) into data. */
-int meshgems_message_get_code(meshgems_message_t* message, int* code);
-int meshgems_message_get_description(meshgems_message_t* message, const char** description);
-int meshgems_message_get_sender(meshgems_message_t* message, const char** sender);
-int meshgems_message_get_integer_data_count(meshgems_message_t* message, int* count);
-int meshgems_message_get_integer_data(meshgems_message_t* message, int first, int last,
-                                      int* data);
-int meshgems_message_get_real_data_count(meshgems_message_t* message, int* count);
-int meshgems_message_get_real_data(meshgems_message_t* message, int first, int last,
-                                   double* data);
+MESHGEMS_API int meshgems_message_get_code(meshgems_message_t* message, int* code);
+MESHGEMS_API int meshgems_message_get_description(meshgems_message_t* message,
+                                                  const char** description);
+MESHGEMS_API int meshgems_message_get_sender(meshgems_message_t* message, const char** sender);
+MESHGEMS_API int meshgems_message_get_integer_data_count(meshgems_message_t* message, int* count);
+MESHGEMS_API int meshgems_message_get_integer_data(meshgems_message_t* message, int first, int last,
+                                                   int* data);
+MESHGEMS_API int meshgems_message_get_real_data_count(meshgems_message_t* message, int* count);
+MESHGEMS_API int meshgems_message_get_real_data(meshgems_message_t* message, int first, int last,
+                                                double* data);
 
 #ifdef __cplusplus
 }

@@ -8,6 +8,7 @@
 #define MESHGEMS_STATUS_ERROR (-1)
 
 #include "context.h"
+#include "export.h"
 #include "mesh.h"
 
 #endif

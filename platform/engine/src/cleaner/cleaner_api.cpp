@@ -2,7 +2,7 @@
 // defects and repairing it.
 #include "cleaner/defect_lists.h"
 #include "core/mesh_store.h"
-#include "core/session_support.h"
+#include "core/session_frame.h"
 
 #include <meshgems/cleaner.h>
 
@@ -13,13 +13,11 @@
 
 namespace {
 
-constexpr double unbounded = std::numeric_limits<double>::infinity();
-
 // The first three keep their places: hosts list parameters by position.
 constexpr mgs::param_spec cleaner_parameters[] = {
     {"verbose", mgs::param_type::integer, "3", 0, 10, nullptr,
      "amount of messages: 0 none, 10 every detail"},
-    {"resolution_length", mgs::param_type::real, "0", 0, unbounded, nullptr,
+    {"resolution_length", mgs::param_type::real, "0", 0, mgs::unbounded, nullptr,
      "distance below which two vertices are duplicates that fixing merges, 0 for a millionth "
      "of the bounding-box diagonal"},
     {"remove_duplicate_triangles", mgs::param_type::boolean, "yes", 0, 0, nullptr,
@@ -29,7 +27,7 @@ constexpr mgs::param_spec cleaner_parameters[] = {
     {"min_shape_quality", mgs::param_type::real, "0.01", 0, 1, nullptr,
      "shape quality (1 for an equilateral triangle, 0 for a flat one) below which a triangle is "
      "badly shaped"},
-    {"near_distance", mgs::param_type::real, "0", 0, unbounded, nullptr,
+    {"near_distance", mgs::param_type::real, "0", 0, mgs::unbounded, nullptr,
      "distance below which triangles without a common vertex are too near, 0 for a tenth of "
      "the shortest side of the two"},
 };
@@ -46,41 +44,25 @@ struct meshgems_cleaner_session_t_ {
   // of the input, replaced by the repaired surface after each fix. Owned.
   meshgems_mesh_t_* surface = nullptr;
   mgs::cleaner::defects found;  // of the last check or fix
-  // The latest repaired surface handed out, once lent in `lent`; owned
-  // until it is lent.
-  meshgems_mesh_t_* result = nullptr;
-  bool result_lent = false;
-  mgs::lent_meshes lent;
-
+  mgs::lent_result result;      // the latest repaired surface
   meshgems_cleaner_session_t_() = default;
   meshgems_cleaner_session_t_(const meshgems_cleaner_session_t_&) = delete;
   meshgems_cleaner_session_t_& operator=(const meshgems_cleaner_session_t_&) = delete;
-  ~meshgems_cleaner_session_t_() {
-    // Every mesh here lives on the context, which outlives the session.
-    lent.clear();
-    if (!result_lent) mgs::delete_mesh(result);
-    mgs::delete_mesh(surface);
-    base.header.kind = mgs::object_kind::none;
-  }
+  // The surface lives on the context, which outlives the session.
+  ~meshgems_cleaner_session_t_() { mgs::delete_mesh(surface); }
 };
 
 namespace {
 
 using session_t = meshgems_cleaner_session_t_;
 
-void destroy_session(void* object) noexcept {
-  mgs::count_destroyed(mgs::object_kind::session);
-  delete static_cast<session_t*>(object);
-}
-
-constexpr mgs::ownership session_ownership{mgs::object_kind::session, mgs::owner_rank::session,
-                                           &destroy_session};
-constexpr const char* refusal = "the handle is not a cleaner session";
+constexpr mgs::session_kind kind{mgs::mesher_id::cleaner, "the handle is not a cleaner session",
+                                 "the handle is not a cleaner session", "the context is NULL",
+                                 "the mesh pointer is NULL"};
 
 template <class Body>
 int with_cleaner(session_t* session, const char* function, Body&& body) noexcept {
-  return mgs::with_session(session, function, mgs::mesher_id::cleaner, refusal,
-                           [&](meshgems_context_t_* context) { return body(*session, context); });
+  return mgs::session_call<session_t>(session, function, kind, body);
 }
 
 // A vertex number out of range would make every check read out of bounds:
@@ -160,19 +142,12 @@ int entries_of(session_t* session, const char* function,
 }  // namespace
 
 extern "C" meshgems_cleaner_session_t* meshgems_cleaner_session_new(meshgems_context_t* context) {
-  return mgs::create_on_context<session_t>(
-      context, "meshgems_cleaner_session_new", session_ownership,
-      [&] {
-        auto session = std::make_unique<session_t>();
-        session->base = mgs::new_session_head(context, mgs::mesher_id::cleaner);
-        return session;
-      },
-      "the context is NULL");
+  return mgs::new_session<session_t>(context, "meshgems_cleaner_session_new", kind,
+                                     [] { return std::make_unique<session_t>(); });
 }
 
 extern "C" void meshgems_cleaner_session_delete(meshgems_cleaner_session_t* session) {
-  mgs::delete_owned(session, "meshgems_cleaner_session_delete", session_ownership,
-                    static_cast<std::uint32_t>(mgs::mesher_id::cleaner));
+  mgs::delete_session<session_t>(session, "meshgems_cleaner_session_delete", kind);
 }
 
 extern "C" int meshgems_cleaner_set_surface_mesh(meshgems_cleaner_session_t* session,
@@ -199,10 +174,8 @@ extern "C" int meshgems_cleaner_set_surface_mesh(meshgems_cleaner_session_t* ses
 
 extern "C" int meshgems_cleaner_set_param(meshgems_cleaner_session_t* session, const char* name,
                                           const char* value) {
-  constexpr const char* fn = "meshgems_cleaner_set_param";
-  return with_cleaner(session, fn, [&](session_t& s, meshgems_context_t_* context) {
-    return mgs::set_param(context, fn, s.params, name, value);
-  });
+  return mgs::session_set_param<session_t>(session, "meshgems_cleaner_set_param", kind, name,
+                                           value);
 }
 
 extern "C" int meshgems_cleaner_check(meshgems_cleaner_session_t* session) {
@@ -255,11 +228,7 @@ extern "C" int meshgems_cleaner_fix(meshgems_cleaner_session_t* session) {
     mgs::delete_mesh(s.surface);
     s.surface = repaired;
     s.found = std::move(found);
-    // A result never lent is replaced; a lent one stays valid until it is
-    // given back.
-    if (!s.result_lent) mgs::delete_mesh(s.result);
-    s.result = result;
-    s.result_lent = false;
+    s.result.replace(result);
     report(context, fn, s.params, done + "; left: " + s.found.summary());
     return 0;
   });
@@ -267,35 +236,15 @@ extern "C" int meshgems_cleaner_fix(meshgems_cleaner_session_t* session) {
 
 extern "C" int meshgems_cleaner_get_mesh(meshgems_cleaner_session_t* session,
                                          meshgems_mesh_t** mesh) {
-  constexpr const char* fn = "meshgems_cleaner_get_mesh";
-  return with_cleaner(session, fn, [&](session_t& s, meshgems_context_t_* context) {
-    if (mesh == nullptr)
-      return mgs::fail(context, mgs::code::bad_argument, fn, "the mesh pointer is NULL");
-    *mesh = nullptr;
-    if (s.result == nullptr)
-      return mgs::fail(context, mgs::code::no_result, fn,
-                       "there is no repaired mesh to lend: meshgems_cleaner_fix has not succeeded "
-                       "since the last one was given back");
-    if (!s.result_lent) {
-      s.lent.lend(s.result);
-      s.result_lent = true;
-    }
-    *mesh = s.result;
-    return 0;
-  });
+  return mgs::session_get_mesh<session_t>(
+      session, "meshgems_cleaner_get_mesh", kind, mesh,
+      "there is no repaired mesh to lend: meshgems_cleaner_fix has not succeeded since the last "
+      "one was given back");
 }
 
 extern "C" int meshgems_cleaner_regain_mesh(meshgems_cleaner_session_t* session,
                                             meshgems_mesh_t* mesh) {
-  constexpr const char* fn = "meshgems_cleaner_regain_mesh";
-  return with_cleaner(session, fn, [&](session_t& s, meshgems_context_t_* context) {
-    const int status = s.lent.regain(context, fn, mesh);
-    if (status >= 0 && mesh != nullptr && mesh == s.result) {
-      s.result = nullptr;
-      s.result_lent = false;
-    }
-    return status;
-  });
+  return mgs::session_regain_mesh<session_t>(session, "meshgems_cleaner_regain_mesh", kind, mesh);
 }
 
 #define MGS_CLEANER_LIST(kind, member)                                                         \

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -134,7 +135,8 @@ T* guarded_create(meshgems_context_t_* context, const char* function, Body&& bod
 // poll() is cheap enough to call every few thousand elements.
 class run_monitor {
  public:
-  run_monitor(meshgems_context_t_* context, const char* sender) noexcept;
+  run_monitor(meshgems_context_t_* context, const char* sender) noexcept
+      : context_(context), sender_(sender != nullptr ? sender : "") {}
   bool progress(double percent) noexcept;
   bool poll() noexcept;
   bool stopped() const noexcept { return stopped_; }
@@ -156,6 +158,13 @@ struct run_interrupted {};
 // ---- Parameters ---------------------------------------------------------
 enum class param_type { integer, real, boolean, choice, text };
 
+// The bound of a range that has none, printed as "no limit".
+inline constexpr double unbounded = std::numeric_limits<double>::infinity();
+
+// "min..max" as a user would type it: integral bounds without a fraction,
+// an unbounded side as "no limit".
+std::string range_text(double min, double max);
+
 // One declared parameter. Numbers are checked against [min, max]; a boolean
 // accepts yes/no/true/false/1/0/on/off; a choice accepts one of `choices`
 // ("a|b|c").
@@ -172,12 +181,16 @@ struct param_spec {
 // The parameter values of one session, validated against its mesher's table.
 class param_table {
  public:
-  param_table(const param_spec* specs, std::size_t count);
+  // Every parameter starts at its default.
+  param_table(const param_spec* specs, std::size_t count) : specs_(specs), count_(count) {
+    values_.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+      values_.emplace_back(specs[i].default_value != nullptr ? specs[i].default_value : "");
+  }
   // Validates and stores; an unknown name or a bad value sends an error
   // message naming the parameter and what is accepted, and returns
   // code::bad_parameter.
-  int set(meshgems_context_t_* context, const char* sender, const char* name,
-          const char* value);
+  int set(meshgems_context_t_* context, const char* sender, const char* name, const char* value);
   long long get_int(const char* name) const;
   double get_real(const char* name) const;
   bool get_bool(const char* name) const;
@@ -209,7 +222,8 @@ struct session_head {
 };
 
 // The result meshes a session has lent and not yet been given back. A lent
-// mesh stays valid until it is regained or its context is deleted.
+// mesh stays valid until it is regained or its context is deleted. Sessions
+// hold it inside their lent_result (core/lent_result.h).
 class lent_meshes {
  public:
   // Records m (made on the session's context) as lent; returns it. Until it

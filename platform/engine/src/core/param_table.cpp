@@ -15,10 +15,9 @@ namespace {
 
 constexpr const char* boolean_words = "yes|no|true|false|1|0|on|off";
 
-// A bound as a user would type it: integral values without a fraction.
 std::string bound_text(double value) {
   char buffer[64];
-  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  if (std::isinf(value)) return "no limit";
   if (std::fabs(value) < 1e15 && value == std::floor(value)) {
     std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(value));
   } else {
@@ -72,13 +71,7 @@ std::string quoted(const char* text) { return std::string("\"") + text + "\""; }
 
 }  // namespace
 
-param_table::param_table(const param_spec* specs, std::size_t count)
-    : specs_(specs), count_(count) {
-  values_.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    values_.emplace_back(specs[i].default_value != nullptr ? specs[i].default_value : "");
-  }
-}
+std::string range_text(double min, double max) { return bound_text(min) + ".." + bound_text(max); }
 
 int param_table::set(meshgems_context_t_* context, const char* sender, const char* name,
                      const char* value) {
@@ -101,7 +94,7 @@ int param_table::set(meshgems_context_t_* context, const char* sender, const cha
                     (accepted.empty() ? std::string("none") : accepted));
   }
   const param_spec& spec = specs_[index];
-  const std::string range = bound_text(spec.min) + ".." + bound_text(spec.max);
+  const std::string range = range_text(spec.min, spec.max);
   std::string expected;
   switch (spec.type) {
     case param_type::integer: {

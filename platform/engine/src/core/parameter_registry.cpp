@@ -3,8 +3,6 @@
 
 #include <meshgems/parameters.h>
 
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -37,17 +35,6 @@ registered_table* find_table(const char* mesher) noexcept {
   return nullptr;
 }
 
-std::string number_text(double value) {
-  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-  char buffer[64];
-  if (std::fabs(value) < 1e15 && value == std::floor(value)) {
-    std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(value));
-  } else {
-    std::snprintf(buffer, sizeof buffer, "%.17g", value);
-  }
-  return buffer;
-}
-
 const char* type_text(param_type type) noexcept {
   switch (type) {
     case param_type::integer:
@@ -64,11 +51,11 @@ const char* type_text(param_type type) noexcept {
   return "text";
 }
 
-std::string range_text(const param_spec& spec) {
+std::string spec_range_text(const param_spec& spec) {
   switch (spec.type) {
     case param_type::integer:
     case param_type::real:
-      return number_text(spec.min) + ".." + number_text(spec.max);
+      return mgs::range_text(spec.min, spec.max);
     case param_type::choice:
       return spec.choices != nullptr ? spec.choices : "";
     case param_type::boolean:
@@ -112,7 +99,8 @@ extern "C" int meshgems_parameters_describe(const char* mesher, int index, const
     const std::lock_guard<std::mutex> lock(mgs::ranges_mutex);
     if (table->ranges == nullptr) {
       auto ranges = std::make_unique<std::string[]>(table->count);
-      for (std::size_t i = 0; i < table->count; ++i) ranges[i] = mgs::range_text(table->specs[i]);
+      for (std::size_t i = 0; i < table->count; ++i)
+        ranges[i] = mgs::spec_range_text(table->specs[i]);
       table->ranges = ranges.release();  // kept until the process ends
     }
     range_pointer = table->ranges[index - 1].c_str();

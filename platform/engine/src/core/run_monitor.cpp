@@ -4,9 +4,6 @@
 
 namespace mgs {
 
-run_monitor::run_monitor(meshgems_context_t_* context, const char* sender) noexcept
-    : context_(context), sender_(sender != nullptr ? sender : "") {}
-
 bool run_monitor::progress(double percent) noexcept {
   if (stopped_) return false;
   try {

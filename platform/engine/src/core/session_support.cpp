@@ -40,12 +40,4 @@ bool open_session(const void* handle, const char* function, mesher_id id, const 
   return true;
 }
 
-int set_param(meshgems_context_t_* context, const char* function, param_table& params,
-              const char* name, const char* value) {
-  if (name == nullptr || value == nullptr)
-    return fail(context, code::bad_argument, function,
-                "the parameter name and value must not be null");
-  return params.set(context, function, name, value);
-}
-
 }  // namespace mgs

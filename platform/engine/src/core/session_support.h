@@ -69,23 +69,6 @@ void delete_owned(void* handle, const char* function, const ownership& owned,
 bool open_session(const void* handle, const char* function, mesher_id id, const char* null_text,
                   const char* other_text, int& status) noexcept;
 
-// A session's status function: open_session, then `body(context)` under the
-// guard, with the session's context. Session is a mesher's session struct,
-// whose first member is its session_head `base`.
-template <class Session, class Body>
-int with_session(Session* session, const char* function, mesher_id id, const char* refusal,
-                 Body&& body) noexcept {
-  int status = 0;
-  if (!open_session(session, function, id, refusal, refusal, status)) return status;
-  meshgems_context_t_* context = session->base.context;
-  return guarded(context, function, [&] { return body(context); });
-}
-
-// Sets one of a session's parameters; null texts are refused with a message
-// of their own before the table sees them.
-int set_param(meshgems_context_t_* context, const char* function, param_table& params,
-              const char* name, const char* value);
-
 }  // namespace mgs
 
 #endif

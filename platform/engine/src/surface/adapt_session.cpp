@@ -18,8 +18,6 @@ namespace mgs {
 namespace surface {
 namespace {
 
-constexpr double unbounded = 1e300;
-
 constexpr param_spec adapt_params[] = {
     {"target_size", param_type::real, "0", 0, unbounded, "",
      "Target edge length, in the mesh's units; 0 uses relative_target_size or, when that is 0 "
@@ -52,8 +50,9 @@ std::string number(double x) {
 }
 
 struct adapt_mesher {
-  static constexpr mesher_id id = mesher_id::adapt;
-  static constexpr const char* kind = "an adapt session";
+  static constexpr session_kind kind{mesher_id::adapt, "the handle is not an adapt session",
+                                     "the handle is not an adapt session",
+                                     "the handle is not a context", "the output pointer is null"};
   static constexpr const char* session_new_name = "meshgems_adapt_session_new";
   static constexpr const char* session_delete_name = "meshgems_adapt_session_delete";
   static constexpr const char* set_surface_mesh_name = "meshgems_adapt_set_surface_mesh";
@@ -61,6 +60,9 @@ struct adapt_mesher {
   static constexpr const char* compute_name = "meshgems_adapt_compute";
   static constexpr const char* get_mesh_name = "meshgems_adapt_get_mesh";
   static constexpr const char* regain_mesh_name = "meshgems_adapt_regain_mesh";
+  static constexpr const char* no_result =
+      "there is no result to lend: meshgems_adapt_compute has not succeeded since the last "
+      "result was given back";
 
   static surface_data run(const surface_data& input, const param_table& params,
                           run_monitor& monitor, std::string& report) {
@@ -139,6 +141,7 @@ struct adapt_mesher {
 struct meshgems_adapt_session_t_ {
   mgs::session_head base;
   mgs::surface::session_core core{mgs::surface::adapt_params, mgs::surface::adapt_param_count};
+  mgs::lent_result result;
 };
 
 namespace {

@@ -40,8 +40,9 @@ std::string number(double x) {
 }
 
 struct surfopt_mesher {
-  static constexpr mesher_id id = mesher_id::surfopt;
-  static constexpr const char* kind = "a surfopt session";
+  static constexpr session_kind kind{mesher_id::surfopt, "the handle is not a surfopt session",
+                                     "the handle is not a surfopt session",
+                                     "the handle is not a context", "the output pointer is null"};
   static constexpr const char* session_new_name = "meshgems_surfopt_session_new";
   static constexpr const char* session_delete_name = "meshgems_surfopt_session_delete";
   static constexpr const char* set_surface_mesh_name = "meshgems_surfopt_set_surface_mesh";
@@ -49,6 +50,9 @@ struct surfopt_mesher {
   static constexpr const char* compute_name = "meshgems_surfopt_compute";
   static constexpr const char* get_mesh_name = "meshgems_surfopt_get_mesh";
   static constexpr const char* regain_mesh_name = "meshgems_surfopt_regain_mesh";
+  static constexpr const char* no_result =
+      "there is no result to lend: meshgems_surfopt_compute has not succeeded since the last "
+      "result was given back";
 
   static surface_data run(const surface_data& input, const param_table& params,
                           run_monitor& monitor, std::string& report) {
@@ -92,6 +96,7 @@ struct surfopt_mesher {
 struct meshgems_surfopt_session_t_ {
   mgs::session_head base;
   mgs::surface::session_core core{mgs::surface::surfopt_params, mgs::surface::surfopt_param_count};
+  mgs::lent_result result;
 };
 
 namespace {

@@ -1,39 +1,25 @@
-// The tetrahedral mesher's C functions: handle checks, call accounting and
-// the guard that keeps every exception inside the engine.
+// The tetrahedral mesher's C functions, on the engine's session frame.
 #include "tetra/tetra_session.h"
 
-#include "core/session_support.h"
+#include "core/session_frame.h"
 
 #include <meshgems/tetra.h>
 
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <utility>
 
 namespace {
 
 using session_t = meshgems_tetra_session_t_;
 
-// Frees a session and the meshes it lent that were not given back; its
-// context has forgotten it already, or is deleting it.
-void destroy_session(void* object) noexcept {
-  auto* s = static_cast<session_t*>(object);
-  s->lent.clear();
-  s->base.header.kind = mgs::object_kind::none;
-  mgs::count_destroyed(mgs::object_kind::session);
-  delete s;
-}
+constexpr mgs::session_kind kind{mgs::mesher_id::tetra, "the handle is not a tetra session",
+                                 "the handle is not a tetra session", mgs::not_a_context,
+                                 "the output pointer is null"};
 
-constexpr mgs::ownership session_ownership{mgs::object_kind::session, mgs::owner_rank::session,
-                                           &destroy_session};
-
-// The common frame of the session's status functions: call accounting,
-// handle check, injected failure, guard.
 template <class Body>
 int with_session(const char* function, session_t* s, Body&& body) noexcept {
-  return mgs::with_session(s, function, mgs::mesher_id::tetra, "the handle is not a tetra session",
-                           std::forward<Body>(body));
+  return mgs::session_call<session_t>(
+      s, function, kind, [&](session_t&, meshgems_context_t_* context) { return body(context); });
 }
 
 template <class Step>
@@ -58,13 +44,12 @@ meshgems_tetra_session_t_::meshgems_tetra_session_t_(meshgems_context_t_* contex
 extern "C" {
 
 meshgems_tetra_session_t* meshgems_tetra_session_new(meshgems_context_t* context) {
-  return mgs::create_on_context<session_t>(context, "meshgems_tetra_session_new", session_ownership,
-                                           [&] { return std::make_unique<session_t>(context); });
+  return mgs::new_session<session_t>(context, "meshgems_tetra_session_new", kind,
+                                     [&] { return std::make_unique<session_t>(context); });
 }
 
 void meshgems_tetra_session_delete(meshgems_tetra_session_t* session) {
-  mgs::delete_owned(session, "meshgems_tetra_session_delete", session_ownership,
-                    static_cast<std::uint32_t>(mgs::mesher_id::tetra));
+  mgs::delete_session<session_t>(session, "meshgems_tetra_session_delete", kind);
 }
 
 int meshgems_tetra_set_surface_mesh(meshgems_tetra_session_t* session, meshgems_mesh_t* mesh) {
@@ -82,10 +67,7 @@ int meshgems_tetra_set_surface_mesh(meshgems_tetra_session_t* session, meshgems_
 
 int meshgems_tetra_set_param(meshgems_tetra_session_t* session, const char* name,
                              const char* value) {
-  static const char* const function = "meshgems_tetra_set_param";
-  return with_session(function, session, [&](meshgems_context_t_* context) {
-    return mgs::set_param(context, function, session->params, name, value);
-  });
+  return mgs::session_set_param<session_t>(session, "meshgems_tetra_set_param", kind, name, value);
 }
 
 int meshgems_tetra_compute_mesh(meshgems_tetra_session_t* session) {
@@ -150,22 +132,13 @@ int meshgems_tetra_get_mesh(meshgems_tetra_session_t* session, meshgems_mesh_t**
       return mgs::fail(
           context, mgs::code::no_result, function,
           "no volume mesh yet: run meshgems_tetra_compute_mesh or a meshing step first");
-    meshgems_mesh_t_* result = mgs::tetra::make_result(*session);
-    try {
-      *mesh = session->lent.lend(result);
-    } catch (...) {
-      mgs::delete_mesh(result);
-      throw;
-    }
+    *mesh = session->result.lend_new(mgs::tetra::make_result(*session));
     return 0;
   });
 }
 
 int meshgems_tetra_regain_mesh(meshgems_tetra_session_t* session, meshgems_mesh_t* mesh) {
-  static const char* const function = "meshgems_tetra_regain_mesh";
-  return with_session(function, session, [&](meshgems_context_t_* context) {
-    return session->lent.regain(context, function, mesh);
-  });
+  return mgs::session_regain_mesh<session_t>(session, "meshgems_tetra_regain_mesh", kind, mesh);
 }
 
 int meshgems_tetra_set_volume_mesh(meshgems_tetra_session_t* session, meshgems_mesh_t* mesh) {

@@ -7,8 +7,6 @@ namespace mgs {
 namespace tetra {
 namespace {
 
-constexpr double unbounded = 1e300;
-
 const param_spec specs[] = {
     {"verbosity", param_type::integer, "1", 0, 10, nullptr,
      "0: errors only; 1: a summary of each step; 2: TetGen's statistics; 3 and more: TetGen's "

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "core/lent_result.h"
 #include "core/mesh_store.h"
 
 namespace mgs {
@@ -61,7 +62,9 @@ struct meshgems_tetra_session_t_ {
   // volume mesh.
   meshgems_mesh_t_ reference;
   mgs::tetra::volume_mesh volume;
-  mgs::lent_meshes lent;  // results lent by get_mesh, all on base.context
+  // Each get_mesh lends a mesh of its own, on base.context; none is kept as
+  // the latest result.
+  mgs::lent_result result;
 
   explicit meshgems_tetra_session_t_(meshgems_context_t_* context);
 };

@@ -21,8 +21,6 @@ namespace {
 
 using vec3 = std::array<double, 3>;
 
-constexpr double unbounded = 1e300;
-
 const param_spec specs[] = {
     {"verbosity", param_type::integer, "1", 0, 10, nullptr,
      "0: errors only; 1: a summary of the run; 2 and more: Gmsh's own information lines"},
@@ -249,9 +247,7 @@ int mesh(meshgems_tetra_hpc_session_t_& s, run_monitor& monitor) {
   if (outcome.failed)
     return fail(context, code::meshing_failed, fn, "Gmsh failed: " + outcome.reason);
   meshgems_mesh_t_* result = make_result(context, s.input, in, out);
-  if (s.result != nullptr && !s.result_lent) delete_mesh(s.result);
-  s.result = result;
-  s.result_lent = false;
+  s.result.replace(result);
   if (verbosity >= 1) {
     (void)send_message(context, code::info, fn,
                        std::string(fn) + ": " + std::to_string(result->tetrahedra.count) +

@@ -7,18 +7,15 @@
 #include <cstddef>
 
 #include "core/engine.h"
+#include "core/lent_result.h"
 #include "core/mesh_store.h"
 
 struct meshgems_tetra_hpc_session_t_ {
   mgs::session_head base;  // kind session, detail mesher_id::tetra_hpc
   mgs::param_table params;
   bool has_input = false;
-  meshgems_mesh_t_ input;  // the session's copy of the input surface (not on any context)
-  // The latest result, made on base.context. Owned by the session until it
-  // is lent; once lent it is in `lent` and goes back by regain.
-  meshgems_mesh_t_* result = nullptr;
-  bool result_lent = false;
-  mgs::lent_meshes lent;
+  meshgems_mesh_t_ input;   // the session's copy of the input surface (not on any context)
+  mgs::lent_result result;  // on base.context
 
   explicit meshgems_tetra_hpc_session_t_(meshgems_context_t_* context);
 };

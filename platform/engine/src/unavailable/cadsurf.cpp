@@ -3,27 +3,28 @@
 
 #include <meshgems/cadsurf.h>
 
-#include <limits>
-
 namespace {
-
-constexpr double unbounded = std::numeric_limits<double>::infinity();
 
 constexpr mgs::param_spec cadsurf_parameters[] = {
     {"verbose", mgs::param_type::integer, "3", 0, 10, nullptr,
      "amount of messages: 0 none, 10 every detail"},
-    {"physical_size", mgs::param_type::real, "0", 0, unbounded, nullptr,
+    {"physical_size", mgs::param_type::real, "0", 0, mgs::unbounded, nullptr,
      "target edge length, 0 to derive it from the CAD"},
-    {"min_size", mgs::param_type::real, "0", 0, unbounded, nullptr,
+    {"min_size", mgs::param_type::real, "0", 0, mgs::unbounded, nullptr,
      "smallest edge length, 0 for no limit"},
-    {"max_size", mgs::param_type::real, "0", 0, unbounded, nullptr,
+    {"max_size", mgs::param_type::real, "0", 0, mgs::unbounded, nullptr,
      "largest edge length, 0 for no limit"},
-    {"gradation", mgs::param_type::real, "1.3", 1, unbounded, nullptr,
+    {"gradation", mgs::param_type::real, "1.3", 1, mgs::unbounded, nullptr,
      "largest ratio of the lengths of two neighbouring edges"},
 };
 
 constexpr mgs::unavailable_mesher cadsurf{
-    mgs::mesher_id::cadsurf, "cadsurf", "surface meshing of CAD descriptions", cadsurf_parameters,
+    mgs::unavailable_kind(mgs::mesher_id::cadsurf),
+    "cadsurf",
+    "surface meshing of CAD descriptions",
+    "there is no result mesh: surface meshing of CAD descriptions is not available in this engine "
+    "build",
+    cadsurf_parameters,
     sizeof(cadsurf_parameters) / sizeof(cadsurf_parameters[0])};
 
 const mgs::parameter_registrar registrar(cadsurf.name, cadsurf.specs, cadsurf.spec_count);
@@ -33,7 +34,7 @@ const mgs::parameter_registrar registrar(cadsurf.name, cadsurf.specs, cadsurf.sp
 MGS_SESSION_FUNCTIONS(cadsurf, cadsurf)
 
 extern "C" int meshgems_cadsurf_set_cad(meshgems_cadsurf_session_t* session, meshgems_cad_t* cad) {
-  return mgs::set_cad(session, "meshgems_cadsurf_set_cad", cadsurf.id, cad);
+  return mgs::set_cad(session, "meshgems_cadsurf_set_cad", cadsurf, cad);
 }
 
 MGS_UNAVAILABLE_FUNCTION(cadsurf, cadsurf, compute_mesh)
