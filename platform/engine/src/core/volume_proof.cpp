@@ -112,6 +112,23 @@ struct sides {
   bool operator==(const sides& o) const { return back == o.back && front == o.front; }
 };
 
+// A point off the plane of the input triangle p (0-based), on the side its
+// normal points to, at about the triangle's size from it.
+vec3 apex_of(const input_surface& in, int p) {
+  const int* pv = in.triangles + 3 * static_cast<std::size_t>(p);
+  const vec3 pa = at(in.xyz, pv[0]), pb = at(in.xyz, pv[1]), pc = at(in.xyz, pv[2]);
+  const vec3 n = cross(minus(pb, pa), minus(pc, pa));
+  const double scale = 1.0 / std::sqrt(std::sqrt(dot(n, n)));
+  return {pa[0] + n[0] * scale, pa[1] + n[1] * scale, pa[2] + n[2] * scale};
+}
+
+// Whether a piece (a, b, c) of input triangle p faces the way p does,
+// decided exactly: a sliver piece's own normal is too rounded to tell.
+bool faces_like(const vec3& a, const vec3& b, const vec3& c, const input_surface& in, int p) {
+  const vec3 apex = apex_of(in, p);
+  return orient3d(a.data(), b.data(), c.data(), apex.data()) > 0;
+}
+
 bool is_rotation(const int* a, const int* b) {
   for (int r = 0; r < 3; ++r)
     if (a[0] == b[r] && a[1] == b[(r + 1) % 3] && a[2] == b[(r + 2) % 3]) return true;
@@ -338,14 +355,14 @@ void check_refined_boundary(const volume_result& r, const input_surface& in, con
     for (const vec3* q : {&a, &b, &c})
       on_plane =
           on_plane && std::fabs(dot(n, minus(*q, pa))) / n_length <= plane_tolerance * longest;
-    const vec3 m = cross(minus(b, a), minus(c, a));
-    if (!on_plane || dot(m, n) <= 0) {
+    if (!on_plane || !faces_like(a, b, c, in, p - 1)) {
       off_plane.add([&] {
         return "the first: triangle " + std::to_string(f + 1) + " on input triangle " +
                std::to_string(p);
       });
       continue;
     }
+    const vec3 m = cross(minus(b, a), minus(c, a));
     covered[p - 1] += std::sqrt(dot(m, m));
     if (r.triangle_tags[f] != in.tags[p - 1])
       retagged.add([&] {
@@ -391,12 +408,8 @@ void check_volumes(const volume_result& r, const input_surface& in,
     // A piece listed against its input triangle's orientation sees the
     // subdomains the other way round.
     const int* v = r.triangles + 3 * static_cast<std::size_t>(f);
-    const int* pv = in.triangles + 3 * static_cast<std::size_t>(p);
-    const vec3 m =
-        cross(minus(at(r.xyz, v[1]), at(r.xyz, v[0])), minus(at(r.xyz, v[2]), at(r.xyz, v[0])));
-    const vec3 n = cross(minus(at(in.xyz, pv[1]), at(in.xyz, pv[0])),
-                         minus(at(in.xyz, pv[2]), at(in.xyz, pv[0])));
-    if (dot(m, n) < 0) std::swap(s.back, s.front);
+    if (!faces_like(at(r.xyz, v[0]), at(r.xyz, v[1]), at(r.xyz, v[2]), in, p))
+      std::swap(s.back, s.front);
     if (seen[p] == 0) {
       parent_sides[p] = s;
       seen[p] = 1;

@@ -3,6 +3,7 @@
 // output back into the session's volume mesh.
 #include "tetra/tetra_session.h"
 
+#include "core/exact_orient.h"
 #include "tetra/regions.h"
 #include "tetra/surface_check.h"
 #include "tetra/tetgen_wall.h"
@@ -209,11 +210,13 @@ volume_mesh adopt(const meshgems_tetra_session_t_& s, tetgen_output& out, stage 
     const vec3 n{(pb[1] - pa[1]) * (pc[2] - pa[2]) - (pb[2] - pa[2]) * (pc[1] - pa[1]),
                  (pb[2] - pa[2]) * (pc[0] - pa[0]) - (pb[0] - pa[0]) * (pc[2] - pa[2]),
                  (pb[0] - pa[0]) * (pc[1] - pa[1]) - (pb[1] - pa[1]) * (pc[0] - pa[0])};
+    // The face turns like its parent when a point off the parent's plane, on
+    // its normal's side, sees it positively: decided exactly, since a sliver
+    // face's own normal is too rounded to compare.
+    const double scale = 1.0 / std::sqrt(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]));
+    const vec3 apex{pa[0] + n[0] * scale, pa[1] + n[1] * scale, pa[2] + n[2] * scale};
     const vec3 a = point(vol.xyz, x.v[0]), b = point(vol.xyz, x.v[1]), c = point(vol.xyz, x.v[2]);
-    const vec3 m{(b[1] - a[1]) * (c[2] - a[2]) - (b[2] - a[2]) * (c[1] - a[1]),
-                 (b[2] - a[2]) * (c[0] - a[0]) - (b[0] - a[0]) * (c[2] - a[2]),
-                 (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])};
-    if (n[0] * m[0] + n[1] * m[1] + n[2] * m[2] < 0) std::swap(x.v[1], x.v[2]);
+    if (orient3d(a.data(), b.data(), c.data(), apex.data()) < 0) std::swap(x.v[1], x.v[2]);
     // A face that is its parent keeps the parent's vertex order exactly.
     sorted_face fx(x.v), fp({p[0], p[1], p[2]});
     if (fx == fp) x.v = {p[0], p[1], p[2]};
