@@ -84,10 +84,10 @@ void report(std::string& out, const std::string& sentence) {
 // triangle) is an odd permutation of the sorted vertices.
 struct face_use {
   std::array<int, 3> v;
-  std::int64_t owner;
+  int owner;
 };
 
-face_use make_use(int a, int b, int c, std::int64_t element) {
+face_use make_use(int a, int b, int c, int element) {
   // Sorting three values by swaps; each swap flips the parity.
   int parity = 0;
   if (a > b) std::swap(a, b), parity ^= 1;
@@ -101,6 +101,32 @@ bool key_less(const face_use& x, const face_use& y) { return x.v < y.v; }
 // Face k of a positively oriented tetrahedron is the one opposite its
 // vertex k, ordered so that its normal points out of the tetrahedron.
 constexpr int tet_faces[4][3] = {{1, 2, 3}, {0, 3, 2}, {0, 1, 3}, {0, 2, 1}};
+
+// The faces of all tetrahedra, sorted by their vertices: bucketed by the
+// smallest vertex first (two passes over the tetrahedra, no copy), so that
+// only the few faces around one vertex are compared with each other.
+std::vector<face_use> tetrahedron_faces(const volume_result& r) {
+  std::vector<std::size_t> start(static_cast<std::size_t>(r.vertex_count) + 2, 0);
+  for (int t = 0; t < r.tetrahedron_count; ++t) {
+    const int* v = r.tetrahedra + 4 * static_cast<std::size_t>(t);
+    for (const auto& f : tet_faces)
+      ++start[static_cast<std::size_t>(std::min({v[f[0]], v[f[1]], v[f[2]]})) + 1];
+  }
+  for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+  std::vector<face_use> faces(4 * static_cast<std::size_t>(r.tetrahedron_count));
+  std::vector<std::size_t> next(start.begin(), start.end() - 1);
+  for (int t = 0; t < r.tetrahedron_count; ++t) {
+    const int* v = r.tetrahedra + 4 * static_cast<std::size_t>(t);
+    for (const auto& f : tet_faces) {
+      const face_use u = make_use(v[f[0]], v[f[1]], v[f[2]], t);
+      faces[next[static_cast<std::size_t>(u.v[0])]++] = u;
+    }
+  }
+  for (std::size_t b = 0; b + 1 < start.size(); ++b)
+    std::sort(faces.begin() + static_cast<std::ptrdiff_t>(start[b]),
+              faces.begin() + static_cast<std::ptrdiff_t>(start[b + 1]), key_less);
+  return faces;
+}
 
 // The subdomains on the two sides of a boundary triangle: behind it (its
 // normal points out of that subdomain) and in front. `none` marks a side
@@ -207,13 +233,7 @@ void check_duplicates(const volume_result& r, std::string& out) {
 // triangle on it; fills in the subdomains on each side of every triangle.
 void check_faces(const volume_result& r, const options& opt, std::vector<sides>& triangle_sides,
                  std::string& out) {
-  std::vector<face_use> faces;
-  faces.reserve(4 * static_cast<std::size_t>(r.tetrahedron_count));
-  for (int t = 0; t < r.tetrahedron_count; ++t) {
-    const int* v = r.tetrahedra + 4 * static_cast<std::size_t>(t);
-    for (const auto& f : tet_faces) faces.push_back(make_use(v[f[0]], v[f[1]], v[f[2]], t));
-  }
-  std::sort(faces.begin(), faces.end(), key_less);
+  const std::vector<face_use> faces = tetrahedron_faces(r);
   std::vector<face_use> listed;
   listed.reserve(static_cast<std::size_t>(r.triangle_count));
   for (int f = 0; f < r.triangle_count; ++f) {
@@ -228,7 +248,7 @@ void check_faces(const volume_result& r, const options& opt, std::vector<sides>&
     if (listed[i].v == listed[i - 1].v)
       twice.add([&] { return "the first: triangle " + std::to_string(listed[i].owner / 2 + 1); });
 
-  auto tag_of = [&](std::int64_t owner) -> long long {
+  auto tag_of = [&](int owner) -> long long {
     return r.tetrahedron_tags != nullptr ? r.tetrahedron_tags[owner / 2] : 0;
   };
   triangle_sides.assign(static_cast<std::size_t>(r.triangle_count), sides{});
@@ -432,13 +452,27 @@ void check_volumes(const volume_result& r, const input_surface& in,
     if (parent_sides[p].back != none) enclosed[parent_sides[p].back] += w;
     if (parent_sides[p].front != none) enclosed[parent_sides[p].front] -= w;
   }
+  // Tetrahedra of one subdomain mostly come together: the running sum is
+  // moved into the map only when the tag changes.
+  long long tag =
+      r.tetrahedron_tags != nullptr && r.tetrahedron_count > 0 ? r.tetrahedron_tags[0] : 0;
+  long double sum = 0;
   for (int t = 0; t < r.tetrahedron_count; ++t) {
     const int* v = r.tetrahedra + 4 * static_cast<std::size_t>(t);
-    const long long tag = r.tetrahedron_tags != nullptr ? r.tetrahedron_tags[t] : 0;
-    filled[tag] +=
-        volume6(at(r.xyz, v[0]), at(r.xyz, v[1]), at(r.xyz, v[2]), at(r.xyz, v[3])) / 6.0;
-    enclosed.emplace(tag, 0.0L);
+    const long long tag_t = r.tetrahedron_tags != nullptr ? r.tetrahedron_tags[t] : 0;
+    if (tag_t != tag) {
+      filled[tag] += sum;
+      tag = tag_t;
+      sum = 0;
+    }
+    sum += volume6(at(r.xyz, v[0]), at(r.xyz, v[1]), at(r.xyz, v[2]), at(r.xyz, v[3])) / 6.0;
   }
+  filled[tag] += sum;
+  for (const auto& [filled_tag, volume] : filled) {
+    (void)volume;
+    enclosed.emplace(filled_tag, 0.0L);
+  }
+
   for (const auto& [tag, volume] : enclosed) {
     const long double fill = filled[tag];
     const long double scale = std::max(std::fabs(fill), std::fabs(volume));
