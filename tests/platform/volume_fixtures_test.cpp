@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "support/core_engine_fixture.h"
+#include "support/test_paths.h"
 #include "support/tetra_shapes.h"
 #include "support/volume_fixtures.h"
 
@@ -97,6 +99,24 @@ class tetra_on_fixture : public ::testing::TestWithParam<int> {
   long meshes_before_ = 0;
 };
 
+// An outside reader's verdict on a volume mesh file: meshio reads it, and
+// numpy counts the tetrahedra that are not positive, the vertices at one
+// position, and the faces of one tetrahedron that are no boundary triangle.
+constexpr const char* outside_check = R"(import sys, meshio, numpy as np
+m = meshio.read(sys.argv[1])
+p = m.points
+t = np.concatenate([c.data for c in m.cells if c.type == 'tetra'])
+b = np.concatenate([c.data for c in m.cells if c.type == 'triangle'])
+v = np.einsum('ij,ij->i', np.cross(p[t[:, 1]] - p[t[:, 0]], p[t[:, 2]] - p[t[:, 0]]), p[t[:, 3]] - p[t[:, 0]])
+used = np.unique(np.concatenate([t.ravel(), b.ravel()]))
+twins = len(used) - len(np.unique(p[used], axis=0))
+f = np.sort(np.concatenate([t[:, [1, 2, 3]], t[:, [0, 2, 3]], t[:, [0, 1, 3]], t[:, [0, 1, 2]]]), axis=1)
+keys, counts = np.unique(f, axis=0, return_counts=True)
+single = {tuple(k) for k in keys[counts == 1]}
+boundary = {tuple(k) for k in np.sort(b, axis=1)}
+print(int((v <= 0).sum()), twins, len(single - boundary), int((counts > 2).sum()))
+)";
+
 const std::vector<volume_fixture>& fixtures() {
   static const std::vector<volume_fixture> all = ostrel_test::sound_volume_fixtures();
   return all;
@@ -108,6 +128,21 @@ TEST_P(tetra_on_fixture, one_call_result_is_proved_and_fills_the_enclosed_volume
   give(f.shape);
   ASSERT_EQ(meshgems_tetra_compute_mesh(session_), 0) << errors();
   expect_sound(f, result_summary());
+
+  // The same result as an outside reader sees it.
+  const ostrel_test::temp_dir dir;
+  const std::string path = dir.file("result.mesh"), script = dir.file("check.py");
+  meshgems_mesh_t* m = nullptr;
+  ASSERT_EQ(meshgems_tetra_get_mesh(session_, &m), 0);
+  ASSERT_EQ(meshgems_mesh_write_mesh(m, path.c_str()), 0);
+  EXPECT_EQ(meshgems_tetra_regain_mesh(session_, m), 0);
+  std::ofstream(script) << outside_check;
+  std::string output;
+  ASSERT_EQ(
+      ostrel_test::run_command(std::string(OSTREL_PYTHON3) + " " + script + " " + path, &output), 0)
+      << output;
+  // Not positive, duplicate vertices, cracks, faces of three or more.
+  EXPECT_EQ(output, "0 0 0 0\n");
 }
 
 TEST_P(tetra_on_fixture, refined_boundary_result_is_proved) {

@@ -58,12 +58,12 @@ struct options {
 // first (1-based, as the engine numbers them), e.g. "48 interior faces are
 // used by one tetrahedron only (the first has vertices 3, 8, 12)".
 // Throws std::bad_alloc.
-std::string check(const volume_result& result, const input_surface& input, const options& options);
+std::string check(const volume_result& result, const input_surface& input, const options& opt);
 
 // The same for a result and an input held as engine meshes (tetrahedra and
 // triangles with their tags; the result's triangles are the input's).
 std::string check(const meshgems_mesh_t_& result, const meshgems_mesh_t_& input,
-                  const options& options);
+                  const options& opt);
 
 }  // namespace proof
 }  // namespace mgs
