@@ -148,10 +148,6 @@ TEST_P(tetra_on_fixture, one_call_result_is_proved_and_fills_the_enclosed_volume
 TEST_P(tetra_on_fixture, refined_boundary_result_is_proved) {
   const volume_fixture& f = fixtures()[GetParam()];
   SCOPED_TRACE(f.name);
-  // On the tori's nearly coplanar triangle pairs TetGen's split boundary has
-  // a piece with its tetrahedron outside the surface; the proof refuses it
-  // and the run fails, which is right but not what this test is about.
-  if (f.name == "interlinked_tori") GTEST_SKIP() << "the split boundary fails its proof";
   give(f.shape);
   ASSERT_EQ(meshgems_tetra_set_param(session_, "boundary_may_change", "yes"), 0);
   ASSERT_EQ(meshgems_tetra_compute_mesh(session_), 0) << errors();

@@ -417,25 +417,49 @@ void check_refined_boundary(const volume_result& r, const input_surface& in, con
 // each side read off the result, and with the input's own coordinates.
 void check_volumes(const volume_result& r, const input_surface& in,
                    const std::vector<sides>& triangle_sides, std::string& out) {
-  // Sides of each input triangle, from its first piece; pieces that disagree
-  // are a boundary crossing a subdomain.
-  std::vector<sides> parent_sides(static_cast<std::size_t>(in.triangle_count));
-  std::vector<char> seen(static_cast<std::size_t>(in.triangle_count), 0);
-  tally split;
+  // Sides of each input triangle: those of most of its area. A piece of
+  // measurable area that disagrees is a boundary crossing a subdomain; a
+  // piece of no area (a sliver face along an edge, which a split boundary
+  // may have) has no side to speak of.
+  struct vote {
+    sides s;
+    double area;
+  };
+  std::vector<std::vector<vote>> votes(static_cast<std::size_t>(in.triangle_count));
   for (int f = 0; f < r.triangle_count; ++f) {
     const int p = (r.triangle_parents != nullptr ? r.triangle_parents[f] : f + 1) - 1;
     sides s = triangle_sides[f];
     // A piece listed against its input triangle's orientation sees the
     // subdomains the other way round.
     const int* v = r.triangles + 3 * static_cast<std::size_t>(f);
-    if (!faces_like(at(r.xyz, v[0]), at(r.xyz, v[1]), at(r.xyz, v[2]), in, p))
-      std::swap(s.back, s.front);
-    if (seen[p] == 0) {
-      parent_sides[p] = s;
-      seen[p] = 1;
-    } else if (!(parent_sides[p] == s)) {
-      split.add([&] { return "the first: input triangle " + std::to_string(p + 1); });
-    }
+    const vec3 a = at(r.xyz, v[0]), b = at(r.xyz, v[1]), c = at(r.xyz, v[2]);
+    if (!faces_like(a, b, c, in, p)) std::swap(s.back, s.front);
+    const vec3 m = cross(minus(b, a), minus(c, a));
+    const double area = std::sqrt(dot(m, m));
+    auto& list = votes[static_cast<std::size_t>(p)];
+    const auto it = std::find_if(list.begin(), list.end(), [&](const vote& x) { return x.s == s; });
+    if (it == list.end())
+      list.push_back({s, area});
+    else
+      it->area += area;
+  }
+  std::vector<sides> parent_sides(static_cast<std::size_t>(in.triangle_count));
+  std::vector<char> seen(static_cast<std::size_t>(in.triangle_count), 0);
+  tally split;
+  for (int p = 0; p < in.triangle_count; ++p) {
+    const auto& list = votes[static_cast<std::size_t>(p)];
+    if (list.empty()) continue;
+    double total = 0;
+    for (const vote& x : list) total += x.area;
+    const auto best = std::max_element(
+        list.begin(), list.end(), [](const vote& x, const vote& y) { return x.area < y.area; });
+    parent_sides[p] = best->s;
+    seen[p] = 1;
+    for (const vote& x : list)
+      if (&x != &*best && x.area > plane_tolerance * total) {
+        split.add([&] { return "the first: input triangle " + std::to_string(p + 1); });
+        break;
+      }
   }
   report(out, split, "input triangle has different subdomains along its pieces",
          "input triangles have different subdomains along their pieces");
