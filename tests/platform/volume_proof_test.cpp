@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/tetra_shapes.h"
@@ -26,6 +27,7 @@ struct cube_result {
   std::vector<int> tetrahedron_tags;
   std::vector<int> triangles = input.triangles;
   std::vector<int> triangle_tags = input.tags;
+  std::vector<int> triangle_parents;  // empty: triangle i is input triangle i
 
   cube_result() {
     auto vertex = [&](int x, int y, int z) {
@@ -59,17 +61,58 @@ struct cube_result {
     r.triangles = triangles.data();
     r.triangle_tags = triangle_tags.data();
     r.triangle_count = static_cast<int>(triangles.size() / 3);
+    r.triangle_parents = triangle_parents.empty() ? nullptr : triangle_parents.data();
     mgs::proof::input_surface in;
     in.xyz = input.xyz.data();
     in.vertex_count = input.vertex_count();
     in.triangles = input.triangles.data();
     in.tags = input.tags.data();
     in.triangle_count = input.triangle_count();
-    return mgs::proof::check(r, in, mgs::proof::options{});
+    mgs::proof::options opt;
+    opt.boundary_may_change = !triangle_parents.empty();
+    return mgs::proof::check(r, in, opt);
+  }
+
+  // Splits input triangle 1 at its centroid, as a mesher allowed to change
+  // the boundary would: a new vertex, three pieces and three tetrahedra in
+  // place of the one on the triangle.
+  void split_first_triangle() {
+    const int a = triangles[0], b = triangles[1], c = triangles[2];
+    for (int k = 0; k < 3; ++k)
+      xyz.push_back((xyz[3 * (a - 1) + k] + xyz[3 * (b - 1) + k] + xyz[3 * (c - 1) + k]) / 3);
+    const int n = static_cast<int>(xyz.size() / 3);
+    for (std::size_t t = 0; t < tetrahedra.size(); t += 4) {
+      int* v = &tetrahedra[t];
+      const int* d = std::find_if(v, v + 4, [&](int x) { return x != a && x != b && x != c; });
+      if (std::count_if(v, v + 4, [&](int x) { return x == a || x == b || x == c; }) != 3) continue;
+      const int apex = *d;
+      // The triangle faces out of the tetrahedron, so (y, x, n, apex) is
+      // positive for each of its edges (x, y).
+      tetrahedra.erase(tetrahedra.begin() + static_cast<std::ptrdiff_t>(t),
+                       tetrahedra.begin() + static_cast<std::ptrdiff_t>(t) + 4);
+      tetrahedron_tags.pop_back();
+      for (const auto& [x, y] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}}) {
+        tetrahedra.insert(tetrahedra.end(), {y, x, n, apex});
+        tetrahedron_tags.push_back(1);
+      }
+      break;
+    }
+    std::vector<int> pieces{a, b, n, b, c, n, c, a, n};
+    triangles.erase(triangles.begin(), triangles.begin() + 3);
+    triangles.insert(triangles.begin(), pieces.begin(), pieces.end());
+    triangle_tags.erase(triangle_tags.begin());
+    triangle_tags.insert(triangle_tags.begin(), 3, input.tags[0]);
+    triangle_parents = {1, 1, 1};
+    for (int t = 2; t <= input.triangle_count(); ++t) triangle_parents.push_back(t);
   }
 };
 
-TEST(volume_proof, sound_cube_passes) { EXPECT_EQ(cube_result().check(), ""); }
+TEST(volume_proof, sound_cube_passes_with_its_boundary_kept_or_split) {
+  EXPECT_EQ(cube_result().check(), "");
+  cube_result split;
+  split.split_first_triangle();
+  EXPECT_EQ(split.check(), "");
+}
 
 struct broken_case {
   const char* name;
@@ -111,6 +154,33 @@ TEST(volume_proof, broken_results_fail_with_a_message_naming_the_fault) {
   for (const broken_case& b : broken_cases) {
     SCOPED_TRACE(b.name);
     cube_result c;
+    b.damage(c);
+    const std::string fault = c.check();
+    EXPECT_NE(fault.find(b.expected), std::string::npos) << fault;
+  }
+}
+
+TEST(volume_proof, split_boundary_must_lie_on_and_cover_its_input) {
+  const broken_case cases[] = {
+      {"piece off its input triangle", [](cube_result& c) { c.xyz[c.xyz.size() - 3] += 0.01; },
+       "3 boundary triangles do not lie on their input triangles (the first: triangle 1 on "
+       "input triangle 1)"},
+      {"piece retagged", [](cube_result& c) { c.triangle_tags[1] = 5; },
+       "1 boundary triangle carries another tag than its input triangle (the first: triangle 2, "
+       "tag 5 where the input has 1)"},
+      {"piece missing",
+       [](cube_result& c) {
+         c.triangles.erase(c.triangles.begin(), c.triangles.begin() + 3);
+         c.triangle_tags.erase(c.triangle_tags.begin());
+         c.triangle_parents.erase(c.triangle_parents.begin());
+       },
+       "1 input triangle is not exactly covered by the boundary (the first: input triangle 1, "
+       "66.6666667% covered)"},
+  };
+  for (const broken_case& b : cases) {
+    SCOPED_TRACE(b.name);
+    cube_result c;
+    c.split_first_triangle();
     b.damage(c);
     const std::string fault = c.check();
     EXPECT_NE(fault.find(b.expected), std::string::npos) << fault;
