@@ -62,7 +62,9 @@ TEST(ostrel_mesh_tetra, quiet_prints_nothing_and_parameters_reach_the_engine) {
   const auto result = run_tool({"tetra", part, "-o", fine, "-p", "max_size=2", "--quiet"});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "");
-  // Quiet keeps the warnings (here: the kept surface is coarse for max_size=2).
+  // Quiet keeps the warnings: here the kept surface is coarse for max_size=2,
+  // which leaves tetrahedra far from the quality asked.
+  EXPECT_NE(result.err.find("far from the quality asked"), std::string::npos) << result.err;
   std::istringstream lines(result.err);
   for (std::string line; std::getline(lines, line);)
     EXPECT_EQ(line.rfind("warning: ", 0), 0u) << line;
