@@ -1,6 +1,8 @@
 // The table through which the mesher libraries call the core.
 #include "core/core_services.h"
 
+#include "core/exact_orient.h"
+
 namespace mgs {
 namespace {
 
@@ -43,6 +45,12 @@ constexpr core_services services{
     &may_create,
     &delete_owned,
     &open_session,
+    &orient3d,
+    [](const proof::volume_result& result, const proof::input_surface& input,
+       const proof::options& opt) { return proof::check(result, input, opt); },
+    [](const meshgems_mesh_t_& result, const meshgems_mesh_t_& input, const proof::options& opt) {
+      return proof::check(result, input, opt);
+    },
 };
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "core/engine.h"
 #include "core/mesh_store.h"
 #include "core/session_support.h"
+#include "core/volume_proof.h"
 
 namespace mgs {
 
@@ -78,6 +79,12 @@ struct core_services {
                        std::uint32_t detail) noexcept;
   bool (*open_session)(const void* handle, const char* function, mesher_id id,
                        const char* null_text, const char* other_text, int& status) noexcept;
+  // Geometry and the proof of volume results.
+  int (*orient3d)(const double* a, const double* b, const double* c, const double* d) noexcept;
+  std::string (*prove_arrays)(const proof::volume_result& result, const proof::input_surface& input,
+                              const proof::options& opt);
+  std::string (*prove_meshes)(const meshgems_mesh_t_& result, const meshgems_mesh_t_& input,
+                              const proof::options& opt);
 };
 
 }  // namespace mgs

@@ -2,6 +2,8 @@
 // the core through its table (see core/core_services.h).
 #include "core/core_services.h"
 
+#include "core/exact_orient.h"
+
 namespace mgs {
 namespace {
 
@@ -83,5 +85,18 @@ bool open_session(const void* handle, const char* function, mesher_id id, const 
                   const char* other_text, int& status) noexcept {
   return core().open_session(handle, function, id, null_text, other_text, status);
 }
+
+int orient3d(const double* a, const double* b, const double* c, const double* d) noexcept {
+  return core().orient3d(a, b, c, d);
+}
+namespace proof {
+std::string check(const volume_result& result, const input_surface& input, const options& opt) {
+  return core().prove_arrays(result, input, opt);
+}
+std::string check(const meshgems_mesh_t_& result, const meshgems_mesh_t_& input,
+                  const options& opt) {
+  return core().prove_meshes(result, input, opt);
+}
+}  // namespace proof
 
 }  // namespace mgs

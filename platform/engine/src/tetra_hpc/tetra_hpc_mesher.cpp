@@ -2,6 +2,7 @@
 // how they nest, has Gmsh mesh the volumes, and builds the result mesh.
 #include "tetra_hpc/tetra_hpc_session.h"
 
+#include "core/volume_proof.h"
 #include "tetra/surface_check.h"
 #include "tetra_hpc/gmsh_wall.h"
 
@@ -31,6 +32,10 @@ const param_spec specs[] = {
     {"max_size", param_type::real, "0", 0, unbounded, nullptr,
      "largest edge length wanted inside the volume; 0: sizes follow the surface"},
     {"optimise", param_type::boolean, "yes", 0, 0, nullptr, "improve the tetrahedra after meshing"},
+    {"verify_result", param_type::boolean, "yes", 0, 0, nullptr,
+     "yes: prove the result before it is handed out (positive, conforming, boundary kept, "
+     "volumes adding up) and fail the run when it is wrong; no: skip the proof, for the last "
+     "few percent of speed"},
 };
 
 const parameter_registrar registrar("tetra_hpc", specs, sizeof specs / sizeof specs[0]);
@@ -247,6 +252,14 @@ int mesh(meshgems_tetra_hpc_session_t_& s, run_monitor& monitor) {
   if (outcome.failed)
     return fail(context, code::meshing_failed, fn, "Gmsh failed: " + outcome.reason);
   meshgems_mesh_t_* result = make_result(context, s.input, in, out);
+  if (s.params.get_bool("verify_result")) {
+    const std::string fault = proof::check(*result, s.input, proof::options{});
+    if (!fault.empty()) {
+      delete_mesh(result);
+      return fail(context, code::meshing_failed, fn,
+                  fault + ": the result is wrong and is not handed out");
+    }
+  }
   s.result.replace(result);
   if (verbosity >= 1) {
     (void)send_message(context, code::info, fn,
