@@ -6,10 +6,8 @@
 //
 // TetGen is linked directly: in a process of its own its classes clash with
 // no other copy of them, and whatever it does wrong ends here, not in the host.
-#include "tetra/tetgen_exchange.h"
+#include "tetgen_run.h"
 #include "worker_io.h"
-
-#include <tetgen.h>
 
 #include <unistd.h>
 
@@ -17,127 +15,9 @@
 #include <exception>
 #include <new>
 #include <string>
-#include <vector>
 
-namespace {
-
-using mgs::tetra::tetgen_job;
 using mgs::tetra::tetgen_output;
 using mgs::tetra::tetgen_request;
-
-long checked_tetrahedra = 0;
-
-// TetGen asks this, for every tetrahedron it checks while refining, whether
-// the tetrahedron must be split. The answer is always "not for us" (TetGen's
-// own quality and size tests decide, so the mesh is the same as without the
-// callback); the call is where a long refinement reports how far it got.
-bool count_checked(REAL*, REAL*, REAL*, REAL*, REAL*, REAL) {
-  if ((++checked_tetrahedra & 0xffff) == 0)
-    std::printf("%s%ld\n", mgs::tetra::refinement_progress_prefix, checked_tetrahedra);
-  return false;
-}
-
-template <class T>
-void copy_out(std::vector<T>& to, const T* from, long count) {
-  if (from == nullptr || count <= 0) return;
-  to.assign(from, from + count);
-}
-
-// TetGen's failure code, or 0.
-int run(tetgen_request& r, tetgen_output& result) {
-  mgs::tetra::tetgen_input& input = r.input;
-  const int triangle_count = static_cast<int>(input.triangles.size() / 3);
-  const int segment_count = static_cast<int>(input.segments.size() / 2);
-  std::vector<tetgenio::polygon> polygons;
-  std::vector<tetgenio::facet> facets;
-  std::vector<int> facet_markers;
-
-  // The tetgenio objects are never destroyed: the process ends with _exit
-  // once the result is written. So the arrays lent to them from the job need
-  // no taking back, and TetGen's own memory no freeing.
-  auto* in = new tetgenio;
-  auto* out = new tetgenio;
-  auto* add = new tetgenio;
-  in->firstnumber = 1;
-  in->numberofpoints = static_cast<int>(input.points.size() / 3);
-  in->pointlist = input.points.data();
-  if (r.use_sizes && !input.point_sizes.empty()) {
-    in->numberofpointmtrs = 1;
-    in->pointmtrlist = input.point_sizes.data();
-  }
-  if (r.kind == tetgen_job::mode::surface) {
-    // One facet per triangle and per segment (a polygon of two vertices).
-    const int facet_count = triangle_count + segment_count;
-    polygons.resize(static_cast<std::size_t>(facet_count));
-    facets.resize(static_cast<std::size_t>(facet_count));
-    facet_markers.resize(static_cast<std::size_t>(facet_count));
-    for (int f = 0; f < facet_count; ++f) {
-      tetgenio::polygon& p = polygons[f];
-      if (f < triangle_count) {
-        p.numberofvertices = 3;
-        p.vertexlist = &input.triangles[3 * static_cast<std::size_t>(f)];
-        facet_markers[f] = input.triangle_markers.empty() ? f + 1 : input.triangle_markers[f];
-      } else {
-        const int e = f - triangle_count;
-        p.numberofvertices = 2;
-        p.vertexlist = &input.segments[2 * static_cast<std::size_t>(e)];
-        facet_markers[f] = input.segment_markers.empty() ? 0 : input.segment_markers[e];
-      }
-      facets[f].polygonlist = &p;
-      facets[f].numberofpolygons = 1;
-      facets[f].holelist = nullptr;
-      facets[f].numberofholes = 0;
-    }
-    in->numberoffacets = facet_count;
-    in->facetlist = facets.data();
-    in->facetmarkerlist = facet_markers.data();
-  }
-  if (r.kind == tetgen_job::mode::volume) {
-    in->numberofcorners = 4;
-    in->numberoftetrahedra = static_cast<int>(input.tetrahedra.size() / 4);
-    in->tetrahedronlist = input.tetrahedra.data();
-    if (!input.tetrahedron_regions.empty()) {
-      in->numberoftetrahedronattributes = 1;
-      in->tetrahedronattributelist = input.tetrahedron_regions.data();
-    }
-    in->numberoftrifaces = triangle_count;
-    in->trifacelist = input.triangles.data();
-    in->trifacemarkerlist =
-        input.triangle_markers.empty() ? nullptr : input.triangle_markers.data();
-  }
-  if (r.insert_points) {
-    add->firstnumber = 1;
-    add->numberofpoints = static_cast<int>(input.extra_points.size() / 3);
-    add->pointlist = input.extra_points.data();
-  }
-  in->tetunsuitable = &count_checked;
-
-  try {
-    tetrahedralize(&r.switches[0], in, out, r.insert_points ? add : nullptr, nullptr);
-  } catch (int code) {
-    return code != 0 ? code : mgs::tetra::tetgen_failed_unknown;
-  } catch (const std::bad_alloc&) {
-    return mgs::tetra::tetgen_failed_memory;
-  } catch (...) {
-    return mgs::tetra::tetgen_failed_unknown;
-  }
-  copy_out(result.points, out->pointlist, 3L * out->numberofpoints);
-  copy_out(result.tetrahedra, out->tetrahedronlist, 4L * out->numberoftetrahedra);
-  if (out->numberoftetrahedronattributes >= 1 && out->tetrahedronattributelist != nullptr) {
-    result.tetrahedron_regions.resize(static_cast<std::size_t>(out->numberoftetrahedra));
-    for (int t = 0; t < out->numberoftetrahedra; ++t)
-      result.tetrahedron_regions[t] =
-          out->tetrahedronattributelist[static_cast<std::size_t>(t) *
-                                        out->numberoftetrahedronattributes];
-  }
-  copy_out(result.triangles, out->trifacelist, 3L * out->numberoftrifaces);
-  copy_out(result.triangle_markers, out->trifacemarkerlist, out->numberoftrifaces);
-  copy_out(result.segments, out->edgelist, 2L * out->numberofedges);
-  copy_out(result.segment_markers, out->edgemarkerlist, out->numberofedges);
-  return 0;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   mgs::worker::start();
@@ -156,7 +36,7 @@ int main(int argc, char** argv) {
   int failure = 0;
   std::string reply;
   try {
-    failure = run(request, result);
+    failure = mgs::tetra::run_tetgen_here(request, result);
     reply = mgs::tetra::encode_reply(failure, failure == 0 ? result : tetgen_output{});
   } catch (const std::bad_alloc&) {
     reply = mgs::tetra::encode_reply(mgs::tetra::tetgen_failed_memory, tetgen_output{});

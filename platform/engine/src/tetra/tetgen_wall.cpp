@@ -78,9 +78,46 @@ constexpr stage_mark stage_marks[] = {
 };
 constexpr double refinement_start = 40;
 constexpr double refinement_span = 40;
-// Tetrahedra checked at which the refinement shows half its span: the
-// count grows without a known end, so its share approaches the span.
-constexpr double refinement_half = 2.0e6;
+
+// About how many tetrahedra TetGen checks while refining this job: some
+// 1.3 checks per tetrahedron of the result, which has about 1.5 times as
+// many tetrahedra as the volume bound alone asks for. Without a volume
+// bound, a count in proportion to the input. Only a scale for the progress
+// reports: the refinement's share of the run approaches its span as the
+// count passes the estimate, and never exceeds it.
+double expected_checks(const tetgen_job& job, const tetgen_input& in) {
+  const double fallback = 20.0 * static_cast<double>(in.points.size() / 3) + 1000;
+  if (!job.quality || job.max_volume <= 0) return fallback;
+  const auto at = [&in](int v) { return &in.points[3 * static_cast<std::size_t>(v - 1)]; };
+  const auto det = [](const double* a, const double* b, const double* c) {
+    return a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+           a[2] * (b[0] * c[1] - b[1] * c[0]);
+  };
+  const std::size_t vertex_count = in.points.size() / 3;
+  const auto valid = [vertex_count](int v) {
+    return v >= 1 && static_cast<std::size_t>(v) <= vertex_count;
+  };
+  double volume = 0;  // enclosed by the surface, or filled by the tetrahedra
+  if (job.kind == tetgen_job::mode::volume) {
+    for (std::size_t t = 0; t + 3 < in.tetrahedra.size(); t += 4) {
+      const int* v = &in.tetrahedra[t];
+      if (!valid(v[0]) || !valid(v[1]) || !valid(v[2]) || !valid(v[3])) continue;
+      const double* o = at(v[0]);
+      double e[3][3];
+      for (int k = 0; k < 3; ++k)
+        for (int d = 0; d < 3; ++d) e[k][d] = at(v[k + 1])[d] - o[d];
+      volume += std::fabs(det(e[0], e[1], e[2])) / 6;
+    }
+  } else {
+    for (std::size_t t = 0; t + 2 < in.triangles.size(); t += 3) {
+      const int* v = &in.triangles[t];
+      if (!valid(v[0]) || !valid(v[1]) || !valid(v[2])) continue;
+      volume += det(at(v[0]), at(v[1]), at(v[2])) / 6;
+    }
+    volume = std::fabs(volume);
+  }
+  return std::max(fallback, 2.0 * volume / job.max_volume);
+}
 
 bool starts_with(const std::string& line, const char* prefix) {
   return line.compare(0, std::strlen(prefix), prefix) == 0;
@@ -97,13 +134,15 @@ bool starts_with(const std::string& line, const char* prefix) {
 // Q) it prints only its warnings and errors. Those are the lines kept.
 class line_reader {
  public:
-  line_reader(int verbosity, run_monitor& monitor) : verbosity_(verbosity), monitor_(monitor) {}
+  line_reader(int verbosity, double expected_checks, run_monitor& monitor)
+      : verbosity_(verbosity), expected_checks_(expected_checks), monitor_(monitor) {}
 
   void read(const std::string& line) {
     if (starts_with(line, refinement_progress_prefix)) {
       const double checked =
           std::strtod(line.c_str() + std::strlen(refinement_progress_prefix), nullptr);
-      report(refinement_start + refinement_span * checked / (checked + refinement_half));
+      report(refinement_start +
+             refinement_span * (1 - std::exp(-1.5 * checked / expected_checks_)));
       return;
     }
     bool stage_line = false;
@@ -139,6 +178,7 @@ class line_reader {
   }
 
   int verbosity_;
+  double expected_checks_;
   run_monitor& monitor_;
   double reported_ = 10;
   bool in_statistics_ = false;
@@ -195,7 +235,7 @@ tetgen_outcome run_tetgen(const tetgen_job& job, const tetgen_input& input, tetg
   worker_job work;
   work.program = tetgen_worker_program;
   work.input = encode_request(switch_string(traced), job, input);
-  line_reader lines(job.verbosity, monitor);
+  line_reader lines(job.verbosity, expected_checks(job, input), monitor);
   work.on_line = [&lines](const std::string& line) { lines.read(line); };
 
   const worker_outcome ran = run_worker(work, monitor);
