@@ -17,6 +17,8 @@ namespace mgs {
 namespace tetra {
 
 inline long checked_tetrahedra = 0;
+// Set by the worker program, whose standard output the wall reads.
+inline bool print_refinement_progress = false;
 inline std::chrono::steady_clock::time_point last_report{};
 
 // TetGen asks this, for every tetrahedron it checks while refining, whether
@@ -25,7 +27,7 @@ inline std::chrono::steady_clock::time_point last_report{};
 // callback); the call is where a long refinement tells, five times a second,
 // how far it got.
 inline bool count_checked(REAL*, REAL*, REAL*, REAL*, REAL*, REAL) {
-  if ((++checked_tetrahedra & 0xff) != 0) return false;
+  if ((++checked_tetrahedra & 0xff) != 0 || !print_refinement_progress) return false;
   const auto now = std::chrono::steady_clock::now();
   if (now - last_report < std::chrono::milliseconds(200)) return false;
   last_report = now;
@@ -39,11 +41,16 @@ void copy_out_array(std::vector<T>& to, const T* from, long count) {
   to.assign(from, from + count);
 }
 
+// What becomes of TetGen's memory after a run.
+enum class tetgen_memory {
+  freed,  // given back, as a long-lived process must
+  kept,   // left to the end of the process, which is near: no time spent freeing
+};
+
 // Runs TetGen on the request, in this process; the result's arrays are
-// filled on success. Returns TetGen's failure code, or 0. TetGen's memory
-// is never freed (see below): call it once in a process that ends soon
-// after, or accept the leak (benchmarks, tests).
-inline int run_tetgen_here(tetgen_request& r, tetgen_output& result) {
+// filled on success. Returns TetGen's failure code, or 0.
+inline int run_tetgen_here(tetgen_request& r, tetgen_output& result,
+                           tetgen_memory memory = tetgen_memory::freed) {
   tetgen_input& input = r.input;
   const int triangle_count = static_cast<int>(input.triangles.size() / 3);
   const int segment_count = static_cast<int>(input.segments.size() / 2);
@@ -51,12 +58,32 @@ inline int run_tetgen_here(tetgen_request& r, tetgen_output& result) {
   std::vector<tetgenio::facet> facets;
   std::vector<int> facet_markers;
 
-  // The tetgenio objects are never destroyed: the worker ends with _exit
-  // once the result is written. So the arrays lent to them from the request
-  // need no taking back, and TetGen's own memory no freeing.
+  // Owned here, and destroyed only when the memory is to be freed, after
+  // the arrays lent to them from the request are taken back (tetgenio
+  // deletes whatever its pointers hold).
   auto* in = new tetgenio;
   auto* out = new tetgenio;
   auto* add = new tetgenio;
+  struct teardown {
+    tetgenio *in, *out, *add;
+    tetgen_memory memory;
+    ~teardown() {
+      if (memory == tetgen_memory::kept) return;
+      in->pointlist = nullptr;
+      in->pointmtrlist = nullptr;
+      in->facetlist = nullptr;
+      in->facetmarkerlist = nullptr;
+      in->tetrahedronlist = nullptr;
+      in->tetrahedronattributelist = nullptr;
+      in->trifacelist = nullptr;
+      in->trifacemarkerlist = nullptr;
+      in->numberoffacets = 0;
+      add->pointlist = nullptr;
+      delete in;
+      delete out;
+      delete add;
+    }
+  } const guard{in, out, add, memory};
   in->firstnumber = 1;
   in->numberofpoints = static_cast<int>(input.points.size() / 3);
   in->pointlist = input.points.data();

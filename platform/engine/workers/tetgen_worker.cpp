@@ -32,11 +32,12 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     ::_exit(2);
   }
+  mgs::tetra::print_refinement_progress = true;
   tetgen_output result;
   int failure = 0;
   std::string reply;
   try {
-    failure = mgs::tetra::run_tetgen_here(request, result);
+    failure = mgs::tetra::run_tetgen_here(request, result, mgs::tetra::tetgen_memory::kept);
     reply = mgs::tetra::encode_reply(failure, failure == 0 ? result : tetgen_output{});
   } catch (const std::bad_alloc&) {
     reply = mgs::tetra::encode_reply(mgs::tetra::tetgen_failed_memory, tetgen_output{});
