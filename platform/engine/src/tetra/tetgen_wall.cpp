@@ -167,9 +167,13 @@ class line_reader {
     if (verbosity_ >= 2) return true;
     const bool trace = !in_statistics_ && starts_with(line, "  ");
     if (verbosity_ == 1) return !trace && !in_tables_;
+    // Quiet: no stage, step or timing line of a run that goes as planned.
     const bool timing = line.find(" seconds:") != std::string::npos;
-    return !trace && !in_statistics_ && !stage_line && !timing && !line.empty() &&
-           !starts_with(line, "Spreading region attributes");
+    const bool step = line.size() >= 3 && line.compare(line.size() - 3, 3, "...") == 0;
+    const bool routine = starts_with(line, "Writing ") || starts_with(line, "Spreading ") ||
+                         starts_with(line, "Suppressing ");
+    return !trace && !in_statistics_ && !stage_line && !timing && !step && !routine &&
+           !line.empty();
   }
   void report(double percent) {
     if (percent <= reported_ + 0.05) return;
