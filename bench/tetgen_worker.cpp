@@ -26,6 +26,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,8 +50,7 @@ double target_tetrahedra() {
   return text != nullptr ? std::atof(text) : 500000.0;
 }
 
-// A 4 x 3 x 1 box; TetGen makes about 1.5 times as many tetrahedra as the
-// volume bound alone asks for.
+// A 4 x 3 x 1 box.
 const ostrel_test::surface& box() {
   static const ostrel_test::surface s = [] {
     const double lo[3] = {0, 0, 0}, hi[3] = {4, 3, 1};
@@ -59,11 +59,14 @@ const ostrel_test::surface& box() {
   }();
   return s;
 }
-double max_volume_for(double tetrahedra) { return 1.5 * 12.0 / tetrahedra; }
-// The engine's max_size whose volume bound is that (a regular tetrahedron
-// of edge h has volume h^3 / (6 sqrt 2)).
+// TetGen makes about 1.15 times as many tetrahedra as a volume bound alone
+// asks for (the box's volume is 12).
+double max_volume_for(double tetrahedra) { return 1.15 * 12.0 / tetrahedra; }
+// The engine's max_size for about that many tetrahedra (the engine's own
+// sizes make about 1.5 times as many as the volume bound of max_size asks
+// for; a regular tetrahedron of edge h has volume h^3 / (6 sqrt 2)).
 std::string max_size_for(double tetrahedra) {
-  return std::to_string(std::cbrt(max_volume_for(tetrahedra) * 6.0 * std::sqrt(2.0)));
+  return std::to_string(std::cbrt(1.5 * 12.0 / tetrahedra * 6.0 * std::sqrt(2.0)));
 }
 
 std::string switches(bool traced) {
@@ -147,9 +150,18 @@ int run_worker_program(const std::string& job, mgs::tetra::tetgen_output& out, l
   return status;
 }
 
+double children_ms(bool system) {
+  rusage usage{};
+  (void)getrusage(RUSAGE_CHILDREN, &usage);
+  const timeval& t = system ? usage.ru_stime : usage.ru_utime;
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+}
+
+// user_ms, system_ms: the worker's own processor time per run.
 void worker_program(benchmark::State& state) {
   long tets = 0;
   long lines = 0;
+  const double user_before = children_ms(false), system_before = children_ms(true);
   for (auto _ : state) {
     state.PauseTiming();
     const mgs::tetra::tetgen_request r = request(true);
@@ -163,6 +175,10 @@ void worker_program(benchmark::State& state) {
   }
   state.counters["tets"] = static_cast<double>(tets) / static_cast<double>(state.iterations());
   state.counters["lines"] = static_cast<double>(lines) / static_cast<double>(state.iterations());
+  state.counters["user_ms"] =
+      (children_ms(false) - user_before) / static_cast<double>(state.iterations());
+  state.counters["system_ms"] =
+      (children_ms(true) - system_before) / static_cast<double>(state.iterations());
   state.SetLabel(switches(true));
 }
 
@@ -259,8 +275,8 @@ void stop_latency(benchmark::State& state) {
   state.counters["max_gap_ms"] = gap;
 }
 
-BENCHMARK(in_process)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(worker_program)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(in_process)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(worker_program)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(engine_tetra)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(engine_concurrent)
     ->Unit(benchmark::kMillisecond)
