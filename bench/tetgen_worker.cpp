@@ -3,7 +3,8 @@
 //   in_process          TetGen called in this process (quiet), as the engine
 //                       did before it had a worker
 //   worker_program      the same request handed to the tetgen-worker program
-//                       (TetGen's trace on, read line by line, result back)
+//                       (TetGen's stage lines on, read line by line, result
+//                       back); user_ms and system_ms are its own time
 //   engine_tetra        the engine's tetra on the same box, end to end
 //   engine_concurrent   the engine's tetra on 1 and 4 threads at once: the
 //                       time of one run, each; 4 threads should cost about 1
@@ -69,16 +70,17 @@ std::string max_size_for(double tetrahedra) {
   return std::to_string(std::cbrt(1.5 * 12.0 / tetrahedra * 6.0 * std::sqrt(2.0)));
 }
 
-std::string switches(bool traced) {
+// Quiet for TetGen in this process; printing its stages for the worker.
+std::string switches(bool quiet) {
   char text[128];
-  std::snprintf(text, sizeof text, "pq1.5/10a%.12fYAO2/7J%c", max_volume_for(target_tetrahedra()),
-                traced ? 'V' : 'Q');
+  std::snprintf(text, sizeof text, "pq1.5/10a%.12fYAO2/7J%s", max_volume_for(target_tetrahedra()),
+                quiet ? "Q" : "");
   return text;
 }
 
-mgs::tetra::tetgen_request request(bool traced) {
+mgs::tetra::tetgen_request request(bool quiet) {
   mgs::tetra::tetgen_request r;
-  r.switches = switches(traced);
+  r.switches = switches(quiet);
   r.input.points = box().xyz;
   r.input.triangles = box().triangles;
   r.input.triangle_markers = box().tags;
@@ -89,7 +91,7 @@ void in_process(benchmark::State& state) {
   long tets = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    mgs::tetra::tetgen_request r = request(false);
+    mgs::tetra::tetgen_request r = request(true);
     state.ResumeTiming();
     mgs::tetra::tetgen_output out;
     if (mgs::tetra::run_tetgen_here(r, out) != 0) state.SkipWithError("TetGen failed");
@@ -97,7 +99,7 @@ void in_process(benchmark::State& state) {
     benchmark::DoNotOptimize(out.points.data());
   }
   state.counters["tets"] = static_cast<double>(tets) / static_cast<double>(state.iterations());
-  state.SetLabel(switches(false));
+  state.SetLabel(switches(true));
 }
 
 // Starts the worker program on the request, reads its lines as the engine
@@ -164,7 +166,7 @@ void worker_program(benchmark::State& state) {
   const double user_before = children_ms(false), system_before = children_ms(true);
   for (auto _ : state) {
     state.PauseTiming();
-    const mgs::tetra::tetgen_request r = request(true);
+    const mgs::tetra::tetgen_request r = request(false);
     state.ResumeTiming();
     const std::string job =
         mgs::tetra::encode_request(r.switches, mgs::tetra::tetgen_job{}, r.input);
@@ -179,7 +181,7 @@ void worker_program(benchmark::State& state) {
       (children_ms(false) - user_before) / static_cast<double>(state.iterations());
   state.counters["system_ms"] =
       (children_ms(true) - system_before) / static_cast<double>(state.iterations());
-  state.SetLabel(switches(true));
+  state.SetLabel(switches(false));
 }
 
 // One engine run of the box; the number of tetrahedra, or -1.

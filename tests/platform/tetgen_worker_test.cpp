@@ -1,7 +1,7 @@
 // The TetGen worker program gives, bit for bit, what TetGen gives when it
 // runs in the caller's process on the same input with the switch string the
-// engine used before it had a worker (quiet, where the worker runs with
-// TetGen's trace on); and it refuses a garbled job without crashing.
+// engine used before it had a worker (quiet, where the worker prints TetGen's
+// stages, or its whole trace); and it refuses a garbled job without crashing.
 #include "tetgen_run.h"
 
 #include <gtest/gtest.h>
@@ -131,8 +131,9 @@ struct identity_case {
   bool inner_box;
   bool sizes;
   // As the engine writes them for these runs, quiet; the worker gets them
-  // with the trace (V) in place of the Q.
+  // without the Q, or with the trace (V) in its place.
   const char* switches;
+  bool traced;
 };
 
 class tetgen_worker_identity : public ::testing::TestWithParam<identity_case> {};
@@ -143,14 +144,14 @@ TEST_P(tetgen_worker_identity, gives_what_tetgen_gives_in_process) {
   job.use_sizes = c.sizes;
   const std::string quiet = c.switches;
   ASSERT_EQ(quiet.back(), 'Q');
-  const std::string traced = quiet.substr(0, quiet.size() - 1) + 'V';
+  const std::string printing = quiet.substr(0, quiet.size() - 1) + (c.traced ? "V" : "");
   tetgen_input input = box_in_box(c.inner_box);
   if (c.sizes)
     for (std::size_t p = 0; p < input.points.size() / 3; ++p)
       input.point_sizes.push_back(0.08 + 0.2 * input.points[3 * p]);
 
   std::string reply;
-  const int status = run_worker_program(mgs::tetra::encode_request(traced, job, input), &reply);
+  const int status = run_worker_program(mgs::tetra::encode_request(printing, job, input), &reply);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   tetgen_output from_worker;
   ASSERT_EQ(mgs::tetra::decode_reply(reply, from_worker), 0);
@@ -175,11 +176,12 @@ TEST_P(tetgen_worker_identity, gives_what_tetgen_gives_in_process) {
 
 INSTANTIATE_TEST_SUITE_P(
     runs, tetgen_worker_identity,
-    ::testing::Values(
-        identity_case{"quality_only", false, false, "pq1.3/0YAO2/7JQ"},
-        identity_case{"two_regions_with_volume_bound", true, false, "pq1.3/0a0.0005YAO2/7JQ"},
-        identity_case{"sizes_at_points", true, true, "pq1.2/0mYAO2/7JQ"},
-        identity_case{"optimised_harder", true, false, "pq1.4/10a0.001YAO4/7o/160JQ"}),
+    ::testing::Values(identity_case{"quality_only", false, false, "pq1.3/0YAO2/7JQ", false},
+                      identity_case{"two_regions_with_volume_bound", true, false,
+                                    "pq1.3/0a0.0005YAO2/7JQ", false},
+                      identity_case{"sizes_at_points", true, true, "pq1.2/0mYAO2/7JQ", false},
+                      identity_case{"optimised_harder_traced", true, false,
+                                    "pq1.4/10a0.001YAO4/7o/160JQ", true}),
     [](const ::testing::TestParamInfo<identity_case>& info) { return info.param.name; });
 
 TEST(tetgen_worker, refuses_a_garbled_job_with_an_exit_status) {

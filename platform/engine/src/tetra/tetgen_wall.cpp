@@ -127,11 +127,11 @@ bool starts_with(const std::string& line, const char* prefix) {
 // worker's refinement counts into monotone progress reports, and keeps the
 // lines the job's verbosity asks for.
 //
-// The worker always runs TetGen with its trace on (switch V), the only way
-// to hear of every stage. Without the trace TetGen prints the same stage
-// and timing lines but not the indented lines of the trace, and its
-// statistics end before the quality and memory tables; fully quiet (switch
-// Q) it prints only its warnings and errors. Those are the lines kept.
+// The worker never runs TetGen quiet (switch Q), the only way to hear of
+// every stage; it adds TetGen's trace (switch V) only where the job asks
+// for it, as the trace ends with quality tables that cost a sixth of a run.
+// Quiet, TetGen prints only its warnings and errors: a quiet job keeps only
+// the lines that are not stages, steps, timings or statistics.
 class line_reader {
  public:
   line_reader(int verbosity, double expected_checks, run_monitor& monitor)
@@ -154,9 +154,6 @@ class line_reader {
       }
     }
     if (starts_with(line, "Statistics:")) in_statistics_ = true;
-    if (starts_with(line, "Mesh quality statistics:") ||
-        starts_with(line, "Memory usage statistics:"))
-      in_tables_ = true;
     if (keep(line, stage_line) && lines_.size() < kept_lines) lines_.push_back(line);
   }
 
@@ -164,9 +161,8 @@ class line_reader {
 
  private:
   bool keep(const std::string& line, bool stage_line) const {
-    if (verbosity_ >= 2) return true;
+    if (verbosity_ >= 1) return true;
     const bool trace = !in_statistics_ && starts_with(line, "  ");
-    if (verbosity_ == 1) return !trace && !in_tables_;
     // Quiet: no stage, step or timing line of a run that goes as planned.
     const bool timing = line.find(" seconds:") != std::string::npos;
     const bool step = line.size() >= 3 && line.compare(line.size() - 3, 3, "...") == 0;
@@ -186,7 +182,6 @@ class line_reader {
   run_monitor& monitor_;
   double reported_ = 10;
   bool in_statistics_ = false;
-  bool in_tables_ = false;
   std::vector<std::string> lines_;
 };
 
@@ -233,9 +228,9 @@ std::string switch_string(const tetgen_job& job) {
 
 tetgen_outcome run_tetgen(const tetgen_job& job, const tetgen_input& input, tetgen_output& output,
                           run_monitor& monitor) {
-  // The same run, with TetGen's trace on for the stage lines.
+  // The same run, with TetGen's stage lines on.
   tetgen_job traced = job;
-  traced.verbosity = 2;
+  traced.verbosity = std::max(job.verbosity, 1);
   worker_job work;
   work.program = tetgen_worker_program;
   work.input = encode_request(switch_string(traced), job, input);
