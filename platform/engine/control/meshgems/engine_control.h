@@ -32,6 +32,10 @@ MESHGEMS_API int ostrel_engine_send_message(struct meshgems_context_t_* context,
                                             const int* integers);
 /* Polls the interrupt callback now; its result, or negative if none. */
 MESHGEMS_API int ostrel_engine_poll_interrupt(struct meshgems_context_t_* context, int* answer);
+/* The next run of that worker program (e.g. "tetgen-worker") dies of the
+ * signal, raised in the worker right after it has read its job; 0 cancels.
+ * 0, or negative for a null name or a signal out of range. */
+MESHGEMS_API int ostrel_engine_worker_fault(const char* program, int signal);
 
 #ifdef __cplusplus
 }

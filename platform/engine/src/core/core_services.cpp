@@ -51,6 +51,8 @@ constexpr core_services services{
     [](const meshgems_mesh_t_& result, const meshgems_mesh_t_& input, const proof::options& opt) {
       return proof::check(result, input, opt);
     },
+    &run_worker,
+    &describe_signal,
 };
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "core/mesh_store.h"
 #include "core/session_support.h"
 #include "core/volume_proof.h"
+#include "worker/worker_process.h"
 
 namespace mgs {
 
@@ -85,6 +86,9 @@ struct core_services {
                               const proof::options& opt);
   std::string (*prove_meshes)(const meshgems_mesh_t_& result, const meshgems_mesh_t_& input,
                               const proof::options& opt);
+  // Worker processes.
+  worker_outcome (*run_worker)(const worker_job& job, run_monitor& monitor);
+  std::string (*describe_signal)(int signal);
 };
 
 }  // namespace mgs

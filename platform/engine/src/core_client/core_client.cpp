@@ -99,4 +99,9 @@ std::string check(const meshgems_mesh_t_& result, const meshgems_mesh_t_& input,
 }
 }  // namespace proof
 
+worker_outcome run_worker(const worker_job& job, run_monitor& monitor) {
+  return core().run_worker(job, monitor);
+}
+std::string describe_signal(int signal) { return core().describe_signal(signal); }
+
 }  // namespace mgs

@@ -15,6 +15,11 @@
 namespace mgs {
 namespace wire {
 
+// The argument with which the host asks a worker to die of a signal right
+// after it has read its job ("--fault-signal=6"): how tests make a worker
+// crash without an input that crashes its mesher.
+constexpr const char* fault_argument = "--fault-signal=";
+
 class writer {
  public:
   template <class T>

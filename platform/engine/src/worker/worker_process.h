@@ -20,9 +20,9 @@ namespace mgs {
 class run_monitor;
 
 struct worker_job {
-  std::string program;             // the worker's file name, e.g. "tetgen-worker"
-  std::vector<std::string> args;   // its arguments (not the program name)
-  std::string input;               // the job, given on the worker's fd 0
+  std::string program;            // the worker's file name, e.g. "tetgen-worker"
+  std::vector<std::string> args;  // its arguments (not the program name)
+  std::string input;              // the job, given on the worker's fd 0
   // Called on the host's thread for every line the worker prints, in order,
   // without its end of line. May be empty.
   std::function<void(const std::string& line)> on_line;
@@ -56,6 +56,10 @@ std::string worker_path(const std::string& program);
 
 // "signal 6 (Aborted)", for messages about a worker that died.
 std::string describe_signal(int signal);
+
+// The signal a test asked the next run of that worker to die of (through
+// ostrel_engine_worker_fault), or 0; taking it disarms it.
+int take_worker_fault(const std::string& program) noexcept;
 
 }  // namespace mgs
 
