@@ -6,7 +6,6 @@
 #include "tetra_hpc/surface_regions.h"
 
 #include "core/mesh_store.h"
-#include "tetra/surface_check.h"
 #include "tetra_hpc/hxt_job.h"
 
 #include <algorithm>
@@ -29,6 +28,17 @@ vec3 cross(const vec3& a, const vec3& b) {
   return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 double dot(const vec3& a, const vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double norm(const vec3& a) { return std::sqrt(dot(a, a)); }
+
+// The solid angle of triangle abc seen from the origin, signed by the
+// triangle's orientation (its normal pointing away from the origin gives a
+// positive angle), in steradians.
+double solid_angle(const vec3& a, const vec3& b, const vec3& c) {
+  const double la = norm(a), lb = norm(b), lc = norm(c);
+  const double above = dot(a, cross(b, c));
+  const double below = la * lb * lc + dot(a, b) * lc + dot(a, c) * lb + dot(b, c) * la;
+  return 2.0 * std::atan2(above, below);
+}
 
 class disjoint_sets {
  public:
@@ -128,10 +138,27 @@ void join_sides_around_edges(const surface& s, disjoint_sets& sides) {
 
 struct shell {
   std::vector<int> triangles;  // 0-based
+  std::vector<bool> facing;    // per triangle: true when the region lies in front of it
   double volume = 0;           // seen from its region: > 0 when the shell encloses it
   long first_side = -1;
   std::array<double, 6> box{1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
 };
+
+// True when p lies inside the shell enclosing its region: the shell's
+// triangles, each turned to face away from the region, wind once around the
+// points inside and not at all around those outside. The sum of solid
+// angles has no blind direction, unlike a ray, and is off by little except
+// right at the surface.
+bool inside(const surface& s, const shell& outer, const vec3& p) {
+  double total = 0;
+  for (std::size_t i = 0; i < outer.triangles.size(); ++i) {
+    const int t = outer.triangles[i];
+    const vec3 a = sub(s.point(s.corner(t, 0)), p), b = sub(s.point(s.corner(t, 1)), p),
+               c = sub(s.point(s.corner(t, 2)), p);
+    total += outer.facing[i] ? -solid_angle(a, b, c) : solid_angle(a, b, c);
+  }
+  return total > 2.0 * std::acos(-1.0);  // more than half of 4 pi
+}
 
 }  // namespace
 
@@ -157,6 +184,7 @@ std::string find_regions(const meshgems_mesh_t_& mesh, hxt_input& in, std::vecto
     shell& sh = shells[static_cast<std::size_t>(shell_of[side])];
     const int t = static_cast<int>(side / 2);
     sh.triangles.push_back(t);
+    sh.facing.push_back(side % 2 == 0);
     if (sh.first_side < 0) sh.first_side = static_cast<long>(side);
     const vec3 a = sub(s.point(s.corner(t, 0)), origin), b = sub(s.point(s.corner(t, 1)), origin),
                c = sub(s.point(s.corner(t, 2)), origin);
@@ -199,14 +227,12 @@ std::string find_regions(const meshgems_mesh_t_& mesh, hxt_input& in, std::vecto
           break;
         }
       if (probe < 0) continue;
-      double centre[3] = {0, 0, 0};
+      vec3 centre{0, 0, 0};
       for (int k = 0; k < 3; ++k) {
         const vec3 p = s.point(s.corner(probe, k));
         for (int d = 0; d < 3; ++d) centre[d] += p[d] / 3.0;
       }
-      if (surface_check::point_inside(mesh, outer.triangles.data(),
-                                      static_cast<int>(outer.triangles.size()), centre))
-        best = static_cast<int>(o);
+      if (inside(s, outer, centre)) best = static_cast<int>(o);
     }
     if (best >= 0) cavities[static_cast<std::size_t>(best)].push_back(static_cast<int>(c));
   }
