@@ -183,9 +183,15 @@ void mesh_region(const hxt_job& job, const hxt_input& in, int region, hxt_output
   gmshModelMeshGenerate(3, &ierr);
   check(ierr, "meshing");
   if (job.optimise) {
-    // "": Gmsh's own tetrahedron optimiser, on the whole model (the region).
+    // "": Gmsh's own optimiser (edge and face swaps, interior node moves)
+    // on the tetrahedra of poor quality, then "Relocate3D", which moves
+    // every interior node to improve its worst tetrahedron: the first
+    // leaves slivers next to the boundary that the second removes. Boundary
+    // nodes never move.
     gmshModelMeshOptimize("", 0, 1, nullptr, 0, &ierr);
     check(ierr, "optimising");
+    gmshModelMeshOptimize("Relocate3D", 0, 1, nullptr, 0, &ierr);
+    check(ierr, "relocating nodes");
   }
   // The boundary must come back as it went in: a surface node more means
   // Gmsh split a triangle, and the neighbouring region would not match.
