@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <exception>
 #include <string>
-#include <utility>
 
 namespace mgs {
 namespace tetra_hpc {

@@ -166,6 +166,8 @@ int mesh(meshgems_tetra_hpc_session_t_& s, run_monitor& monitor) {
   feedback.to = 95;
   feedback.every_line = verbosity >= 2;
   feedback.message = [&](const std::string& line) {
+    // Verbosity 0 keeps Gmsh's errors only.
+    if (verbosity == 0 && line.find("Error") == std::string::npos) return;
     (void)send_message(context, code::tool_output, fn, std::string(fn) + ": Gmsh: " + line);
   };
   hxt_outcome outcome = run_hxt(job, in, monitor, feedback);
