@@ -17,6 +17,7 @@ extern "C" {
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <exception>
@@ -235,6 +236,10 @@ void run(const hxt_job& job, const hxt_input& in, hxt_output& out) {
 
 int main(int argc, char** argv) {
   mgs::worker::start();
+  // A crash inside Gmsh must end this process by its signal: that is how
+  // the engine tells a crash from a failure. In instrumented builds a
+  // sanitizer's handler would turn it into an exit status instead.
+  for (const int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) (void)std::signal(s, SIG_DFL);
   // Line by line, so that the engine sees each stage as it is reached.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   hxt_output out;
