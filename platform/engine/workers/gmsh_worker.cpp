@@ -197,7 +197,9 @@ void mesh_region(const hxt_job& job, const hxt_input& in, int region, hxt_output
     check(ierr, "relocating nodes");
   }
   // The boundary must come back as it went in: a surface node more means
-  // Gmsh split a triangle, and the neighbouring region would not match.
+  // Gmsh split a triangle, and the neighbouring region would not match; a
+  // surface node moved would leave the tetrahedra around it, built on the
+  // input's coordinates, other than Gmsh made them.
   for (std::size_t k = 0; k < surfaces.size(); ++k) {
     gmsh_array<std::size_t> tags;
     gmsh_array<double> coordinates, parametric;
@@ -208,6 +210,16 @@ void mesh_region(const hxt_job& job, const hxt_input& in, int region, hxt_output
       throw std::runtime_error("Gmsh changed the boundary of region " + std::to_string(region + 1) +
                                " (" + std::to_string(tags.size) + " surface nodes instead of " +
                                std::to_string(surface_node_count[k]) + ")");
+    for (std::size_t i = 0; i < tags.size; ++i) {
+      const auto known = boundary_nodes.find(tags.data[i]);
+      const double* p = known == boundary_nodes.end()
+                            ? nullptr
+                            : &in.xyz[3 * static_cast<std::size_t>(known->second - 1)];
+      if (p == nullptr || p[0] != coordinates.data[3 * i] || p[1] != coordinates.data[3 * i + 1] ||
+          p[2] != coordinates.data[3 * i + 2])
+        throw std::runtime_error("Gmsh moved boundary vertex " + std::to_string(tags.data[i]) +
+                                 " of region " + std::to_string(region + 1));
+    }
   }
   read_region(in, region, volume, boundary_nodes, out);
   gmshModelRemove(&ierr);
