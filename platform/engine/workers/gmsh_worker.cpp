@@ -82,10 +82,10 @@ void set_options(const hxt_job& job) {
   set_number("Mesh.MeshSizeMax", job.max_size > 0 ? job.max_size : 1e22);
   // Node tags stay the input's vertex indices, which the answer is built on.
   set_number("Mesh.Renumber", 0);
-  // HXT's own improvement of its tetrahedra stays off: on a coarse surface
-  // around a fine interior it can take 60 times as long as the meshing, and
-  // Gmsh's optimisers, run below when the job asks, do better in less time.
-  set_number("Mesh.Optimize", 0);
+  // HXT's own improvement of its tetrahedra (swaps and edge removal, the
+  // only cure for a sliver whose four corners are on the boundary) runs
+  // when the job asks; Gmsh's optimisers follow below.
+  set_number("Mesh.Optimize", job.improve_in_hxt ? 1 : 0);
 }
 
 // Takes back what Gmsh made of one region. Its interior nodes become new

@@ -15,10 +15,11 @@ namespace mgs {
 namespace tetra_hpc {
 
 struct hxt_job {
-  int threads = 1;        // worker threads for the 3D mesher
-  double min_size = 0.0;  // 0: no bound
-  double max_size = 0.0;  // 0: no bound
-  bool optimise = true;   // improve the tetrahedra after meshing
+  int threads = 1;             // worker threads for the 3D mesher
+  double min_size = 0.0;       // 0: no bound
+  double max_size = 0.0;       // 0: no bound
+  bool optimise = true;        // improve the tetrahedra after meshing
+  bool improve_in_hxt = true;  // let HXT improve its tetrahedra before that
 };
 
 // Closed shells of triangles and the regions they bound. A region is meshed
@@ -59,6 +60,7 @@ inline std::string write_job(const hxt_job& job, const hxt_input& in) {
   w.put(job.min_size);
   w.put(job.max_size);
   w.put(static_cast<std::uint8_t>(job.optimise ? 1 : 0));
+  w.put(static_cast<std::uint8_t>(job.improve_in_hxt ? 1 : 0));
   w.put_array(in.xyz);
   w.put_array(in.triangles);
   w.put_array(in.shell_start);
@@ -74,6 +76,7 @@ inline void read_job(const std::string& bytes, hxt_job& job, hxt_input& in) {
   job.min_size = r.get<double>();
   job.max_size = r.get<double>();
   job.optimise = r.get<std::uint8_t>() != 0;
+  job.improve_in_hxt = r.get<std::uint8_t>() != 0;
   in.xyz = r.get_array<double>();
   in.triangles = r.get_array<int>();
   in.shell_start = r.get_array<int>();
