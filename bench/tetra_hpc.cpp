@@ -1,6 +1,6 @@
 // Tetrahedra per second of the tetra_hpc mesher at 1, 2, 4 and all threads,
 // with and without its optimisation after meshing, against the gmsh command
-// meshing the same surface with HXT (which does not optimise), and the peak
+// meshing the same surface with HXT (the work of optimise=no), and the peak
 // memory per million tetrahedra of each. The command's tetrahedra are
 // counted in the file it writes (all elements: the surface's physical group
 // would otherwise keep the tetrahedra out of it).

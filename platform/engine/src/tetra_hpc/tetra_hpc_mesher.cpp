@@ -156,13 +156,13 @@ int mesh(meshgems_tetra_hpc_session_t_& s, run_monitor& monitor) {
   if (job.min_size > 0 && job.max_size > 0 && job.min_size > job.max_size)
     job.min_size = job.max_size;
   job.optimise = s.params.get_bool("optimise");
-  // HXT's own improvement removes the slivers next to the boundary that the
-  // optimisers after it cannot, but where max_size makes the inside much
-  // finer than the surface it takes many times as long as the meshing (60
-  // times on a coarse sphere filled at a seventh of its edge length), and
-  // the optimisers alone do well enough there.
-  job.improve_in_hxt =
-      job.optimise && (job.max_size <= 0 || job.max_size >= 0.5 * mean_edge(s.input));
+  // HXT's own improvement, part of its meshing as the gmsh command runs it,
+  // removes the slivers next to the boundary that the optimisers after it
+  // cannot; but where max_size makes the inside much finer than the surface
+  // it takes many times as long as the meshing (60 times on a coarse sphere
+  // filled at a seventh of its edge length), and the optimisers alone do
+  // well enough there.
+  job.improve_in_hxt = job.max_size <= 0 || job.max_size >= 0.5 * mean_edge(s.input);
   const long long threads = s.params.get_int("threads");
   job.threads =
       threads > 0 ? static_cast<int>(threads) : default_threads(s.input, volumes, job.max_size);
