@@ -1,84 +1,24 @@
-// The only source that reaches TetGen.
+// The only source that reaches TetGen: it hands each run to the TetGen
+// worker program (workers/tetgen_worker.cpp) and reads back its result, its
+// progress and what TetGen printed.
 #include "tetra/tetgen_wall.h"
 
 #include "core/engine.h"
-#include "tetra/stdout_capture.h"
+#include "tetra/tetgen_exchange.h"
+#include "worker/worker_process.h"
 
-#include <tetgen.h>
-
-#if defined(MGS_TETGEN_LIBRARY)
-#include <dlfcn.h>
-#endif
-
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace mgs {
 namespace tetra {
 namespace {
-
-// TetGen keeps state in globals (its exact-arithmetic constants) and prints
-// on the process's standard output, which is captured around each run: one
-// run at a time in the whole process.
-std::mutex tetgen_mutex;
-
-using tetrahedralize_fn = void (*)(char*, tetgenio*, tetgenio*, tetgenio*, tetgenio*);
-
-// TetGen's entry point, or null with the reason in *why.
-//
-// Gmsh carries its own, different copy of TetGen's classes under the same
-// names. Where both libraries are in the process's global symbol scope,
-// whichever was loaded first serves the other's calls, and the other
-// crashes. So, where the build says where TetGen's library is, it is opened
-// privately (RTLD_LOCAL: its calls stay inside it) and never closed; the
-// only symbol taken from it is tetrahedralize (tetgenio is all inline).
-// Called with tetgen_mutex held.
-tetrahedralize_fn tetgen_entry(std::string* why) {
-#if defined(MGS_TETGEN_LIBRARY)
-  static tetrahedralize_fn entry = nullptr;
-  static std::string failure;
-  if (entry != nullptr || !failure.empty()) {
-    *why = failure;
-    return entry;
-  }
-  void* library = ::dlopen(MGS_TETGEN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    const char* text = ::dlerror();
-    failure =
-        std::string("cannot load TetGen (") + (text != nullptr ? text : MGS_TETGEN_LIBRARY) + ")";
-  } else {
-    // tetrahedralize(char*, tetgenio*, tetgenio*, tetgenio*, tetgenio*)
-    entry = reinterpret_cast<tetrahedralize_fn>(
-        ::dlsym(library, "_Z14tetrahedralizePcP8tetgenioS1_S1_S1_"));
-    if (entry == nullptr) failure = "TetGen's library has no tetrahedralize function";
-  }
-  *why = failure;
-  return entry;
-#else
-  (void)why;
-  return &tetrahedralize;
-#endif
-}
-
-// The run in progress on this thread, for the refinement callback.
-thread_local run_monitor* current_monitor = nullptr;
-thread_local long callback_calls = 0;
-
-// TetGen asks this, for every tetrahedron it checks while refining, whether
-// the tetrahedron must be split. The answer is always "not for us" (TetGen's
-// own quality and size tests decide), so the mesh is the same as without the
-// callback; the call is where a long refinement polls for a stop request.
-// Once a stop is asked for, polling ends and the run goes on to its end,
-// whose result is then dropped: an exception thrown from here would unwind
-// through TetGen past the memory its refinement allocates and frees itself.
-bool poll_during_refinement(REAL*, REAL*, REAL*, REAL*, REAL*, REAL) {
-  if (current_monitor == nullptr || current_monitor->stopped()) return false;
-  if ((++callback_calls & 4095) == 0) (void)current_monitor->poll();
-  return false;
-}
 
 // A number in a form TetGen's switch parser reads (no exponent: 'e' is a
 // switch letter of its own).
@@ -93,32 +33,6 @@ std::string number(double v) {
   }
   return s;
 }
-
-// Takes back, before tetgenio's destructor runs, every array lent to it
-// from our own storage: tetgenio deletes whatever its pointers hold.
-class lent_arrays {
- public:
-  explicit lent_arrays(tetgenio& io) : io_(io) {}
-  lent_arrays(const lent_arrays&) = delete;
-  lent_arrays& operator=(const lent_arrays&) = delete;
-  ~lent_arrays() {
-    io_.pointlist = nullptr;
-    io_.pointmtrlist = nullptr;
-    io_.facetlist = nullptr;
-    io_.facetmarkerlist = nullptr;
-    io_.tetrahedronlist = nullptr;
-    io_.tetrahedronattributelist = nullptr;
-    io_.trifacelist = nullptr;
-    io_.trifacemarkerlist = nullptr;
-    io_.numberofpoints = 0;
-    io_.numberoffacets = 0;
-    io_.numberoftetrahedra = 0;
-    io_.numberoftrifaces = 0;
-  }
-
- private:
-  tetgenio& io_;
-};
 
 std::string failure_reason(int code) {
   switch (code) {
@@ -139,14 +53,137 @@ std::string failure_reason(int code) {
   }
 }
 
-template <class T>
-void copy_out(std::vector<T>& to, const T* from, long count) {
-  if (from == nullptr || count <= 0) {
-    to.clear();
-    return;
+constexpr std::size_t kept_lines = 200;
+
+// Where each stage TetGen announces starts, in percent of the whole run (the
+// mesher reports 10 before TetGen starts and 90 once it is done). The
+// refinement, usually the longest stage, fills its span from the worker's
+// own reports of the tetrahedra checked.
+struct stage_mark {
+  const char* line;  // as TetGen prints it, at the start of a line
+  double percent;
+};
+constexpr stage_mark stage_marks[] = {
+    {"Delaunizing vertices", 12},
+    {"Reconstructing mesh", 15},
+    {"Creating surface mesh", 20},
+    {"Recovering boundaries", 25},
+    {"Removing exterior tetrahedra", 35},
+    {"Recovering Delaunayness", 38},
+    {"Inserting point", 39},
+    {"Refining mesh", 40},
+    {"Optimizing mesh", 80},
+    {"Jettisoning redundant points", 86},
+    {"Total running seconds", 88},
+};
+constexpr double refinement_start = 40;
+constexpr double refinement_span = 40;
+
+// About how many tetrahedra TetGen checks while refining this job: some
+// 1.3 checks per tetrahedron of the result, which has about 1.5 times as
+// many tetrahedra as the volume bound alone asks for. Without a volume
+// bound, a count in proportion to the input. Only a scale for the progress
+// reports: the refinement's share of the run approaches its span as the
+// count passes the estimate, and never exceeds it.
+double expected_checks(const tetgen_job& job, const tetgen_input& in) {
+  const double fallback = 20.0 * static_cast<double>(in.points.size() / 3) + 1000;
+  if (!job.quality || job.max_volume <= 0) return fallback;
+  const auto at = [&in](int v) { return &in.points[3 * static_cast<std::size_t>(v - 1)]; };
+  const auto det = [](const double* a, const double* b, const double* c) {
+    return a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+           a[2] * (b[0] * c[1] - b[1] * c[0]);
+  };
+  const std::size_t vertex_count = in.points.size() / 3;
+  const auto valid = [vertex_count](int v) {
+    return v >= 1 && static_cast<std::size_t>(v) <= vertex_count;
+  };
+  double volume = 0;  // enclosed by the surface, or filled by the tetrahedra
+  if (job.kind == tetgen_job::mode::volume) {
+    for (std::size_t t = 0; t + 3 < in.tetrahedra.size(); t += 4) {
+      const int* v = &in.tetrahedra[t];
+      if (!valid(v[0]) || !valid(v[1]) || !valid(v[2]) || !valid(v[3])) continue;
+      const double* o = at(v[0]);
+      double e[3][3];
+      for (int k = 0; k < 3; ++k)
+        for (int d = 0; d < 3; ++d) e[k][d] = at(v[k + 1])[d] - o[d];
+      volume += std::fabs(det(e[0], e[1], e[2])) / 6;
+    }
+  } else {
+    for (std::size_t t = 0; t + 2 < in.triangles.size(); t += 3) {
+      const int* v = &in.triangles[t];
+      if (!valid(v[0]) || !valid(v[1]) || !valid(v[2])) continue;
+      volume += det(at(v[0]), at(v[1]), at(v[2])) / 6;
+    }
+    volume = std::fabs(volume);
   }
-  to.assign(from, from + count);
+  return std::max(fallback, 2.0 * volume / job.max_volume);
 }
+
+bool starts_with(const std::string& line, const char* prefix) {
+  return line.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// Reads the worker's lines: turns TetGen's stage announcements and the
+// worker's refinement counts into monotone progress reports, and keeps the
+// lines the job's verbosity asks for.
+//
+// The worker never runs TetGen quiet (switch Q), the only way to hear of
+// every stage; it adds TetGen's trace (switch V) only where the job asks
+// for it, as the trace ends with quality tables that cost a sixth of a run.
+// Quiet, TetGen prints only its warnings and errors: a quiet job keeps only
+// the lines that are not stages, steps, timings or statistics.
+class line_reader {
+ public:
+  line_reader(int verbosity, double expected_checks, run_monitor& monitor)
+      : verbosity_(verbosity), expected_checks_(expected_checks), monitor_(monitor) {}
+
+  void read(const std::string& line) {
+    if (starts_with(line, refinement_progress_prefix)) {
+      const double checked =
+          std::strtod(line.c_str() + std::strlen(refinement_progress_prefix), nullptr);
+      report(refinement_start +
+             refinement_span * (1 - std::exp(-1.5 * checked / expected_checks_)));
+      return;
+    }
+    bool stage_line = false;
+    for (const stage_mark& mark : stage_marks) {
+      if (starts_with(line, mark.line)) {
+        report(mark.percent);
+        stage_line = true;
+        break;
+      }
+    }
+    if (starts_with(line, "Statistics:")) in_statistics_ = true;
+    if (keep(line, stage_line) && lines_.size() < kept_lines) lines_.push_back(line);
+  }
+
+  std::vector<std::string> take_lines() { return std::move(lines_); }
+
+ private:
+  bool keep(const std::string& line, bool stage_line) const {
+    if (verbosity_ >= 1) return true;
+    const bool trace = !in_statistics_ && starts_with(line, "  ");
+    // Quiet: no stage, step or timing line of a run that goes as planned.
+    const bool timing = line.find(" seconds:") != std::string::npos;
+    const bool step = line.size() >= 3 && line.compare(line.size() - 3, 3, "...") == 0;
+    const bool routine = starts_with(line, "Writing ") || starts_with(line, "Spreading ") ||
+                         starts_with(line, "Suppressing ");
+    return !trace && !in_statistics_ && !stage_line && !timing && !step && !routine &&
+           !line.empty();
+  }
+  void report(double percent) {
+    if (percent <= reported_ + 0.05) return;
+    reported_ = percent;
+    (void)monitor_.progress(percent);
+  }
+
+  int verbosity_;
+  double expected_checks_;
+  run_monitor& monitor_;
+  double reported_ = 10;
+  bool in_statistics_ = false;
+  std::vector<std::string> lines_;
+};
 
 }  // namespace
 
@@ -191,124 +228,54 @@ std::string switch_string(const tetgen_job& job) {
 
 tetgen_outcome run_tetgen(const tetgen_job& job, const tetgen_input& input, tetgen_output& output,
                           run_monitor& monitor) {
-  // Mutable copies: tetgenio takes non-const arrays.
-  std::vector<REAL> points(input.points.begin(), input.points.end());
-  std::vector<REAL> sizes(input.point_sizes.begin(), input.point_sizes.end());
-  std::vector<int> triangles = input.triangles;
-  std::vector<int> segments = input.segments;
-  std::vector<int> tetrahedra = input.tetrahedra;
-  std::vector<REAL> regions(input.tetrahedron_regions.begin(), input.tetrahedron_regions.end());
-  std::vector<int> triangle_markers = input.triangle_markers;
-  std::vector<REAL> extra(input.extra_points.begin(), input.extra_points.end());
+  // The same run, with TetGen's stage lines on.
+  tetgen_job traced = job;
+  traced.verbosity = std::max(job.verbosity, 1);
+  worker_job work;
+  work.program = tetgen_worker_program;
+  work.input = encode_request(switch_string(traced), job, input);
+  line_reader lines(job.verbosity, expected_checks(job, input), monitor);
+  work.on_line = [&lines](const std::string& line) { lines.read(line); };
 
-  const int triangle_count = static_cast<int>(triangles.size() / 3);
-  const int segment_count = static_cast<int>(segments.size() / 2);
-  std::vector<tetgenio::polygon> polygons;
-  std::vector<tetgenio::facet> facets;
-  std::vector<int> facet_markers;
-
-  tetgenio in, out, add;
-  const lent_arrays in_guard(in);
-  const lent_arrays add_guard(add);
-  in.firstnumber = 1;
-  in.numberofpoints = static_cast<int>(points.size() / 3);
-  in.pointlist = points.data();
-  if (job.use_sizes && !sizes.empty()) {
-    in.numberofpointmtrs = 1;
-    in.pointmtrlist = sizes.data();
-  }
-  if (job.kind == tetgen_job::mode::surface) {
-    // One facet per triangle and per segment (a polygon of two vertices).
-    const int facet_count = triangle_count + segment_count;
-    polygons.resize(static_cast<std::size_t>(facet_count));
-    facets.resize(static_cast<std::size_t>(facet_count));
-    facet_markers.resize(static_cast<std::size_t>(facet_count));
-    for (int f = 0; f < facet_count; ++f) {
-      tetgenio::polygon& p = polygons[f];
-      if (f < triangle_count) {
-        p.numberofvertices = 3;
-        p.vertexlist = &triangles[3 * static_cast<std::size_t>(f)];
-        facet_markers[f] = triangle_markers.empty() ? f + 1 : triangle_markers[f];
-      } else {
-        const int e = f - triangle_count;
-        p.numberofvertices = 2;
-        p.vertexlist = &segments[2 * static_cast<std::size_t>(e)];
-        facet_markers[f] = input.segment_markers.empty() ? 0 : input.segment_markers[e];
-      }
-      facets[f].polygonlist = &p;
-      facets[f].numberofpolygons = 1;
-      facets[f].holelist = nullptr;
-      facets[f].numberofholes = 0;
-    }
-    in.numberoffacets = facet_count;
-    in.facetlist = facets.data();
-    in.facetmarkerlist = facet_markers.data();
-  }
-  if (job.kind == tetgen_job::mode::volume) {
-    in.numberofcorners = 4;
-    in.numberoftetrahedra = static_cast<int>(tetrahedra.size() / 4);
-    in.tetrahedronlist = tetrahedra.data();
-    if (!regions.empty()) {
-      in.numberoftetrahedronattributes = 1;
-      in.tetrahedronattributelist = regions.data();
-    }
-    in.numberoftrifaces = triangle_count;
-    in.trifacelist = triangles.data();
-    in.trifacemarkerlist = triangle_markers.empty() ? nullptr : triangle_markers.data();
-  }
-  if (job.insert_points) {
-    add.firstnumber = 1;
-    add.numberofpoints = static_cast<int>(extra.size() / 3);
-    add.pointlist = extra.data();
-  }
-  in.tetunsuitable = &poll_during_refinement;
-
-  std::string switches = switch_string(job);
+  const worker_outcome ran = run_worker(work, monitor);
   tetgen_outcome outcome;
-  {
-    const std::lock_guard<std::mutex> lock(tetgen_mutex);
-    std::string why;
-    const tetrahedralize_fn entry = tetgen_entry(&why);
-    if (entry == nullptr) {
-      outcome.failure = tetgen_failed_unknown;
-      outcome.reason = why;
+  outcome.output = lines.take_lines();
+  switch (ran.how) {
+    case worker_outcome::end::interrupted:
+      throw run_interrupted{};
+    case worker_outcome::end::died:
+      outcome.failure = tetgen_failed_crashed;
+      outcome.reason = "the tetrahedral mesher stopped unexpectedly (" +
+                       describe_signal(ran.signal) + ") on this input";
       return outcome;
-    }
-    stdout_capture capture;
-    current_monitor = &monitor;
-    callback_calls = 0;
-    try {
-      entry(&switches[0], &in, &out, job.insert_points ? &add : nullptr, nullptr);
-    } catch (int code) {
-      outcome.failure = code;
-    } catch (const std::bad_alloc&) {
-      outcome.failure = tetgen_failed_memory;
-    } catch (...) {
-      outcome.failure = tetgen_failed_unknown;
-    }
-    current_monitor = nullptr;
-    outcome.output = capture.finish();
+    case worker_outcome::end::not_started:
+      outcome.failure = tetgen_failed_worker;
+      outcome.reason = "the tetrahedral mesher could not be started: " + ran.reason;
+      return outcome;
+    case worker_outcome::end::failed:
+      outcome.failure = tetgen_failed_worker;
+      outcome.reason = "the tetrahedral mesher ended with status " +
+                       std::to_string(ran.exit_status) +
+                       (ran.reason.empty() ? std::string() : ": " + ran.reason) +
+                       (ran.lines.empty() ? std::string() : " (" + ran.lines.back() + ")");
+      return outcome;
+    case worker_outcome::end::finished:
+      break;
   }
   if (monitor.stopped()) throw run_interrupted{};
-  if (outcome.failure != 0) {
-    if (outcome.reason.empty()) outcome.reason = failure_reason(outcome.failure);
+  tetgen_output result;
+  try {
+    outcome.failure = decode_reply(ran.result, result);
+  } catch (const std::runtime_error& e) {
+    outcome.failure = tetgen_failed_worker;
+    outcome.reason = std::string("the tetrahedral mesher's result is unreadable: ") + e.what();
     return outcome;
   }
-  copy_out(output.points, out.pointlist, 3L * out.numberofpoints);
-  copy_out(output.tetrahedra, out.tetrahedronlist, 4L * out.numberoftetrahedra);
-  if (out.numberoftetrahedronattributes >= 1 && out.tetrahedronattributelist != nullptr) {
-    output.tetrahedron_regions.resize(static_cast<std::size_t>(out.numberoftetrahedra));
-    for (int t = 0; t < out.numberoftetrahedra; ++t)
-      output.tetrahedron_regions[t] =
-          out.tetrahedronattributelist[static_cast<std::size_t>(t) *
-                                       out.numberoftetrahedronattributes];
-  } else {
-    output.tetrahedron_regions.clear();
+  if (outcome.failure != 0) {
+    outcome.reason = failure_reason(outcome.failure);
+    return outcome;
   }
-  copy_out(output.triangles, out.trifacelist, 3L * out.numberoftrifaces);
-  copy_out(output.triangle_markers, out.trifacemarkerlist, out.numberoftrifaces);
-  copy_out(output.segments, out.edgelist, 2L * out.numberofedges);
-  copy_out(output.segment_markers, out.edgemarkerlist, out.numberofedges);
+  output = std::move(result);
   return outcome;
 }
 

@@ -66,7 +66,7 @@ struct tetgen_output {
 struct tetgen_outcome {
   int failure = 0;                  // 0: success; otherwise one of the codes below
   std::string reason;               // why it failed, for the user
-  std::vector<std::string> output;  // lines TetGen printed, for messages
+  std::vector<std::string> output;  // lines TetGen printed (at most 200), for messages
 };
 
 constexpr int tetgen_failed_memory = 1;
@@ -76,12 +76,17 @@ constexpr int tetgen_failed_small_feature = 4;
 constexpr int tetgen_failed_close_facets = 5;
 constexpr int tetgen_failed_input = 10;
 constexpr int tetgen_failed_unknown = 99;
+// Not TetGen's: its worker process died, or could not start or answer.
+constexpr int tetgen_failed_crashed = 101;
+constexpr int tetgen_failed_worker = 102;
 
-// Runs TetGen once. Calls are serialised process-wide (TetGen keeps state in
-// globals and its output is captured from the process's standard output).
-// The monitor is polled while TetGen refines; after a stop request the run
-// ends normally (TetGen cannot be cut short without losing memory), its
-// output is dropped and mgs::run_interrupted is thrown.
+// Runs TetGen once, in a worker process of its own (so that calls on
+// several threads run at once, and a crash of TetGen is a failed run, not a
+// dead host). Progress reports between 10 and 90 percent follow the stages
+// TetGen reaches and how far it got refining; the monitor is polled at
+// least every 50 ms. On a stop answer the worker is killed at once and
+// mgs::run_interrupted is thrown. The lines TetGen prints are in
+// outcome.output as the job's verbosity would have shown them.
 tetgen_outcome run_tetgen(const tetgen_job& job, const tetgen_input& input, tetgen_output& output,
                           run_monitor& monitor);
 

@@ -379,7 +379,14 @@ worker_outcome run_worker(const worker_job& job, run_monitor& monitor) {
   if (output_read.valid()) (void)read_output(output_read.get(), lines);
   lines.flush();
 
-  const int status = child.status();
+  int status = child.status();
+  if (status == -1) {
+    // Its status was lost (the host reaps children on its own): the worker
+    // writes its result last, just before it exits with 0, so a result
+    // there means that it finished.
+    struct stat info {};
+    status = ::fstat(result_file.get(), &info) == 0 && info.st_size > 0 ? 0 : W_EXITCODE(255, 0);
+  }
   if (WIFSIGNALED(status)) {
     outcome.how = worker_outcome::end::died;
     outcome.signal = WTERMSIG(status);
