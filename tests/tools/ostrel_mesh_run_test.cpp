@@ -6,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,12 @@ TEST(ostrel_mesh_tetra, quiet_prints_nothing_and_parameters_reach_the_engine) {
   const auto result = run_tool({"tetra", part, "-o", fine, "-p", "max_size=2", "--quiet"});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "");
+  // Quiet keeps the warnings: here the kept surface is coarse for max_size=2,
+  // which leaves tetrahedra far from the quality asked.
+  EXPECT_NE(result.err.find("far from the quality asked"), std::string::npos) << result.err;
+  std::istringstream lines(result.err);
+  for (std::string line; std::getline(lines, line);)
+    EXPECT_EQ(line.rfind("warning: ", 0), 0u) << line;
   EXPECT_GT(info_of(fine)["counts"]["tetrahedra"].get<int>(),
             info_of(coarse)["counts"]["tetrahedra"].get<int>());
 }

@@ -1,5 +1,6 @@
-// The tetrahedral mesher's parameters.
+// The tetrahedral mesher's parameters: their table, and how a run reads them.
 #include "tetra/tetra_session.h"
+#include "tetra/tetra_settings.h"
 
 #include <cstddef>
 
@@ -31,11 +32,30 @@ const param_spec specs[] = {
     {"boundary_may_change", param_type::boolean, "no", 0, 0, nullptr,
      "yes: vertices may be added on the boundary (the result's boundary then refines the input); "
      "no: the result's boundary is exactly the input surface"},
+    {"verify_result", param_type::boolean, "yes", 0, 0, nullptr,
+     "yes: prove each result before it is handed out (positive, conforming, boundary kept, "
+     "volumes adding up) and fail the run when it is wrong; no: skip the proof, for the last "
+     "few percent of speed"},
 };
 
 const parameter_registrar registrar("tetra", specs, sizeof specs / sizeof specs[0]);
 
 }  // namespace
+
+settings read_settings(const meshgems_tetra_session_t_& s) {
+  settings r{};
+  r.verbosity = static_cast<int>(s.params.get_int("verbosity"));
+  r.min_size = s.params.get_real("min_size");
+  r.max_size = s.params.get_real("max_size");
+  r.gradation = s.params.get_real("gradation");
+  r.ratio = s.params.get_real("radius_edge_ratio");
+  r.dihedral = s.params.get_real("min_dihedral_angle");
+  r.optimisation_level = static_cast<int>(s.params.get_int("optimisation_level"));
+  r.main_only = s.params.get_text("components") == "main";
+  r.keep_boundary = !s.params.get_bool("boundary_may_change");
+  r.verify = s.params.get_bool("verify_result");
+  return r;
+}
 
 const param_spec* parameter_specs(std::size_t* count) {
   *count = sizeof specs / sizeof specs[0];

@@ -2,6 +2,7 @@
 // regions it bounds, has Gmsh mesh them, and builds the result mesh.
 #include "tetra_hpc/tetra_hpc_session.h"
 
+#include "core/volume_proof.h"
 #include "tetra/surface_check.h"
 #include "tetra_hpc/gmsh_wall.h"
 #include "tetra_hpc/surface_regions.h"
@@ -34,6 +35,10 @@ const param_spec specs[] = {
     {"max_size", param_type::real, "0", 0, unbounded, nullptr,
      "largest edge length wanted inside the volume; 0: sizes follow the surface"},
     {"optimise", param_type::boolean, "yes", 0, 0, nullptr, "improve the tetrahedra after meshing"},
+    {"verify_result", param_type::boolean, "yes", 0, 0, nullptr,
+     "yes: prove the result before it is handed out (positive, conforming, boundary kept, "
+     "volumes adding up) and fail the run when it is wrong; no: skip the proof, for the last "
+     "few percent of speed"},
 };
 
 const parameter_registrar registrar("tetra_hpc", specs, sizeof specs / sizeof specs[0]);
@@ -182,6 +187,14 @@ int mesh(meshgems_tetra_hpc_session_t_& s, run_monitor& monitor) {
   if (outcome.how == hxt_outcome::end::failed)
     return fail(context, code::meshing_failed, fn, outcome.reason);
   meshgems_mesh_t_* result = make_result(context, s.input, outcome.output, first_side);
+  if (s.params.get_bool("verify_result")) {
+    const std::string fault = proof::check(*result, s.input, proof::options{});
+    if (!fault.empty()) {
+      delete_mesh(result);
+      return fail(context, code::meshing_failed, fn,
+                  fault + ": the result is wrong and is not handed out");
+    }
+  }
   if (s.result != nullptr && !s.result_lent) delete_mesh(s.result);
   s.result = result;
   s.result_lent = false;
