@@ -1,6 +1,9 @@
 // Tetrahedra per second of the tetra_hpc mesher at 1, 2, 4 and all threads,
-// against the gmsh command meshing the same surface with HXT, and the peak
-// memory per million tetrahedra of each.
+// with and without its optimisation after meshing, against the gmsh command
+// meshing the same surface with HXT (the work of optimise=no), and the peak
+// memory per million tetrahedra of each. The command's tetrahedra are
+// counted in the file it writes (all elements: the surface's physical group
+// would otherwise keep the tetrahedra out of it).
 //   OSTREL_BENCH_TETRA_HPC_LEVEL  sphere subdivision level (default 7:
 //                                 327 680 surface triangles)
 //   OSTREL_BENCH_TETRA_HPC_SIZE   max_size inside (default 0.03; inside,
@@ -15,9 +18,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -54,8 +59,31 @@ double peak_megabytes(int who) {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in kilobytes
 }
 
+// Tetrahedra (element type 4) in an MSH 2.2 ASCII file, or -1 when it
+// cannot be read.
+long tetrahedra_in_msh2(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) return -1;
+  char line[512];
+  bool in_elements = false;
+  long count = 0;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::strncmp(line, "$Elements", 9) == 0) {
+      in_elements = true;
+      (void)std::fgets(line, sizeof line, f);  // the element count
+      continue;
+    }
+    if (std::strncmp(line, "$EndElements", 12) == 0) break;
+    long number = 0, type = 0;
+    if (in_elements && std::sscanf(line, "%ld %ld", &number, &type) == 2 && type == 4) ++count;
+  }
+  std::fclose(f);
+  return in_elements ? count : -1;
+}
+
 void engine(benchmark::State& state) {
   const int threads = threads_of(state);
+  const bool optimise = state.range(1) != 0;
   long tets = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -66,6 +94,7 @@ void engine(benchmark::State& state) {
     (void)meshgems_tetra_hpc_set_param(session, "threads", std::to_string(threads).c_str());
     (void)meshgems_tetra_hpc_set_param(session, "max_size", size().c_str());
     (void)meshgems_tetra_hpc_set_param(session, "verbosity", "0");
+    (void)meshgems_tetra_hpc_set_param(session, "optimise", optimise ? "yes" : "no");
     state.ResumeTiming();
     if (meshgems_tetra_hpc_mesh(session) != 0) state.SkipWithError("tetra_hpc failed");
     meshgems_mesh_t* result = nullptr;
@@ -80,8 +109,10 @@ void engine(benchmark::State& state) {
   }
   const double per_run = static_cast<double>(tets) / static_cast<double>(state.iterations());
   state.counters["threads"] = threads;
+  state.counters["optimise"] = optimise ? 1 : 0;
   state.counters["tets"] = per_run;
-  state.counters["peak_MB_per_Mtet"] = peak_megabytes(RUSAGE_SELF) / (per_run / 1e6);
+  // The worker is a child process: its peak is the children's.
+  state.counters["peak_MB_per_Mtet"] = peak_megabytes(RUSAGE_CHILDREN) / (per_run / 1e6);
   state.SetItemsProcessed(tets);
 }
 
@@ -115,7 +146,7 @@ void command(benchmark::State& state) {
   }
   const std::string line = "cd " + dir.string() + " && gmsh sphere.geo -3 -algo hxt -nt " +
                            std::to_string(threads) + " -clmax " + size() +
-                           " -o out.msh -format msh2 2>&1";
+                           " -o out.msh -format msh2 -save_all 2>&1";
   long tets = 0;
   double meshing_seconds = 0;
   for (auto _ : state) {
@@ -128,8 +159,9 @@ void command(benchmark::State& state) {
     std::smatch match;
     if (std::regex_search(log, match, std::regex("Done meshing 3D \\(Wall ([0-9.e+-]+)s")))
       meshing_seconds += std::stod(match[1]);
-    if (std::regex_search(log, match, std::regex("Final tet. mesh contains ([0-9]+) tetrahedra")))
-      tets += std::stol(match[1]);
+    const long written = tetrahedra_in_msh2((dir / "out.msh").string());
+    if (written < 0) state.SkipWithError("gmsh wrote no readable mesh");
+    tets += std::max(written, 0L);
   }
   std::filesystem::remove_all(dir);
   const double per_run = static_cast<double>(tets) / static_cast<double>(state.iterations());
@@ -141,10 +173,7 @@ void command(benchmark::State& state) {
 }
 
 BENCHMARK(engine)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(0)
+    ->ArgsProduct({{1, 2, 4, 0}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -47,12 +47,10 @@ class tetra_hpc_session : public ::testing::Test {
   long sessions_before_ = 0;
 };
 
-TEST_F(tetra_hpc_session, meshes_a_sphere_and_keeps_its_surface) {
+TEST_F(tetra_hpc_session, meshes_a_sphere_in_parallel_and_keeps_its_surface) {
   const surface s = ostrel_test::sphere_surface(1.0, 3, 7);
   give(s);
-  // One thread: parallel runs of this mesher still crack the mesh (duplicate
-  // vertices), which the result's proof refuses.
-  ASSERT_EQ(meshgems_tetra_hpc_set_param(session_, "threads", "1"), 0);
+  ASSERT_EQ(meshgems_tetra_hpc_set_param(session_, "threads", "4"), 0);
   ASSERT_EQ(meshgems_tetra_hpc_set_param(session_, "max_size", "0.15"), 0);
   ASSERT_EQ(meshgems_tetra_hpc_mesh(session_), 0) << errors();
   meshgems_mesh_t* m = nullptr;
@@ -70,7 +68,7 @@ TEST_F(tetra_hpc_session, meshes_a_sphere_and_keeps_its_surface) {
   }
   bool reported_threads = false;
   for (const auto& msg : context_->messages())
-    reported_threads = reported_threads || msg.description.find("1 threads") != std::string::npos;
+    reported_threads = reported_threads || msg.description.find("4 threads") != std::string::npos;
   EXPECT_TRUE(reported_threads);
   EXPECT_EQ(meshgems_tetra_hpc_regain_mesh(session_, m), 0);
 }
@@ -82,7 +80,7 @@ TEST_F(tetra_hpc_session, nested_shells_give_two_tagged_subdomains) {
   const int outer_triangles = s.triangle_count();
   ostrel_test::append_surface(s, ostrel_test::box_surface(ilo, ihi, 4, 11));
   give(s);
-  ASSERT_EQ(meshgems_tetra_hpc_set_param(session_, "threads", "1"), 0);
+  ASSERT_EQ(meshgems_tetra_hpc_set_param(session_, "threads", "2"), 0);
   ASSERT_EQ(meshgems_tetra_hpc_mesh(session_), 0) << errors();
   meshgems_mesh_t* m = nullptr;
   ASSERT_EQ(meshgems_tetra_hpc_get_mesh(session_, &m), 0);

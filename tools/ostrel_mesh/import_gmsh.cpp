@@ -1,12 +1,13 @@
 #include "import_gmsh.h"
 
-// Only the declarations: Gmsh is reached through dlopen (see gmsh_library).
+// Only the declarations: Gmsh is reached through dlopen (see gmsh_runtime).
 #include <gmshc.h>
 
 #include <dlfcn.h>
 #include <fmt/format.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <unordered_map>
@@ -21,14 +22,21 @@ namespace {
 
 // Gmsh's shared library carries its own copy of TetGen under TetGen's own
 // symbol names. Linked into the program, it would come first in the
-// process's symbol lookup and take over the engine's TetGen calls. Opened
-// here with RTLD_LOCAL, its symbols stay private to the calls made below;
-// if the engine has loaded it already, the engine's load order stands.
-class gmsh_library {
+// process's symbol lookup and take over TetGen's calls wherever TetGen is
+// loaded too. Opened here with RTLD_LOCAL, its symbols stay private to the
+// calls made below.
+//
+// Gmsh keeps one process-wide state, so it has one owner here: the first
+// read opens the library and initialises Gmsh, later reads reuse it, and it
+// is finalised once, when the program exits. Its configuration files are
+// not read, it prints nothing, and its errors are left in its last-error
+// slot instead of being thrown.
+class gmsh_runtime {
  public:
   decltype(&gmshFree) free_memory = nullptr;
   decltype(&gmshInitialize) initialize = nullptr;
   decltype(&gmshFinalize) finalize = nullptr;
+  decltype(&gmshClear) clear = nullptr;
   decltype(&gmshOptionSetNumber) set_number = nullptr;
   decltype(&gmshOpen) open = nullptr;
   decltype(&gmshLoggerGetLastError) last_error = nullptr;
@@ -38,12 +46,34 @@ class gmsh_library {
   decltype(&gmshModelMeshGetElements) get_elements = nullptr;
   decltype(&gmshModelMeshGetElementProperties) get_element_properties = nullptr;
 
-  explicit gmsh_library(const std::string& reading) {
+  // The process's Gmsh, started on first use. Throws tool_failure naming
+  // the file being read when Gmsh cannot be loaded or started; a later
+  // read tries again.
+  static const gmsh_runtime& get(const std::string& reading) {
+    if (instance_ != nullptr) return *instance_;
+    auto runtime = std::make_unique<gmsh_runtime>(reading);
+    int error = 0;
+    runtime->initialize(0, nullptr, 0, &error);
+    if (error != 0) fail(reading, "Gmsh could not be initialised");
+    runtime->started_ = true;
+    runtime->set_number("General.Terminal", 0, &error);
+    if (error == 0) runtime->set_number("General.AbortOnError", 0, &error);
+    if (error != 0) {
+      runtime->finalize(&error);
+      fail(reading, "Gmsh's options could not be set");
+    }
+    instance_ = runtime.release();
+    (void)std::atexit(&finish);
+    return *instance_;
+  }
+
+  explicit gmsh_runtime(const std::string& reading) {
     handle_ = dlopen(OSTREL_MESH_GMSH_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) fail(reading, dlerror());
     find(free_memory, "gmshFree", reading);
     find(initialize, "gmshInitialize", reading);
     find(finalize, "gmshFinalize", reading);
+    find(clear, "gmshClear", reading);
     find(set_number, "gmshOptionSetNumber", reading);
     find(open, "gmshOpen", reading);
     find(last_error, "gmshLoggerGetLastError", reading);
@@ -53,11 +83,14 @@ class gmsh_library {
     find(get_elements, "gmshModelMeshGetElements", reading);
     find(get_element_properties, "gmshModelMeshGetElementProperties", reading);
   }
-  ~gmsh_library() {
-    if (handle_ != nullptr) dlclose(handle_);
+  // Only a runtime that failed to start is destroyed before the exit: the
+  // library stays open for the process's life once Gmsh has run (its own
+  // teardown runs when the process ends).
+  ~gmsh_runtime() {
+    if (handle_ != nullptr && !started_) dlclose(handle_);
   }
-  gmsh_library(const gmsh_library&) = delete;
-  gmsh_library& operator=(const gmsh_library&) = delete;
+  gmsh_runtime(const gmsh_runtime&) = delete;
+  gmsh_runtime& operator=(const gmsh_runtime&) = delete;
 
  private:
   [[noreturn]] static void fail(const std::string& reading, const char* why) {
@@ -70,14 +103,23 @@ class gmsh_library {
     function = reinterpret_cast<F>(dlsym(handle_, name));
     if (function == nullptr) fail(reading, dlerror());
   }
+  // At exit, once: Gmsh's finalisation, then the owner goes.
+  static void finish() noexcept {
+    int ignored = 0;
+    instance_->finalize(&ignored);
+    delete instance_;
+    instance_ = nullptr;
+  }
+  static inline gmsh_runtime* instance_ = nullptr;  // owned; deleted by finish() at exit
   void* handle_ = nullptr;
+  bool started_ = false;
 };
 
 // An array Gmsh allocated for us; freed with Gmsh's own free.
 template <class T>
 class gmsh_array {
  public:
-  explicit gmsh_array(const gmsh_library& gmsh) : gmsh_(gmsh) {}
+  explicit gmsh_array(const gmsh_runtime& gmsh) : gmsh_(gmsh) {}
   ~gmsh_array() {
     if (data != nullptr) gmsh_.free_memory(data);
   }
@@ -87,30 +129,20 @@ class gmsh_array {
   std::size_t size = 0;
 
  private:
-  const gmsh_library& gmsh_;
+  const gmsh_runtime& gmsh_;
 };
 
-// Gmsh is started here and finalised when the read is over, on every path
-// out. Its configuration files are not read, it prints nothing, and its
-// errors are left in its last-error slot instead of being thrown.
-class gmsh_session {
+// One read: its failures name the file, and the model it loaded is cleared
+// on every path out, so the next read starts from nothing.
+class gmsh_read {
  public:
-  gmsh_session(const gmsh_library& gmsh, const std::string& path) : gmsh_(gmsh), path_(path) {
-    int error = 0;
-    gmsh_.initialize(0, nullptr, 0, &error);
-    check(error);
-    started_ = true;
-    gmsh_.set_number("General.Terminal", 0, &error);
-    check(error);
-    gmsh_.set_number("General.AbortOnError", 0, &error);
-    check(error);
-  }
-  ~gmsh_session() {
+  gmsh_read(const gmsh_runtime& gmsh, const std::string& path) : gmsh_(gmsh), path_(path) {}
+  ~gmsh_read() {
     int ignored = 0;
-    if (started_) gmsh_.finalize(&ignored);
+    gmsh_.clear(&ignored);
   }
-  gmsh_session(const gmsh_session&) = delete;
-  gmsh_session& operator=(const gmsh_session&) = delete;
+  gmsh_read(const gmsh_read&) = delete;
+  gmsh_read& operator=(const gmsh_read&) = delete;
 
   // Throws the reading failure when Gmsh reports one, by status or in its
   // last-error slot.
@@ -127,9 +159,8 @@ class gmsh_session {
   }
 
  private:
-  const gmsh_library& gmsh_;
+  const gmsh_runtime& gmsh_;
   std::string path_;
-  bool started_ = false;
 };
 
 // Gmsh's numbers for the first-order element types we take.
@@ -164,7 +195,7 @@ bool kind_of_gmsh_type(int type, element_kind& kind) {
 // The element blocks of one entity as Gmsh hands them out: one array of
 // types, and per type an array of element tags and one of node tags.
 struct element_blocks {
-  explicit element_blocks(const gmsh_library& gmsh) : gmsh_(gmsh) {}
+  explicit element_blocks(const gmsh_runtime& gmsh) : gmsh_(gmsh) {}
   ~element_blocks() {
     for (std::size_t i = 0; i < count; ++i) {
       if (element_tags) gmsh_.free_memory(element_tags[i]);
@@ -189,7 +220,7 @@ struct element_blocks {
   std::size_t node_tag_blocks = 0;
 
  private:
-  const gmsh_library& gmsh_;
+  const gmsh_runtime& gmsh_;
 };
 
 // Gmsh decides by content, not by extension, how to read a file: whatever
@@ -215,8 +246,8 @@ void check_mesh_format_header(const std::string& path) {
 
 mesh_data read_gmsh_file(const std::string& path) {
   check_mesh_format_header(path);
-  const gmsh_library gmsh(path);
-  const gmsh_session session(gmsh, path);
+  const gmsh_runtime& gmsh = gmsh_runtime::get(path);
+  const gmsh_read session(gmsh, path);
   int error = 0;
   gmsh.open(path.c_str(), &error);
   session.check(error);

@@ -14,8 +14,8 @@ namespace ostrel_mesh {
 // skipped). An element's tag is the first physical group of its entity, or
 // the entity's own tag when the entity is in none. Throws tool_failure
 // (unreadable input) naming the file and Gmsh's reason, also for elements of
-// higher order. Gmsh keeps process-wide state: it is started for the read and
-// finalised afterwards, so that nothing of it is left for the engine's own use.
+// higher order. Gmsh keeps process-wide state: it is started by the first
+// read, reused by later ones and finalised once, when the program exits.
 mesh_data read_gmsh_file(const std::string& path);
 
 }  // namespace ostrel_mesh

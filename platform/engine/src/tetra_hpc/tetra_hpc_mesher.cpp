@@ -1,16 +1,16 @@
-// The parallel tetrahedral mesher: checks the surface, finds its shells and
-// how they nest, has Gmsh mesh the volumes, and builds the result mesh.
+// The parallel tetrahedral mesher: checks the surface, cuts space into the
+// regions it bounds, has Gmsh mesh them, and builds the result mesh.
 #include "tetra_hpc/tetra_hpc_session.h"
 
 #include "core/volume_proof.h"
 #include "tetra/surface_check.h"
 #include "tetra_hpc/gmsh_wall.h"
+#include "tetra_hpc/surface_regions.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
-#include <map>
+#include <cstddef>
 #include <string>
 #include <thread>
 #include <utility>
@@ -26,7 +26,8 @@ const param_spec specs[] = {
     {"verbosity", param_type::integer, "1", 0, 10, nullptr,
      "0: errors only; 1: a summary of the run; 2 and more: Gmsh's own information lines"},
     {"threads", param_type::integer, "0", 0, 1024, nullptr,
-     "worker threads of the 3D mesher; 0: one per core"},
+     "worker threads of the 3D mesher; 0: one for a small volume, up to one per core for a "
+     "large one"},
     {"min_size", param_type::real, "0", 0, unbounded, nullptr,
      "smallest edge length wanted inside the volume; 0: no bound"},
     {"max_size", param_type::real, "0", 0, unbounded, nullptr,
@@ -52,93 +53,50 @@ double volume6(const vec3& a, const vec3& b, const vec3& c, const vec3& d) {
   return (uy * vz - uz * vy) * wx + (uz * vx - ux * vz) * wy + (ux * vy - uy * vx) * wz;
 }
 
-// Gmsh's HXT mesher can only work with closed shells that do not share
-// edges: internal surfaces are for the tetra mesher.
-std::string find_shared_edge(const meshgems_mesh_t_& m) {
-  std::map<std::pair<int, int>, int> uses;
-  for (int t = 0; t < m.triangles.count; ++t)
-    for (int k = 0; k < 3; ++k) {
-      const int a = m.triangles.vertices[3 * t + k], b = m.triangles.vertices[3 * t + (k + 1) % 3];
-      ++uses[std::minmax(a, b)];
-    }
-  for (const auto& [edge, count] : uses)
-    if (count > 2) {
-      return "edge (" + std::to_string(edge.first) + ", " + std::to_string(edge.second) +
-             ") is shared by " + std::to_string(count) +
-             " triangles: this mesher takes closed shells without internal surfaces";
-    }
-  return "";
-}
-
-double shortest_edge(const meshgems_mesh_t_& m) {
-  double shortest = unbounded;
+double mean_edge(const meshgems_mesh_t_& m) {
+  double total = 0;
   for (int t = 0; t < m.triangles.count; ++t)
     for (int k = 0; k < 3; ++k) {
       const vec3 a = point(m.vertices.xyz, m.triangles.vertices[3 * t + k]);
       const vec3 b = point(m.vertices.xyz, m.triangles.vertices[3 * t + (k + 1) % 3]);
-      shortest = std::min(shortest, std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]));
+      total += std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
     }
-  return shortest;
+  return total / (3.0 * std::max(m.triangles.count, 1));
 }
 
-// Shells are the connected parts of the surface. Each shell bounds one
-// volume, from which the shells directly inside it are cut out. Volumes are
-// numbered in the order of their shell's first triangle.
-hxt_input shells_and_volumes(const meshgems_mesh_t_& m) {
-  hxt_input in;
-  in.xyz = m.vertices.xyz;
-  in.triangles = m.triangles.vertices;
-  int components = 0;
-  in.triangle_shell = surface_check::triangle_components(m, &components);
-  in.shell_count = components;
-  std::vector<std::vector<int>> members(static_cast<std::size_t>(components));
-  std::vector<double> extent(static_cast<std::size_t>(components), 0.0);
-  std::vector<std::array<double, 6>> box(
-      static_cast<std::size_t>(components),
-      {unbounded, unbounded, unbounded, -unbounded, -unbounded, -unbounded});
-  for (int t = 0; t < m.triangles.count; ++t) {
-    const int s = in.triangle_shell[t];
-    members[s].push_back(t);
-    for (int k = 0; k < 3; ++k) {
-      const vec3 p = point(m.vertices.xyz, m.triangles.vertices[3 * t + k]);
-      for (int c = 0; c < 3; ++c) {
-        box[s][c] = std::min(box[s][c], p[c]);
-        box[s][3 + c] = std::max(box[s][3 + c], p[c]);
-      }
-    }
-  }
-  for (int s = 0; s < components; ++s)
-    extent[s] = std::hypot(box[s][3] - box[s][0], box[s][4] - box[s][1], box[s][5] - box[s][2]);
-  // Parent: the smallest shell containing a vertex of this one.
-  std::vector<int> parent(static_cast<std::size_t>(components), -1);
-  for (int s = 0; s < components; ++s) {
-    const vec3 p = point(m.vertices.xyz, m.triangles.vertices[3 * members[s][0]]);
-    for (int o = 0; o < components; ++o) {
-      if (o == s || extent[o] <= extent[s]) continue;
-      if (!surface_check::point_inside(m, members[o].data(), static_cast<int>(members[o].size()),
-                                       p.data()))
-        continue;
-      if (parent[s] < 0 || extent[o] < extent[parent[s]]) parent[s] = o;
-    }
-  }
-  in.volumes.resize(static_cast<std::size_t>(components));
-  for (int s = 0; s < components; ++s) in.volumes[s].push_back(s);
-  for (int s = 0; s < components; ++s)
-    if (parent[s] >= 0) in.volumes[parent[s]].push_back(s);
-  return in;
+// Threads pay off only on large volumes: starting them and splitting the
+// work costs more than it gains below some hundred thousand tetrahedra. The
+// count is foreseen from the volume and the edge length inside (the
+// surface's, or max_size where that is smaller): a regular tetrahedron of
+// edge h has volume h^3 / (6 sqrt 2), and Delaunay meshes hold about 1.2
+// times as many tetrahedra as regular ones would fill.
+int default_threads(const meshgems_mesh_t_& m, const std::vector<double>& volumes,
+                    double max_size) {
+  constexpr double tetrahedra_per_thread = 100000;
+  double h = mean_edge(m);
+  if (max_size > 0) h = std::min(h, max_size);
+  double volume = 0;
+  for (const double v : volumes) volume += v;
+  const double foreseen = 1.2 * volume / (h * h * h / (6 * std::sqrt(2.0)));
+  const double cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<int>(std::clamp(std::floor(foreseen / tetrahedra_per_thread), 1.0, cores));
 }
 
-// The result: the input's vertices and triangles with their tags, the
-// tetrahedra tagged with their volume's number (1-based), and one
-// subdomain description per volume, on the first triangle of its shell.
+// The result: the input's vertices and triangles with their tags, then the
+// added vertices; the tetrahedra, positively oriented, tagged with their
+// region's number (1-based, in region order); one subdomain description per
+// region, on the first triangle side it touches.
 meshgems_mesh_t_* make_result(meshgems_context_t_* context, const meshgems_mesh_t_& input,
-                              const hxt_input& in, const hxt_output& out) {
-  const int nv = static_cast<int>(out.xyz.size() / 3);
+                              const hxt_output& out, const std::vector<long>& first_side) {
+  const int input_vertices = input.vertices.count;
+  const int nv = input_vertices + static_cast<int>(out.added_xyz.size() / 3);
   meshgems_mesh_t_* m = new_mesh(context);
   try {
     m->vertices.resize(nv);
-    std::copy(out.xyz.begin(), out.xyz.end(), m->vertices.xyz.begin());
-    for (int v = 0; v < input.vertices.count; ++v) {
+    std::copy(input.vertices.xyz.begin(), input.vertices.xyz.end(), m->vertices.xyz.begin());
+    std::copy(out.added_xyz.begin(), out.added_xyz.end(),
+              m->vertices.xyz.begin() + 3 * static_cast<std::ptrdiff_t>(input_vertices));
+    for (int v = 0; v < input_vertices; ++v) {
       m->vertices.tag[v] = input.vertices.tag[v];
       m->vertices.required[v] = input.vertices.required[v];
       m->vertices.corner[v] = input.vertices.corner[v];
@@ -152,40 +110,15 @@ meshgems_mesh_t_* make_result(meshgems_context_t_* context, const meshgems_mesh_
     for (int t = 0; t < ntet; ++t) {
       int* v = &m->tetrahedra.vertices[4 * static_cast<std::size_t>(t)];
       std::copy(out.tetrahedra.begin() + 4 * t, out.tetrahedra.begin() + 4 * t + 4, v);
-      if (volume6(point(out.xyz, v[0]), point(out.xyz, v[1]), point(out.xyz, v[2]),
-                  point(out.xyz, v[3])) < 0)
+      if (volume6(point(m->vertices.xyz, v[0]), point(m->vertices.xyz, v[1]),
+                  point(m->vertices.xyz, v[2]), point(m->vertices.xyz, v[3])) < 0)
         std::swap(v[2], v[3]);
-      m->tetrahedra.tag[t] = out.tetrahedron_volume[t] + 1;
+      m->tetrahedra.tag[t] = out.tetrahedron_region[t] + 1;
     }
-    // The side of each volume's first shell triangle its tetrahedra lie on.
-    std::vector<int> first(in.volumes.size(), -1);
-    for (int t = 0; t < input.triangles.count; ++t) {
-      const int s = in.triangle_shell[t];
-      if (first[s] < 0) first[s] = t;
-    }
-    std::vector<int> side(in.volumes.size(), 0);
-    for (int t = 0; t < ntet; ++t) {
-      const int volume = out.tetrahedron_volume[t];
-      if (side[volume] != 0) continue;
-      const int f = first[volume];
-      const int* tri = &input.triangles.vertices[3 * static_cast<std::size_t>(f)];
-      const int* v = &m->tetrahedra.vertices[4 * static_cast<std::size_t>(t)];
-      int shared = 0, other = 0;
-      for (int k = 0; k < 4; ++k) {
-        if (v[k] == tri[0] || v[k] == tri[1] || v[k] == tri[2])
-          ++shared;
-        else
-          other = v[k];
-      }
-      if (shared != 3) continue;
-      side[volume] = volume6(point(out.xyz, tri[0]), point(out.xyz, tri[1]), point(out.xyz, tri[2]),
-                             point(out.xyz, other)) > 0
-                         ? 1
-                         : -1;
-    }
-    for (std::size_t v = 0; v < in.volumes.size(); ++v) {
-      const int f = first[v];
-      m->subdomains.push_back({input.triangles.tag[f], side[v], f + 1, static_cast<int>(v) + 1});
+    for (std::size_t r = 0; r < first_side.size(); ++r) {
+      const int f = static_cast<int>(first_side[r] / 2);
+      m->subdomains.push_back({input.triangles.tag[f], first_side[r] % 2 == 0 ? 1 : -1, f + 1,
+                               static_cast<int>(r) + 1});
     }
   } catch (...) {
     delete_mesh(m);
@@ -209,49 +142,49 @@ int mesh(meshgems_tetra_hpc_session_t_& s, run_monitor& monitor) {
                 "no surface mesh: give one with meshgems_tetra_hpc_set_input_mesh first");
   }
   if (!monitor.progress(0)) return monitor.interrupted();
-  std::string fault = surface_check::find_fault(s.input);
-  if (fault.empty()) fault = find_shared_edge(s.input);
+  const std::string fault = surface_check::find_fault(s.input);
   if (!fault.empty()) return fail(context, code::bad_input, fn, fault);
-  if (!monitor.progress(10)) return monitor.interrupted();
+  hxt_input in;
+  in.xyz = s.input.vertices.xyz;
+  in.triangles = s.input.triangles.vertices;
+  std::vector<long> first_side;
+  std::vector<double> volumes;
+  const std::string no_regions = find_regions(s.input, in, first_side, volumes);
+  if (!no_regions.empty()) return fail(context, code::bad_input, fn, no_regions);
+  if (!monitor.progress(5)) return monitor.interrupted();
 
   hxt_job job;
-  const long long threads = s.params.get_int("threads");
-  job.threads = threads > 0 ? static_cast<int>(threads)
-                            : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   job.min_size = s.params.get_real("min_size");
   job.max_size = s.params.get_real("max_size");
-  job.optimise = s.params.get_bool("optimise");
-  const int verbosity = static_cast<int>(s.params.get_int("verbosity"));
-  job.verbosity = verbosity >= 2 ? 1 : 0;
-  // Gmsh 4.8's HXT ends the process when asked for tetrahedra smaller than
-  // the boundary's edges: the size is raised to the shortest edge instead.
-  const double shortest = shortest_edge(s.input);
-  if (job.max_size > 0 && job.max_size < shortest) {
-    (void)send_message(
-        context, code::warning, fn,
-        std::string(fn) + ": max_size is raised to " + std::to_string(shortest) +
-            ", the shortest edge of the surface: the volume cannot be finer than its boundary");
-    job.max_size = shortest;
-  }
   if (job.min_size > 0 && job.max_size > 0 && job.min_size > job.max_size)
     job.min_size = job.max_size;
+  job.optimise = s.params.get_bool("optimise");
+  // HXT's own improvement, part of its meshing as the gmsh command runs it,
+  // removes the slivers next to the boundary that the optimisers after it
+  // cannot; but where max_size makes the inside much finer than the surface
+  // it takes many times as long as the meshing (60 times on a coarse sphere
+  // filled at a seventh of its edge length), and the optimisers alone do
+  // well enough there.
+  job.improve_in_hxt = job.max_size <= 0 || job.max_size >= 0.5 * mean_edge(s.input);
+  const long long threads = s.params.get_int("threads");
+  job.threads =
+      threads > 0 ? static_cast<int>(threads) : default_threads(s.input, volumes, job.max_size);
+  const int verbosity = static_cast<int>(s.params.get_int("verbosity"));
 
-  const hxt_input in = shells_and_volumes(s.input);
-  hxt_output out;
-  hxt_outcome outcome;
-  try {
-    outcome = run_hxt(job, in, out, monitor);
-  } catch (const run_interrupted&) {
-    return monitor.interrupted();
-  }
-  for (const std::string& line : outcome.log) {
-    const bool error = line.rfind("Error", 0) == 0;
-    if (verbosity >= 2 || error || line.rfind("Warning", 0) == 0)
-      (void)send_message(context, code::tool_output, fn, std::string(fn) + ": Gmsh: " + line);
-  }
-  if (outcome.failed)
-    return fail(context, code::meshing_failed, fn, "Gmsh failed: " + outcome.reason);
-  meshgems_mesh_t_* result = make_result(context, s.input, in, out);
+  hxt_feedback feedback;
+  feedback.from = 5;
+  feedback.to = 95;
+  feedback.every_line = verbosity >= 2;
+  feedback.message = [&](const std::string& line) {
+    // Verbosity 0 keeps Gmsh's errors only.
+    if (verbosity == 0 && line.find("Error") == std::string::npos) return;
+    (void)send_message(context, code::tool_output, fn, std::string(fn) + ": Gmsh: " + line);
+  };
+  hxt_outcome outcome = run_hxt(job, in, monitor, feedback);
+  if (outcome.how == hxt_outcome::end::interrupted) return monitor.interrupted();
+  if (outcome.how == hxt_outcome::end::failed)
+    return fail(context, code::meshing_failed, fn, outcome.reason);
+  meshgems_mesh_t_* result = make_result(context, s.input, outcome.output, first_side);
   if (s.params.get_bool("verify_result")) {
     const std::string fault = proof::check(*result, s.input, proof::options{});
     if (!fault.empty()) {
@@ -265,7 +198,7 @@ int mesh(meshgems_tetra_hpc_session_t_& s, run_monitor& monitor) {
     (void)send_message(context, code::info, fn,
                        std::string(fn) + ": " + std::to_string(result->tetrahedra.count) +
                            " tetrahedra, " + std::to_string(result->vertices.count) +
-                           " vertices, " + std::to_string(in.volumes.size()) + " subdomains, " +
+                           " vertices, " + std::to_string(first_side.size()) + " subdomains, " +
                            std::to_string(job.threads) + " threads");
   }
   if (!monitor.progress(100)) return monitor.interrupted();
