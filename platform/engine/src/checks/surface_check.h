@@ -1,12 +1,15 @@
 // Checks that a triangle surface can bound volumes before a volume mesher
 // sees it: the meshers' own failures on such input are late, vague or
 // unbounded in time, so every fault is named here first, with the indices a
-// user needs to find it. Used by tetra and tetra_hpc.
-#ifndef MGS_TETRA_SURFACE_CHECK_H
-#define MGS_TETRA_SURFACE_CHECK_H
+// user needs to find it. Every volume mesher runs it; its judgement of how
+// triangles meet is the surface cleaner's (checks/triangle_pairs.h).
+#ifndef MGS_CHECKS_SURFACE_CHECK_H
+#define MGS_CHECKS_SURFACE_CHECK_H
 
 #include <string>
 #include <vector>
+
+#include "core/internal_api.h"
 
 struct meshgems_mesh_t_;
 
@@ -16,20 +19,25 @@ namespace surface_check {
 // The first fault found, as a sentence naming the elements involved
 // (1-based, as the engine numbers them), or "" when the surface is sound.
 // Checked in this order: an empty mesh, vertex indices out of range,
-// degenerate triangles, duplicated triangles, free edges (an open surface),
-// non-manifold edges, triangles folded onto each other, intersecting
-// triangles. Several closed shells, nested shells and internal surfaces whose
-// edges are shared by three or more triangles are sound as long as no region
-// of space touches itself across an edge.
-std::string find_fault(const meshgems_mesh_t_& mesh);
+// coordinates that are not finite, degenerate triangles (corners on one
+// line), duplicated triangles, two vertices at one point, free edges (an
+// open surface), triangles folded onto each other along an edge, non-manifold
+// edges, and triangles that cross, touch or overlap away from the corners and
+// sides they share. All of these are decided exactly, without a tolerance.
+// Several closed shells, nested shells and internal surfaces whose edges are
+// shared by three or more triangles are sound as long as no region of space
+// touches itself across an edge.
+MGS_INTERNAL std::string find_fault(const meshgems_mesh_t_& mesh);
 
 // Component (0-based) of every triangle, triangles sharing an edge being in
 // one component; *count receives the number of components.
-std::vector<int> triangle_components(const meshgems_mesh_t_& mesh, int* count);
+MGS_INTERNAL std::vector<int> triangle_components(const meshgems_mesh_t_& mesh, int* count);
 
 // True when p lies inside the closed surface made of the triangles whose
-// index (0-based) is listed, by the parity of ray crossings.
-bool point_inside(const meshgems_mesh_t_& mesh, const int* triangles, int count, const double p[3]);
+// index (0-based) is listed, by the parity of ray crossings (a ray that
+// grazes a side, a corner or a plane is replaced by another).
+MGS_INTERNAL bool point_inside(const meshgems_mesh_t_& mesh, const int* triangles, int count,
+                               const double p[3]);
 
 }  // namespace surface_check
 }  // namespace mgs

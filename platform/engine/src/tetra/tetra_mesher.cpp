@@ -3,7 +3,7 @@
 // output back into the session's volume mesh.
 #include "tetra/tetra_session.h"
 
-#include "tetra/surface_check.h"
+#include "checks/surface_check.h"
 #include "tetra/tetgen_wall.h"
 
 #include <algorithm>

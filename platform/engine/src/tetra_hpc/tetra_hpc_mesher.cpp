@@ -2,7 +2,7 @@
 // how they nest, has Gmsh mesh the volumes, and builds the result mesh.
 #include "tetra_hpc/tetra_hpc_session.h"
 
-#include "tetra/surface_check.h"
+#include "checks/surface_check.h"
 #include "tetra_hpc/gmsh_wall.h"
 
 #include <algorithm>
