@@ -66,26 +66,23 @@ void for_each_edge(const std::vector<std::pair<std::uint64_t, int>>& sides, F&& 
   }
 }
 
-// The triangles around edge (a, b), in the order of their angle around it:
-// measured from the first triangle, turning the right-handed way about the
-// direction from a to b. Decided by orientations alone, so two triangles
-// compare equal exactly when they lie on each other.
+// Angles of triangles around edge (a, b), measured from a first triangle,
+// turning the right-handed way about the direction from a to b, and decided
+// by orientations alone: two triangles are at one angle exactly when they
+// lie on each other.
 struct edge_ring {
   vec3 pa, pb, first;  // the edge's ends and the first triangle's third corner
 
-  // 0 for angles in [0, pi), 1 for [pi, 2 pi).
+  // 0 for angles in [0, pi), 1 for [pi, 2 pi), of a triangle other than
+  // the first.
   int half(const vec3& r) const {
     const int o = geometry::orientation(pa, pb, first, r);
     if (o != 0) return o > 0 ? 0 : 1;
     return geometry::coplanar_orientation(pa, pb, first, r) >= 0 ? 0 : 1;
   }
+  // Within one half, r comes before w.
   bool before(const vec3& r, const vec3& w) const {
-    const int hr = half(r), hw = half(w);
-    if (hr != hw) return hr < hw;
     return geometry::orientation(pa, pb, r, w) > 0;
-  }
-  bool same_angle(const vec3& r, const vec3& w) const {
-    return half(r) == half(w) && geometry::orientation(pa, pb, r, w) == 0;
   }
 };
 
@@ -104,10 +101,15 @@ std::string check_edges(const triangle_soup& s,
     vec3 third;
     int tri;
     int toward_increasing;  // side of tri facing increasing angles
+    int half;               // of its angle, see edge_ring
   };
   union_find sheets(2 * s.count());
   std::vector<std::pair<std::uint64_t, std::vector<wedge_side>>> wedges_per_edge;
   std::string fault;
+  const auto on_each_other = [&](int t, int u, int a, int b) {
+    fault = "triangles " + std::to_string(std::min(t, u) + 1) + " and " +
+            std::to_string(std::max(t, u) + 1) + " lie on each other along " + edge_name(a, b);
+  };
   for_each_edge(sides, [&](std::uint64_t key, std::size_t first, std::size_t last) {
     if (!fault.empty()) return;
     const int a = key_low(key), b = key_high(key);
@@ -127,28 +129,40 @@ std::string check_edges(const triangle_soup& s,
       }
       // A triangle listed a, b, c has its normal along (b - a) x (c - a):
       // the side facing increasing angles is then its normal side.
-      ring.push_back({s.point(third), t, runs_a_to_b ? 0 : 1});
+      ring.push_back({s.point(third), t, runs_a_to_b ? 0 : 1, 0});
     }
-    const edge_ring order{s.point(a), s.point(b), ring[0].third};
-    std::sort(ring.begin(), ring.end(),
-              [&](const around& x, const around& y) { return order.before(x.third, y.third); });
+    const vec3 pa = s.point(a), pb = s.point(b);
+    if (ring.size() == 2) {
+      // Two triangles make two wedges in either order; only whether they
+      // lie on each other is left to tell.
+      if (geometry::folded_over_side(pa, pb, ring[0].third, ring[1].third))
+        return on_each_other(ring[0].tri, ring[1].tri, a, b);
+      sheets.join(2 * ring[0].tri + ring[0].toward_increasing,
+                  2 * ring[1].tri + (1 - ring[1].toward_increasing));
+      sheets.join(2 * ring[1].tri + ring[1].toward_increasing,
+                  2 * ring[0].tri + (1 - ring[0].toward_increasing));
+      return;
+    }
+    const edge_ring order{pa, pb, ring[0].third};
+    for (std::size_t i = 1; i < ring.size(); ++i) ring[i].half = order.half(ring[i].third);
+    std::sort(ring.begin() + 1, ring.end(), [&](const around& x, const around& y) {
+      return x.half != y.half ? x.half < y.half : order.before(x.third, y.third);
+    });
     std::vector<wedge_side> wedges;
     for (std::size_t i = 0; i < ring.size(); ++i) {
       const around& lo = ring[i];
       const around& hi = ring[(i + 1) % ring.size()];
-      if (order.same_angle(lo.third, hi.third)) {
-        fault = "triangles " + std::to_string(std::min(lo.tri, hi.tri) + 1) + " and " +
-                std::to_string(std::max(lo.tri, hi.tri) + 1) + " lie on each other along " +
-                edge_name(a, b);
-        return;
-      }
+      // Within a half turn, a zero orientation is a zero angle between them.
+      if (i + 1 < ring.size() && lo.half == hi.half &&
+          geometry::orientation(pa, pb, lo.third, hi.third) == 0)
+        return on_each_other(lo.tri, hi.tri, a, b);
       // hi faces this wedge with the side facing decreasing angles.
       const wedge_side ws{2 * lo.tri + lo.toward_increasing,
                           2 * hi.tri + (1 - hi.toward_increasing)};
       sheets.join(ws.side_a, ws.side_b);
       wedges.push_back(ws);
     }
-    if (ring.size() > 2) wedges_per_edge.emplace_back(key, std::move(wedges));
+    wedges_per_edge.emplace_back(key, std::move(wedges));
   });
   if (!fault.empty()) return fault;
   for (const auto& [key, wedges] : wedges_per_edge) {

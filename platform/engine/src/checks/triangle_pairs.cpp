@@ -86,8 +86,14 @@ contact judge(const triangle_soup& soup, int t, int u) {
       }
   const triangle pt = soup.corners(t), pu = soup.corners(u);
   switch (shared) {
-    case 0:
+    case 0: {
+      const vec3 between = geometry::scaled(
+          geometry::add(geometry::add(geometry::add(pt[0], pt[1]), geometry::add(pt[2], pu[0])),
+                        geometry::add(pu[1], pu[2])),
+          1.0 / 6.0);
+      if (geometry::plainly_apart(pt, pu, between)) return contact::none;
       return geometry::triangles_meet(pt, pu) ? kind_of_meeting(pt, pu) : contact::none;
+    }
     case 1: {
       // Sharing a corner, they meet elsewhere exactly when the side of one
       // facing away from that corner meets the other triangle.
@@ -95,6 +101,7 @@ contact judge(const triangle_soup& soup, int t, int u) {
       const vec3& q = pt[(tk + 2) % 3];
       const vec3& r = pu[(um + 1) % 3];
       const vec3& w = pu[(um + 2) % 3];
+      if (geometry::plainly_apart(pt, pu, pt[tk])) return contact::none;
       if (!geometry::segment_meets_triangle(p, q, pu) &&
           !geometry::segment_meets_triangle(r, w, pt))
         return contact::none;
@@ -108,12 +115,8 @@ contact judge(const triangle_soup& soup, int t, int u) {
         if (a[k] != b[0] && a[k] != b[1] && a[k] != b[2]) third_t = k;
         if (b[k] != a[0] && b[k] != a[1] && b[k] != a[2]) third_u = k;
       }
-      const vec3& s0 = pt[(third_t + 1) % 3];
-      const vec3& s1 = pt[(third_t + 2) % 3];
-      const vec3& c = pt[third_t];
-      const vec3& d = pu[third_u];
-      const bool folded = geometry::orientation(s0, s1, c, d) == 0 &&
-                          geometry::coplanar_orientation(s0, s1, c, d) > 0;
+      const bool folded = geometry::folded_over_side(pt[(third_t + 1) % 3], pt[(third_t + 2) % 3],
+                                                     pt[third_t], pu[third_u]);
       return folded ? contact::overlap : contact::none;
     }
     default:

@@ -43,6 +43,28 @@ bool separated_by_side(const std::array<point_2, 3>& p, const std::array<point_2
   return true;
 }
 
+// Share of the magnitudes summed in a dot product beyond which its computed
+// sign is certain: rounding errs by a few units of 1e-16 of them.
+constexpr double certain_share = 1e-12;
+
+// The sign of (x - o) . n when rounding cannot have changed it, else 0.
+int certain_side(const vec3& x, const vec3& o, const vec3& n) {
+  double value = 0, magnitude = 0;
+  for (std::size_t a = 0; a < 3; ++a) {
+    const double term = (x[a] - o[a]) * n[a];
+    value += term;
+    magnitude += std::fabs(term);
+  }
+  if (value > certain_share * magnitude) return 1;
+  if (value < -certain_share * magnitude) return -1;
+  return 0;
+}
+
+vec3 unit_or_zero(const vec3& v) {
+  const double length = norm(v);
+  return length > 0 ? scaled(v, 1 / length) : vec3{0, 0, 0};
+}
+
 // A box in the form the box-intersection sweep takes, identified by its
 // position in the caller's list.
 struct indexed_box {
@@ -106,6 +128,31 @@ bool triangles_meet(const triangle& t, const triangle& u) {
 
 bool segment_meets_triangle(const vec3& p, const vec3& q, const triangle& t) {
   return CGAL::do_intersect(kernel::Segment_3(to_point(p), to_point(q)), to_triangle(t));
+}
+
+bool folded_over_side(const vec3& s0, const vec3& s1, const vec3& c, const vec3& d) {
+  // Mostly d lies plainly beyond the side, seen in the plane of the first
+  // triangle: w lies in that plane, square to the side and pointing away
+  // from c, and d comes out ahead along it; the exact tests are then not
+  // needed.
+  const vec3 side = sub(s1, s0);
+  const vec3 w = cross(side, cross(side, sub(c, s0)));
+  if (certain_side(d, s0, w) > 0) return false;
+  return orientation(s0, s1, c, d) == 0 && coplanar_orientation(s0, s1, c, d) > 0;
+}
+
+bool plainly_apart(const triangle& t, const triangle& u, const vec3& pivot) {
+  // The plane's normal points from u's centroid towards t's, as seen from
+  // the pivot.
+  const auto direction = [&](const triangle& x) {
+    return unit_or_zero(sub(scaled(add(add(x[0], x[1]), x[2]), 1.0 / 3.0), pivot));
+  };
+  const vec3 n = sub(direction(t), direction(u));
+  for (const vec3& x : t)
+    if (x != pivot && certain_side(x, pivot, n) <= 0) return false;
+  for (const vec3& x : u)
+    if (x != pivot && certain_side(x, pivot, n) >= 0) return false;
+  return true;
 }
 
 bool coplanar_interiors_overlap(const triangle& t, const triangle& u) {
@@ -244,12 +291,19 @@ void for_each_meeting_pair(const std::vector<box>& boxes,
   std::vector<indexed_box> sweep;
   sweep.reserve(boxes.size());
   for (std::size_t i = 0; i < boxes.size(); ++i) sweep.push_back({&boxes[i], i});
-  CGAL::box_self_intersection_d(sweep.begin(), sweep.end(),
-                                [&](const indexed_box& x, const indexed_box& y) {
-                                  const int i = static_cast<int>(x.index);
-                                  const int j = static_cast<int>(y.index);
-                                  found(std::min(i, j), std::max(i, j));
-                                });
+  // Below this many boxes a range is scanned pairwise rather than split
+  // further: for a surface's boxes, splitting down to CGAL's default of 10
+  // costs more than it saves.
+  const auto cutoff = std::max<std::ptrdiff_t>(
+      2000, static_cast<std::ptrdiff_t>(std::sqrt(static_cast<double>(boxes.size()))));
+  CGAL::box_self_intersection_d(
+      sweep.begin(), sweep.end(),
+      [&](const indexed_box& x, const indexed_box& y) {
+        const int i = static_cast<int>(x.index);
+        const int j = static_cast<int>(y.index);
+        found(std::min(i, j), std::max(i, j));
+      },
+      cutoff);
 }
 
 }  // namespace geometry

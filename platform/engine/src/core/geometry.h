@@ -70,6 +70,15 @@ MGS_INTERNAL bool triangles_meet(const triangle& t, const triangle& u);
 // The closed segment pq and the closed triangle have a point in common.
 // \pre p != q and t is not degenerate.
 MGS_INTERNAL bool segment_meets_triangle(const vec3& p, const vec3& q, const triangle& t);
+// Triangles (s0, s1, c) and (s0, s1, d), which share the side s0 s1, lie on
+// each other: c and d are in one plane with the side, on the same side of it.
+MGS_INTERNAL bool folded_over_side(const vec3& s0, const vec3& s1, const vec3& c, const vec3& d);
+// A quick and certain answer for most triangles that do not meet: true when
+// a plane through `pivot` leaves every corner of t strictly on one side and
+// every corner of u strictly on the other, corners at `pivot` excepted, by
+// a margin that rounding cannot close. The triangles then have no point in
+// common but, at most, `pivot` itself. False says nothing.
+MGS_INTERNAL bool plainly_apart(const triangle& t, const triangle& u, const vec3& pivot);
 // For triangles in one plane: their interiors share a region of positive
 // area (touching along a side or at a corner does not count).
 // \pre all six corners are coplanar and neither triangle is degenerate.
