@@ -24,6 +24,8 @@ using geometry::vec3;
 
 // Pairs of crossing triangles named in a message; the rest are counted.
 constexpr std::size_t pairs_named = 3;
+// Edges between two polls of the caller.
+constexpr std::size_t poll_interval = 16384;
 
 std::string edge_name(int a, int b) {
   return "edge (" + std::to_string(a) + ", " + std::to_string(b) + ")";
@@ -93,7 +95,8 @@ struct edge_ring {
 // wedges touches itself there: the edge is non-manifold. Two triangles at the
 // same angle lie on each other.
 std::string check_edges(const triangle_soup& s,
-                        const std::vector<std::pair<std::uint64_t, int>>& sides) {
+                        const std::vector<std::pair<std::uint64_t, int>>& sides,
+                        const std::function<void()>& poll) {
   struct wedge_side {
     int side_a, side_b;  // sides as 2*triangle + (0: normal side, 1: other side)
   };
@@ -110,8 +113,10 @@ std::string check_edges(const triangle_soup& s,
     fault = "triangles " + std::to_string(std::min(t, u) + 1) + " and " +
             std::to_string(std::max(t, u) + 1) + " lie on each other along " + edge_name(a, b);
   };
+  std::size_t edges = 0;
   for_each_edge(sides, [&](std::uint64_t key, std::size_t first, std::size_t last) {
     if (!fault.empty()) return;
+    if (++edges % poll_interval == 0) poll();
     const int a = key_low(key), b = key_high(key);
     if (last - first == 1) {
       fault = "the surface is not closed: " + edge_name(a, b) + " of triangle " +
@@ -203,8 +208,8 @@ std::string check_same_points(const meshgems_mesh_t_& mesh, const triangle_soup&
   return "";
 }
 
-std::string check_intersections(const triangle_soup& s) {
-  const auto pairs = checks::meeting_pairs(s, [] {});
+std::string check_intersections(const triangle_soup& s, const std::function<void()>& poll) {
+  const auto pairs = checks::meeting_pairs(s, poll);
   if (pairs.empty()) return "";
   std::string text = "the surface intersects itself: " + std::to_string(pairs.size()) +
                      (pairs.size() == 1 ? " pair of triangles crosses or overlaps ("
@@ -221,7 +226,8 @@ std::string check_intersections(const triangle_soup& s) {
 
 }  // namespace
 
-std::string find_fault(const meshgems_mesh_t_& mesh) {
+std::string find_fault(const meshgems_mesh_t_& mesh, const std::function<void()>& given_poll) {
+  const std::function<void()> poll = given_poll ? given_poll : [] {};
   const int n = mesh.triangles.count;
   if (n <= 0) return "the surface mesh is empty: it has no triangles";
   const int nv = mesh.vertices.count;
@@ -270,11 +276,12 @@ std::string find_fault(const meshgems_mesh_t_& mesh) {
                std::to_string(sorted[i].second + 1) + " are duplicates (same three vertices)";
       }
   }
+  poll();
   std::string fault = check_same_points(mesh, s);
   if (!fault.empty()) return fault;
-  fault = check_edges(s, sides_by_edge(s));
+  fault = check_edges(s, sides_by_edge(s), poll);
   if (!fault.empty()) return fault;
-  return check_intersections(s);
+  return check_intersections(s, poll);
 }
 
 std::vector<int> triangle_components(const meshgems_mesh_t_& mesh, int* count) {

@@ -6,6 +6,7 @@
 #ifndef MGS_CHECKS_SURFACE_CHECK_H
 #define MGS_CHECKS_SURFACE_CHECK_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,10 @@ namespace surface_check {
 // Several closed shells, nested shells and internal surfaces whose edges are
 // shared by three or more triangles are sound as long as no region of space
 // touches itself across an edge.
-MGS_INTERNAL std::string find_fault(const meshgems_mesh_t_& mesh);
+// `poll`, when given, is called every few thousand triangles and may throw
+// to stop the check (a mesher passes one that throws run_interrupted).
+MGS_INTERNAL std::string find_fault(const meshgems_mesh_t_& mesh,
+                                    const std::function<void()>& poll = {});
 
 // Component (0-based) of every triangle, triangles sharing an edge being in
 // one component; *count receives the number of components.

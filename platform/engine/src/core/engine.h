@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/internal_api.h"
 #include "message_codes.h"
 
 namespace mgs {
@@ -50,27 +51,27 @@ struct object_header {
 
 // True when p is a live engine object of that kind (and, for sessions, of
 // that mesher). Null gives false.
-bool has_kind(const void* p, object_kind kind, std::uint32_t detail = 0) noexcept;
+MGS_INTERNAL bool has_kind(const void* p, object_kind kind, std::uint32_t detail = 0) noexcept;
 
 // Live object counters behind ostrel_engine_live_count.
-void count_created(object_kind kind) noexcept;
-void count_destroyed(object_kind kind) noexcept;
+MGS_INTERNAL void count_created(object_kind kind) noexcept;
+MGS_INTERNAL void count_destroyed(object_kind kind) noexcept;
 
 // Call accounting and fault injection. Every extern "C" entry point calls
 // enter() first with its own full C name: it counts the call and answers true
 // when an injected failure is due for this call.
-bool enter(const char* function) noexcept;
+MGS_INTERNAL bool enter(const char* function) noexcept;
 // Counts a call of a function that cannot fail (the deleters): an armed
 // failure for it is neither consumed nor applied.
-void count_call(const char* function) noexcept;
+MGS_INTERNAL void count_call(const char* function) noexcept;
 // Sends "<function>: injected failure" on the context (when there is one) and
 // returns code::injected: what a status function answers when enter() says so.
-int injected_failure(meshgems_context_t_* context, const char* function) noexcept;
+MGS_INTERNAL int injected_failure(meshgems_context_t_* context, const char* function) noexcept;
 
 // The context a handle of any kind belongs to (a context is its own), or null
 // for null, unknown or dead handles. Lets a function that was handed the wrong
 // kind of object still report the mistake on the caller's context.
-meshgems_context_t_* context_of(const void* handle) noexcept;
+MGS_INTERNAL meshgems_context_t_* context_of(const void* handle) noexcept;
 
 // ---- Ownership by contexts --------------------------------------------
 // A context owns every object created on it. Objects are destroyed with the
@@ -78,24 +79,25 @@ meshgems_context_t_* context_of(const void* handle) noexcept;
 // meshes: sessions may point at meshes of their context).
 enum class owner_rank : int { session = 0, cad = 1, mesh = 2 };
 using destroy_fn = void (*)(void* object) noexcept;
-void adopt(meshgems_context_t_* context, void* object, owner_rank rank, destroy_fn destroy);
+MGS_INTERNAL void adopt(meshgems_context_t_* context, void* object, owner_rank rank,
+                        destroy_fn destroy);
 // Forgets an object that is being destroyed on its own. Unknown objects are ignored.
-void disown(meshgems_context_t_* context, void* object) noexcept;
+MGS_INTERNAL void disown(meshgems_context_t_* context, void* object) noexcept;
 
 // ---- Messages ------------------------------------------------------------
 // Delivers one message through the context's message callback, if any, and
 // returns the callback's result (0 when none is registered). Never throws.
-int send_message(meshgems_context_t_* context, int code, const char* sender,
-                 const std::string& description, const std::vector<double>& reals = {},
-                 const std::vector<int>& integers = {}) noexcept;
+MGS_INTERNAL int send_message(meshgems_context_t_* context, int code, const char* sender,
+                              const std::string& description, const std::vector<double>& reals = {},
+                              const std::vector<int>& integers = {}) noexcept;
 
 // Sends an error message (code < 0) naming `sender` and returns `code` as the
 // status to give back. Use as: return mgs::fail(ctx, code::bad_argument, fn, text);
 // The message's sender is `sender` and its description "<sender>: <text>"
 // (a text that already starts with "<sender>: " is sent as it is). A null
 // context sends nothing and only returns the code.
-int fail(meshgems_context_t_* context, int code, const char* sender,
-         const std::string& description) noexcept;
+MGS_INTERNAL int fail(meshgems_context_t_* context, int code, const char* sender,
+                      const std::string& description) noexcept;
 
 // Runs the body of an extern "C" status function: whatever it throws becomes
 // a negative status and an error message on the context.
@@ -132,7 +134,7 @@ T* guarded_create(meshgems_context_t_* context, const char* function, Body&& bod
 // as its one real datum and polls the interrupt callback; poll() only polls.
 // Both answer false once a stop was requested (the answer is latched).
 // poll() is cheap enough to call every few thousand elements.
-class run_monitor {
+class MGS_INTERNAL run_monitor {
  public:
   run_monitor(meshgems_context_t_* context, const char* sender) noexcept;
   bool progress(double percent) noexcept;
@@ -170,7 +172,7 @@ struct param_spec {
 };
 
 // The parameter values of one session, validated against its mesher's table.
-class param_table {
+class MGS_INTERNAL param_table {
  public:
   param_table(const param_spec* specs, std::size_t count);
   // Validates and stores; an unknown name or a bad value sends an error
@@ -192,7 +194,8 @@ class param_table {
 
 // Makes a mesher's table known to meshgems_parameters_*. Each mesher library
 // registers its table once, at load, through a static registrar object.
-void register_parameters(const char* mesher, const param_spec* specs, std::size_t count) noexcept;
+MGS_INTERNAL void register_parameters(const char* mesher, const param_spec* specs,
+                                      std::size_t count) noexcept;
 struct parameter_registrar {
   parameter_registrar(const char* mesher, const param_spec* specs, std::size_t count) noexcept {
     register_parameters(mesher, specs, count);
@@ -210,7 +213,7 @@ struct session_head {
 
 // The result meshes a session has lent and not yet been given back. A lent
 // mesh stays valid until it is regained or its context is deleted.
-class lent_meshes {
+class MGS_INTERNAL lent_meshes {
  public:
   // Records m (made on the session's context) as lent; returns it. Until it
   // is regained, meshgems_mesh_delete refuses it with a message.

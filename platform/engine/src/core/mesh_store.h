@@ -16,7 +16,7 @@
 namespace mgs {
 
 // Vertices: 1-based; vertex i lives at index i-1 of every array.
-struct vertex_block {
+struct MGS_INTERNAL vertex_block {
   int count = 0;
   std::vector<double> xyz;            // 3 per vertex
   std::vector<int> tag;               // 0 when never set
@@ -30,7 +30,7 @@ struct vertex_block {
 
 // One element kind with `nodes` vertices per element: 2 edge, 3 triangle,
 // 4 quadrangle and tetrahedron, 8 hexahedron, 5 pyramid, 6 prism.
-struct element_block {
+struct MGS_INTERNAL element_block {
   explicit element_block(int nodes_per_element) : nodes(nodes_per_element) {}
   int nodes;
   int count = 0;
@@ -71,11 +71,11 @@ namespace mgs {
 
 // Makes an empty mesh on the context (registered there, counted live).
 // Throws std::bad_alloc; never returns null.
-meshgems_mesh_t_* new_mesh(meshgems_context_t_* context);
+MGS_INTERNAL meshgems_mesh_t_* new_mesh(meshgems_context_t_* context);
 // Deletes a mesh and removes it from its context. Null is ignored.
-void delete_mesh(meshgems_mesh_t_* mesh) noexcept;
+MGS_INTERNAL void delete_mesh(meshgems_mesh_t_* mesh) noexcept;
 // Copies every array of src into dst (dst keeps its header and context).
-void copy_mesh_content(meshgems_mesh_t_& dst, const meshgems_mesh_t_& src);
+MGS_INTERNAL void copy_mesh_content(meshgems_mesh_t_& dst, const meshgems_mesh_t_& src);
 // The element block of each kind, in the order edge, triangle, quadrangle,
 // tetrahedron, hexahedron, pyramid, prism.
 std::array<element_block*, 7> element_blocks(meshgems_mesh_t_& mesh) noexcept;

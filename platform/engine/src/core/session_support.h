@@ -37,7 +37,8 @@ inline session_head new_session_head(meshgems_context_t_* context, mesher_id id)
 // for it and refuses a handle that is not a live context (`null_text` is what
 // a null handle is told). The message goes to whatever context the handle
 // leads to. False when the creator must return NULL.
-bool may_create(meshgems_context_t_* context, const char* function, const char* null_text) noexcept;
+MGS_INTERNAL bool may_create(meshgems_context_t_* context, const char* function,
+                             const char* null_text) noexcept;
 
 // Creates an object on a context: `make` builds it (a std::unique_ptr with its
 // header set), the context adopts it and it counts as live. NULL with a
@@ -59,15 +60,15 @@ T* create_on_context(meshgems_context_t_* context, const char* function, const o
 // failure is injected), ignores what is not a live object of that kind (and,
 // for sessions, of mesher `detail`), else has the object's context forget it
 // and frees it.
-void delete_owned(void* handle, const char* function, const ownership& owned,
-                  std::uint32_t detail = 0) noexcept;
+MGS_INTERNAL void delete_owned(void* handle, const char* function, const ownership& owned,
+                               std::uint32_t detail = 0) noexcept;
 
 // The first steps of a session's status function: counts the call, applies a
 // failure injected for it and refuses a handle that is not a live session of
 // mesher `id` (`null_text` for a null handle, `other_text` for any other).
 // False, with `status` set to what the function returns, when it must stop.
-bool open_session(const void* handle, const char* function, mesher_id id, const char* null_text,
-                  const char* other_text, int& status) noexcept;
+MGS_INTERNAL bool open_session(const void* handle, const char* function, mesher_id id,
+                               const char* null_text, const char* other_text, int& status) noexcept;
 
 // A session's status function: open_session, then `body(context)` under the
 // guard, with the session's context. Session is a mesher's session struct,
@@ -83,8 +84,8 @@ int with_session(Session* session, const char* function, mesher_id id, const cha
 
 // Sets one of a session's parameters; null texts are refused with a message
 // of their own before the table sees them.
-int set_param(meshgems_context_t_* context, const char* function, param_table& params,
-              const char* name, const char* value);
+MGS_INTERNAL int set_param(meshgems_context_t_* context, const char* function, param_table& params,
+                           const char* name, const char* value);
 
 }  // namespace mgs
 
