@@ -114,6 +114,7 @@ std::string check_edges(const triangle_soup& s,
             std::to_string(std::max(t, u) + 1) + " lie on each other along " + edge_name(a, b);
   };
   std::size_t edges = 0;
+  std::vector<around> ring;  // reused from edge to edge
   for_each_edge(sides, [&](std::uint64_t key, std::size_t first, std::size_t last) {
     if (!fault.empty()) return;
     if (++edges % poll_interval == 0) poll();
@@ -123,7 +124,7 @@ std::string check_edges(const triangle_soup& s,
               std::to_string(sides[first].second + 1) + " is a free edge";
       return;
     }
-    std::vector<around> ring;
+    ring.clear();
     for (std::size_t i = first; i < last; ++i) {
       const int t = sides[i].second;
       int third = 0;
