@@ -47,8 +47,8 @@ struct defects {
   std::string summary() const;
 };
 
-// Runs every check, polling `monitor` between stages and every few hundred
-// triangles; throws run_interrupted when a stop is requested.
+// Runs every check, polling `monitor` between stages and every few thousand
+// pairs of triangles or edges; throws run_interrupted when a stop is requested.
 defects find_defects(const meshgems_mesh_t_& mesh, const thresholds& limits, run_monitor& monitor);
 
 // Repairs `mesh` in place: merges duplicate vertices, removes triangles left
