@@ -5,20 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <tuple>
+#include <utility>
 
 namespace mgs {
 namespace cleaner {
-namespace {
-
-long long cell_of(double x, double cell) {
-  const double c = std::floor(x / cell);
-  if (!std::isfinite(c) || std::fabs(c) > 1e15) return 0;
-  return static_cast<long long>(c);
-}
-
-}  // namespace
 
 int surface_view::triangle_count() const { return mesh.triangles.count; }
 int surface_view::edge_count() const { return mesh.edges.count; }
@@ -72,22 +62,24 @@ bool surface_view::edges_cross(int e, int f, double tolerance) const {
 std::vector<int> surface_view::merge_targets(double tolerance) const {
   const int n = mesh.vertices.count;
   union_find classes(n);
-  // Vertices are binned in cells of the tolerance's size: a vertex within
-  // the tolerance of another lies in one of the 27 cells around it.
-  const double cell = tolerance > 0 ? tolerance : 1.0;
-  std::map<std::tuple<long long, long long, long long>, std::vector<int>> grid;
-  for (int v = 0; v < n; ++v) {
-    const vec3 p = point(v + 1);
-    const long long cx = cell_of(p[0], cell), cy = cell_of(p[1], cell), cz = cell_of(p[2], cell);
-    for (long long dx = -1; dx <= 1; ++dx)
-      for (long long dy = -1; dy <= 1; ++dy)
-        for (long long dz = -1; dz <= 1; ++dz) {
-          const auto found = grid.find({cx + dx, cy + dy, cz + dz});
-          if (found == grid.end()) continue;
-          for (int w : found->second)
-            if (geometry::norm(geometry::sub(point(w + 1), p)) <= tolerance) classes.join(w, v);
-        }
-    grid[{cx, cy, cz}].push_back(v);
+  // Vertices sorted along a slanted direction: two within the tolerance of
+  // each other are within it along that direction too, so each vertex is
+  // compared only with the few that follow it closely. The direction is
+  // slanted so that no axis-aligned plane of vertices lines up across it.
+  const vec3 direction{0.5773, 0.5774, 0.5775};
+  std::vector<std::pair<double, int>> along(static_cast<std::size_t>(n));
+  for (int v = 0; v < n; ++v) along[v] = {geometry::dot(point(v + 1), direction), v};
+  std::sort(along.begin(), along.end());
+  const double window = tolerance * geometry::norm(direction);
+  for (std::size_t i = 0; i < along.size(); ++i) {
+    const vec3 p = point(along[i].second + 1);
+    for (std::size_t j = i + 1; j < along.size(); ++j) {
+      // Rounding of the two positions along the direction is allowed for.
+      const double gap = along[j].first - along[i].first;
+      if (gap > window + 1e-12 * (std::fabs(along[i].first) + std::fabs(along[j].first))) break;
+      if (geometry::norm(geometry::sub(point(along[j].second + 1), p)) <= tolerance)
+        classes.join(along[i].second, along[j].second);
+    }
   }
   std::vector<int> target(static_cast<std::size_t>(n));
   for (int v = 0; v < n; ++v) target[v] = classes.find(v);
