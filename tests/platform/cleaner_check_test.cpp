@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,21 @@ struct defect_case {
 
 // Free edges are listed once per free side, by the triangle holding it.
 const std::vector<int> two_open_triangles{1, 1, 1, 2, 2, 2};
+
+// Six triangles around vertex 1, in the plane x + 2y + 3z = 0, whose
+// coordinates are not exact: the pairs sharing only the centre are coplanar
+// up to rounding and meet only there.
+surface slanted_fan() {
+  surface s{{0, 0, 0}, {}, {}, {}};
+  const double u[3] = {2 / std::sqrt(5.0), -1 / std::sqrt(5.0), 0};
+  const double v[3] = {3 / std::sqrt(70.0), 6 / std::sqrt(70.0), -5 / std::sqrt(70.0)};
+  for (int k = 0; k < 6; ++k) {
+    const double a = k * M_PI / 3;
+    for (int c = 0; c < 3; ++c) s.xyz.push_back(std::cos(a) * u[c] + std::sin(a) * v[c]);
+    s.triangles.insert(s.triangles.end(), {1, 2 + k, 2 + (k + 1) % 6});
+  }
+  return s;
+}
 
 const defect_case defect_cases[] = {
     {"closed tetrahedron", cleaner_test::tetrahedron(), {}},
@@ -60,6 +76,23 @@ const defect_case defect_cases[] = {
     {"duplicated vertices",
      {{0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}, {1, 2, 3, 4, 6, 5}, {}, {}},
      {{{}, {}, {}, two_open_triangles, {}, {}, {4, 5}, {}}}},
+    // Pairs that share a corner or a side meet elsewhere only as the
+    // volume meshers' pre-check says: overlapping, crossing or touching.
+    {"sharing a corner, overlapping in their plane",
+     {{0, 0, 0, 2, 0, 0, 0, 2, 0, 2, 1, 0, 1, 2, 0}, {1, 2, 3, 1, 4, 5}, {}, {}},
+     {{{}, {}, {1, 2}, two_open_triangles, {}, {}, {}, {}}}},
+    {"sharing a corner, the far side of one through the other",
+     {{0, 0, 0, 2, 0, 0, 0, 2, 0, 1, 0.5, -1, 0.5, 1, 1}, {1, 2, 3, 1, 4, 5}, {}, {}},
+     {{{}, {}, {}, two_open_triangles, {1, 2}, {}, {}, {}}}},
+    {"folded along a shared side",
+     {{0, 0, 0, 2, 0, 0, 0, 2, 0, 1, 1, 0}, {1, 2, 3, 1, 2, 4}, {}, {}},
+     {{{}, {}, {1, 2}, {1, 1, 2, 2}, {}, {}, {}, {}}}},
+    {"touching along a side in their plane",
+     {{0, 0, 0, 2, 0, 0, 0, 2, 0, 0.5, 0, 0, 1.5, 0, 0, 1, -1, 0}, {1, 2, 3, 4, 6, 5}, {}, {}},
+     {{{}, {}, {}, two_open_triangles, {1, 2}, {}, {}, {}}}},
+    {"flat fan in a slanted plane",
+     slanted_fan(),
+     {{{}, {}, {}, {1, 2, 3, 4, 5, 6}, {}, {}, {}, {}}}},
     // Edges 1 and 2 cross at (0.5, 0.5, 0); edge 3 shares a vertex with 1.
     {"crossing edges",
      {{0, 0, 0, 1, 1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}, {}, {1, 2, 3, 4, 1, 5}, {}},

@@ -187,7 +187,7 @@ TEST_F(tetra_hpc_regions, every_fixture_gives_a_sound_mesh_numbered_as_tetra_num
 // The two cubes cross along exactly touching edges and faces. Disabled while
 // the surface check lets such crossings through: each cube is then meshed
 // as a region of its own and the overlap counted twice.
-TEST_F(tetra_hpc_regions, DISABLED_overlapping_shells_are_refused_before_meshing) {
+TEST_F(tetra_hpc_regions, overlapping_shells_are_refused_before_meshing) {
   const ostrel_test::capturing_context context;
   meshgems_mesh_t* input =
       ostrel_test::make_engine_mesh(context.get(), ostrel_test::overlapping_cubes());

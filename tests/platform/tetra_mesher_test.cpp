@@ -364,7 +364,8 @@ TEST_F(tetra_session, bad_surfaces_are_refused_with_a_message_naming_the_fault) 
       {"open", &open_box,
        "not closed: edge \\([0-9]+, [0-9]+\\) of triangle [0-9]+ is a free edge"},
       {"self-intersecting", &overlapping_boxes,
-       "intersects itself: triangles [0-9]+ and [0-9]+ cross"},
+       "intersects itself: [0-9]+ pairs of triangles cross or overlap \\([0-9]+ and [0-9]+ near "
+       "\\([^)]*\\);.*\\); run the cleaner"},
       {"non-manifold", &boxes_touching_along_an_edge, "non-manifold edge \\([0-9]+, [0-9]+\\)"},
       {"duplicated", &duplicated_triangle, "triangles 1 and [0-9]+ are duplicates"},
       {"degenerate", &degenerate_triangle, "triangle 1 .* is degenerate"},

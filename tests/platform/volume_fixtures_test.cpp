@@ -187,7 +187,7 @@ namespace {
 // must say so rather than lend a mesh of their overlap counted twice.
 // Disabled while TetGen still runs in the host's process and the surface
 // check lets these exactly touching crossings through: TetGen then crashes.
-TEST_F(tetra_on_fixture, DISABLED_overlapping_cubes_are_refused) {
+TEST_F(tetra_on_fixture, overlapping_cubes_are_refused) {
   give(ostrel_test::overlapping_cubes());
   EXPECT_LT(meshgems_tetra_compute_mesh(session_), 0);
   EXPECT_NE(errors(), "");

@@ -1,13 +1,12 @@
 #include "cleaner/defect_lists.h"
 
-#include "cleaner/geometry.h"
+#include "checks/triangle_pairs.h"
+#include "cleaner/surface_view.h"
+#include "core/geometry.h"
 #include "core/mesh_store.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
 #include <map>
-#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,51 +19,34 @@ namespace {
 // when no distance is given.
 constexpr double near_ratio = 0.1;
 
+// Box pairs between two polls of the monitor.
+constexpr int poll_interval = 4096;
+
 // How near another triangle may come to t before the pair is NearTri.
 double near_limit(const surface_view& s, const thresholds& limits, int t) {
-  return limits.near_distance > 0 ? limits.near_distance : near_ratio * s.shortest_side(t);
+  return limits.near_distance > 0 ? limits.near_distance
+                                  : near_ratio * geometry::shortest_side(s.corners(t));
 }
 
 // Calls f(a, b) with a < b (0-based) for every pair of boxes that meet,
-// looking ahead in the order of the boxes' low ends along x only while boxes
-// can still meet; polls the monitor as it goes.
+// polling the monitor as it goes.
 template <class F>
-void for_meeting_boxes(const std::vector<box>& boxes, run_monitor& monitor, F&& f) {
-  std::vector<int> order(boxes.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(),
-            [&](int a, int b) { return boxes[a].lo[0] < boxes[b].lo[0]; });
-  const std::size_t n = order.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i % 256 == 0 && !monitor.poll()) throw run_interrupted{};
-    const int t = order[i];
-    for (std::size_t j = i + 1; j < n; ++j) {
-      const int u = order[j];
-      if (boxes[u].lo[0] > boxes[t].hi[0]) break;
-      if (!boxes[t].meets(boxes[u])) continue;
-      f(std::min(t, u), std::max(t, u));
-    }
-  }
+void for_meeting_boxes(const std::vector<geometry::box>& boxes, run_monitor& monitor, F&& f) {
+  int pairs = 0;
+  geometry::for_each_meeting_pair(boxes, [&](int a, int b) {
+    if (++pairs % poll_interval == 0 && !monitor.poll()) throw run_interrupted{};
+    f(a, b);
+  });
 }
 
-// Every pair of triangles whose boxes, each grown by its near limit, meet.
-template <class F>
-void for_near_pairs(const surface_view& s, const thresholds& limits, run_monitor& monitor, F&& f) {
-  std::vector<box> boxes(static_cast<std::size_t>(s.triangle_count()));
-  for (int t = 0; t < s.triangle_count(); ++t)
-    boxes[t] = s.triangle_box(t).grown(near_limit(s, limits, t));
-  for_meeting_boxes(boxes, monitor, f);
-}
-
-int shared_corners(const surface_view& s, int t, int u) {
+// Corners the two triangles have at one point.
+int shared_points(const checks::triangle_soup& s, int t, int u) {
   int shared = 0;
   for (int a = 0; a < 3; ++a)
     for (int b = 0; b < 3; ++b)
-      if (s.corner(t, a) == s.corner(u, b)) ++shared;
+      if (s.same_point(s.corner(t, a)) == s.same_point(s.corner(u, b))) ++shared;
   return shared;
 }
-
-void add_pair(std::vector<std::pair<int, int>>& pairs, int t, int u) { pairs.emplace_back(t, u); }
 
 // Pairs sorted, then flattened to 1-based entries.
 std::vector<int> flatten(std::vector<std::pair<int, int>> pairs) {
@@ -78,10 +60,14 @@ std::vector<int> flatten(std::vector<std::pair<int, int>> pairs) {
   return out;
 }
 
+// A triangle with its corners on one line is small whatever the threshold:
+// it has no area at all.
 void find_shape_defects(const surface_view& s, const thresholds& limits, defects& d) {
   for (int t = 0; t < s.triangle_count(); ++t) {
-    if (s.area(t) < limits.small_area) d.small_tri.push_back(t + 1);
-    if (s.shape_quality(t) < limits.min_quality) d.bad_shape.push_back(t + 1);
+    const geometry::triangle corners = s.corners(t);
+    if (geometry::area(corners) < limits.small_area || geometry::degenerate(corners))
+      d.small_tri.push_back(t + 1);
+    if (geometry::shape_quality(corners) < limits.min_quality) d.bad_shape.push_back(t + 1);
   }
 }
 
@@ -98,24 +84,38 @@ void find_free_edges(const surface_view& s, defects& d) {
     }
 }
 
+// Overlap and Inter hold exactly the pairs a volume mesher's pre-check
+// refuses; NearTri the pairs that do not meet but come within the near
+// limit, with no corner at a common point. Boxes grown by the near limit
+// find both kinds in one sweep.
 void find_pair_defects(const surface_view& s, const thresholds& limits, run_monitor& monitor,
                        defects& d) {
+  const checks::triangle_soup soup(s.mesh);
+  const int n = soup.count();
+  std::vector<geometry::box> boxes(static_cast<std::size_t>(n));
+  std::vector<double> near(static_cast<std::size_t>(n));
+  std::vector<char> usable(static_cast<std::size_t>(n));
+  for (int t = 0; t < n; ++t) {
+    usable[t] = !soup.degenerate(t);
+    near[t] = near_limit(s, limits, t);
+    boxes[t] = soup.box_of(t, near[t]);
+  }
   std::vector<std::pair<int, int>> overlap, inter, near_tri;
-  for_near_pairs(s, limits, monitor, [&](int t, int u) {
-    if (s.degenerate(t, limits.small_area) || s.degenerate(u, limits.small_area)) return;
-    const int shared = shared_corners(s, t, u);
-    if (s.coplanar(t, u)) {
-      if (s.coplanar_interiors_overlap(t, u)) add_pair(overlap, t, u);
-      return;
+  for_meeting_boxes(boxes, monitor, [&](int t, int u) {
+    if (!usable[t] || !usable[u]) return;
+    switch (checks::judge(soup, t, u)) {
+      case checks::contact::overlap:
+        overlap.emplace_back(t, u);
+        return;
+      case checks::contact::crossing:
+        inter.emplace_back(t, u);
+        return;
+      case checks::contact::none:
+        break;
     }
-    if (shared >= 2) return;  // neighbours across an edge meet only there
-    if (s.triangles_cross(t, u)) {
-      add_pair(inter, t, u);
-      return;
-    }
-    if (shared == 0 &&
-        s.triangle_distance(t, u) < std::min(near_limit(s, limits, t), near_limit(s, limits, u)))
-      add_pair(near_tri, t, u);
+    if (shared_points(soup, t, u) == 0 &&
+        geometry::triangle_distance(soup.corners(t), soup.corners(u)) < std::min(near[t], near[u]))
+      near_tri.emplace_back(t, u);
   });
   d.overlap = flatten(std::move(overlap));
   d.inter = flatten(std::move(inter));
@@ -124,7 +124,7 @@ void find_pair_defects(const surface_view& s, const thresholds& limits, run_moni
 
 void find_crossing_edges(const surface_view& s, const thresholds& limits, run_monitor& monitor,
                          defects& d) {
-  std::vector<box> boxes(static_cast<std::size_t>(s.edge_count()));
+  std::vector<geometry::box> boxes(static_cast<std::size_t>(s.edge_count()));
   for (int e = 0; e < s.edge_count(); ++e) boxes[e] = s.edge_box(e).grown(limits.merge_distance);
   std::vector<std::pair<int, int>> pairs;
   for_meeting_boxes(boxes, monitor, [&](int e, int f) {

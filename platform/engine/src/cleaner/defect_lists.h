@@ -17,7 +17,7 @@ namespace cleaner {
 // Thresholds of a check, resolved from the parameters against the size of
 // one surface by resolve().
 struct thresholds {
-  double small_area = 0;      // triangles with area below this are SmallTri
+  double small_area = 0;      // triangles with area below this, or none, are SmallTri
   double min_quality = 0;     // triangles with shape quality below this are BadShape
   double near_distance = 0;   // disjoint triangles closer than this are NearTri
   double merge_distance = 0;  // vertices closer than this are duplicates
@@ -35,7 +35,9 @@ struct settings {
 thresholds resolve(const settings& given, const meshgems_mesh_t_& mesh);
 
 // The eight lists. Overlap, Inter and NearTri hold pairs of triangles:
-// entries 2k-1 and 2k are the two triangles of pair k. FreeEdge holds, for
+// entries 2k-1 and 2k are the two triangles of pair k. Overlap and Inter are
+// the pairs that lie on each other and that otherwise cross or touch, judged
+// exactly as every volume mesher's pre-check judges them. FreeEdge holds, for
 // each free edge, the triangle that has it. PointFixable holds the vertices
 // a fix merges into a lower-numbered vertex. Inter_1d holds pairs of edge
 // elements that cross: entries 2k-1 and 2k.
@@ -45,8 +47,8 @@ struct defects {
   std::string summary() const;
 };
 
-// Runs every check, polling `monitor` between stages and every few hundred
-// triangles; throws run_interrupted when a stop is requested.
+// Runs every check, polling `monitor` between stages and every few thousand
+// pairs of triangles or edges; throws run_interrupted when a stop is requested.
 defects find_defects(const meshgems_mesh_t_& mesh, const thresholds& limits, run_monitor& monitor);
 
 // Repairs `mesh` in place: merges duplicate vertices, removes triangles left

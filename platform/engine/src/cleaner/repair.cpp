@@ -2,7 +2,8 @@
 // repeats another element, and orientation.
 #include "cleaner/defect_lists.h"
 
-#include "cleaner/geometry.h"
+#include "cleaner/surface_view.h"
+#include "core/geometry.h"
 #include "core/mesh_store.h"
 
 #include <algorithm>
@@ -204,12 +205,11 @@ int orient_components(meshgems_mesh_t_& mesh, int* non_orientable) {
     }
     if (!consistent) ++*non_orientable;
     if (closed && consistent) {
+      // Six times the enclosed volume: the sum of a . (b x c) over the triangles.
       double volume = 0;
       for (int t : members) {
-        const vec3 a = s.point(s.corner(t, 0)), b = s.point(s.corner(t, 1)),
-                   c = s.point(s.corner(t, 2));
-        volume += a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
-                  a[2] * (b[0] * c[1] - b[1] * c[0]);
+        const geometry::triangle c = s.corners(t);
+        volume += geometry::dot(c[0], geometry::cross(c[1], c[2]));
       }
       if (volume < 0)
         for (int t : members) {

@@ -51,6 +51,9 @@ constexpr core_services services{
     [](const meshgems_mesh_t_& result, const meshgems_mesh_t_& input, const proof::options& opt) {
       return proof::check(result, input, opt);
     },
+    &surface_check::find_fault,
+    &surface_check::triangle_components,
+    &surface_check::point_inside,
     &run_worker,
     &describe_signal,
 };

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "checks/surface_check.h"
 #include "core/engine.h"
 #include "core/mesh_store.h"
 #include "core/session_support.h"
@@ -86,6 +87,12 @@ struct core_services {
                               const proof::options& opt);
   std::string (*prove_meshes)(const meshgems_mesh_t_& result, const meshgems_mesh_t_& input,
                               const proof::options& opt);
+  // The surface checks every volume mesher runs.
+  std::string (*find_surface_fault)(const meshgems_mesh_t_& mesh,
+                                    const std::function<void()>& poll);
+  std::vector<int> (*triangle_components)(const meshgems_mesh_t_& mesh, int* count);
+  bool (*point_inside)(const meshgems_mesh_t_& mesh, const int* triangles, int count,
+                       const double p[3]);
   // Worker processes.
   worker_outcome (*run_worker)(const worker_job& job, run_monitor& monitor);
   std::string (*describe_signal)(int signal);

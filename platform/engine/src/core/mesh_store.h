@@ -18,14 +18,14 @@ namespace mgs {
 // Vertices: 1-based; vertex i lives at index i-1 of every array.
 struct vertex_block {
   int count = 0;
-  std::vector<double> xyz;            // 3 per vertex
-  std::vector<int> tag;               // 0 when never set
+  std::vector<double> xyz;  // 3 per vertex
+  std::vector<int> tag;     // 0 when never set
   std::vector<int> periodic_id;
-  std::vector<int> required;          // required property (0/1)
+  std::vector<int> required;  // required property (0/1)
   std::vector<int> required_status;
-  std::vector<int> corner;            // corner property (0/1)
-  std::vector<double> normal;         // 3 per vertex, or empty: the mesh has no vertex normals
-  void resize(int n);                 // keeps the first min(old, n) vertices; new ones are zero
+  std::vector<int> corner;     // corner property (0/1)
+  std::vector<double> normal;  // 3 per vertex, or empty: the mesh has no vertex normals
+  void resize(int n);          // keeps the first min(old, n) vertices; new ones are zero
 };
 
 // One element kind with `nodes` vertices per element: 2 edge, 3 triangle,
@@ -34,14 +34,14 @@ struct element_block {
   explicit element_block(int nodes_per_element) : nodes(nodes_per_element) {}
   int nodes;
   int count = 0;
-  std::vector<int> vertices;          // `nodes` 1-based vertex indices per element; 0 = unset
+  std::vector<int> vertices;  // `nodes` 1-based vertex indices per element; 0 = unset
   std::vector<int> tag;
   std::vector<int> periodic_id;
   std::vector<int> required;
   std::vector<int> required_status;
-  std::vector<int> ridge;             // edges only (0/1); empty for other kinds
-  std::vector<double> vertex_normals; // 3*nodes per element, or empty: none set
-  std::vector<double> vertex_tangents;// edges only: 3*nodes per edge, or empty
+  std::vector<int> ridge;                          // edges only (0/1); empty for other kinds
+  std::vector<double> vertex_normals;              // 3*nodes per element, or empty: none set
+  std::vector<double> vertex_tangents;             // edges only: 3*nodes per edge, or empty
   std::map<int, std::vector<int>> extra_vertices;  // element index (1-based) -> extra vertices
   void resize(int n);
 };
@@ -49,7 +49,7 @@ struct element_block {
 }  // namespace mgs
 
 struct meshgems_mesh_t_ {
-  mgs::object_header header;            // kind mesh
+  mgs::object_header header;               // kind mesh
   meshgems_context_t_* context = nullptr;  // owner; the mesh is freed with it
   mgs::vertex_block vertices;
   mgs::element_block edges{2};

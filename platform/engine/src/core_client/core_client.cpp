@@ -99,6 +99,19 @@ std::string check(const meshgems_mesh_t_& result, const meshgems_mesh_t_& input,
 }
 }  // namespace proof
 
+namespace surface_check {
+std::string find_fault(const meshgems_mesh_t_& mesh, const std::function<void()>& poll) {
+  return core().find_surface_fault(mesh, poll);
+}
+std::vector<int> triangle_components(const meshgems_mesh_t_& mesh, int* count) {
+  return core().triangle_components(mesh, count);
+}
+bool point_inside(const meshgems_mesh_t_& mesh, const int* triangles, int count,
+                  const double p[3]) {
+  return core().point_inside(mesh, triangles, count, p);
+}
+}  // namespace surface_check
+
 worker_outcome run_worker(const worker_job& job, run_monitor& monitor) {
   return core().run_worker(job, monitor);
 }

@@ -1,87 +1,31 @@
 // The working surface on CGAL's half-edge mesh, with the split, collapse,
 // flip and smoothing operations both surface meshers are built from. Every
-// vertex that moves or appears is projected back onto the input: onto the
-// input triangles of its own patch (same tag), or onto the input's
-// constrained edges for a vertex on a ridge or patch boundary, so that no
-// point of the result changes patch.
+// vertex that moves or appears is put back onto the input, on its own patch
+// or constrained edge (surface/input_projection.h).
 #include "surface/working_surface.h"
 
-// CGAL's layered templates run a hundred times slower unoptimised, which
-// makes Debug and sanitizer builds of anything that meshes a surface crawl:
-// this file is always optimised (sanitizers still instrument it).
-#ifndef __OPTIMIZE__
-#pragma GCC optimize("O2")
-#endif
-
 #include "core/engine.h"
+#include "surface/input_projection.h"
 #include "surface/surface_data.h"
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
 
-// CGAL is used header-only, with its own multi-precision numbers in place of
-// GMP's: the exact fallbacks they serve are rare here, and a program that
-// instantiates the same CGAL templates without GMP (the benchmark does) then
-// gets definitions identical to this library's.
-#define CGAL_NO_GMP 1
-#undef CGAL_USE_GMPXX
-#include <CGAL/AABB_segment_primitive.h>
-#include <CGAL/AABB_traits.h>
-#include <CGAL/AABB_tree.h>
-#include <CGAL/AABB_triangle_primitive.h>
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/boost/graph/Euler_operations.h>
-
-// Everything below stays private to this library.
-#pragma GCC visibility push(hidden)
 
 namespace mgs {
 namespace surface {
 namespace {
 
-using kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
-using point = kernel::Point_3;
-using vec = kernel::Vector_3;
 using mesh_t = CGAL::Surface_mesh<point>;
 using vertex_id = mesh_t::Vertex_index;
 using halfedge_id = mesh_t::Halfedge_index;
 using edge_id = mesh_t::Edge_index;
 using face_id = mesh_t::Face_index;
-
-using triangle_list = std::vector<kernel::Triangle_3>;
-using triangle_tree = CGAL::AABB_tree<CGAL::AABB_traits<
-    kernel, CGAL::AABB_triangle_primitive<kernel, triangle_list::const_iterator>>>;
-using segment_list = std::vector<kernel::Segment_3>;
-using segment_tree = CGAL::AABB_tree<
-    CGAL::AABB_traits<kernel, CGAL::AABB_segment_primitive<kernel, segment_list::const_iterator>>>;
-
-// A piece of the input triangles of one tag, for projection onto that
-// patch. Patches are cut into pieces of at most piece_size triangles, in
-// input order (which is mostly spatially coherent), so that building their
-// trees can be interrupted between pieces.
-struct patch {
-  triangle_list triangles;
-  std::vector<int> input_index;  // input triangle of each entry
-  triangle_tree tree;
-};
-constexpr std::size_t piece_size = 131072;
-
-double squared_distance_to_box(const point& p, const CGAL::Bbox_3& box) {
-  double d = 0.0;
-  const double x[3] = {p.x(), p.y(), p.z()};
-  for (int k = 0; k < 3; ++k) {
-    const double below = box.min(k) - x[k];
-    const double above = x[k] - box.max(k);
-    const double out = std::max({below, above, 0.0});
-    d += out * out;
-  }
-  return d;
-}
 
 // Operations poll for a stop request this often.
 constexpr int poll_interval = 1024;
@@ -118,7 +62,7 @@ bool turns_over(const vec& before, const vec& after, const vec& reference) {
 }  // namespace
 
 struct working_surface::impl {
-  impl(const surface_data& in, run_monitor& m) : input(in), monitor(m) {}
+  impl(const surface_data& in, run_monitor& m) : input(in), monitor(m), projection(in) {}
 
   const surface_data& input;
   run_monitor& monitor;
@@ -138,9 +82,7 @@ struct working_surface::impl {
   mesh_t::Property_map<face_id, int> f_tag;
   mesh_t::Property_map<face_id, bool> f_required;
 
-  std::map<int, std::vector<std::unique_ptr<patch>>> patches;  // pieces per tag
-  segment_list feature_segments;
-  segment_tree feature_tree;
+  input_projection projection;
   std::vector<double> input_sizes;  // per input vertex, or empty
 
   void tick() const {
@@ -187,8 +129,10 @@ struct working_surface::impl {
 
   // Closest point of the input patch `tag`; *size gets the input size
   // interpolated there when sizes are given per input vertex.
-  point project_on_patch(const point& p, int tag, double* size) const;
-  point project_on_features(const point& p) const;
+  point project_on_patch(const point& p, int tag, double* size) const {
+    return projection.on_patch(p, tag, input_sizes, size);
+  }
+  point project_on_features(const point& p) const { return projection.on_features(p); }
   // Where a vertex of the working mesh goes back onto the input.
   point project_vertex(vertex_id v, const point& p, double* size) const;
 
@@ -354,97 +298,14 @@ void working_surface::impl::build(double ridge_angle) {
 }
 
 void working_surface::impl::build_projection() {
-  const int nt = input.triangle_count();
-  for (int t = 0; t < nt; ++t) {
-    const int* tv = &input.triangles[static_cast<std::size_t>(3 * t)];
-    const point a(input.xyz[3 * tv[0]], input.xyz[3 * tv[0] + 1], input.xyz[3 * tv[0] + 2]);
-    const point b(input.xyz[3 * tv[1]], input.xyz[3 * tv[1] + 1], input.xyz[3 * tv[1] + 2]);
-    const point c(input.xyz[3 * tv[2]], input.xyz[3 * tv[2] + 1], input.xyz[3 * tv[2] + 2]);
-    if (CGAL::collinear(a, b, c)) continue;  // no closest point to offer
-    auto& pieces = patches[input.triangle_tag[static_cast<std::size_t>(t)]];
-    if (pieces.empty() || pieces.back()->triangles.size() >= piece_size) {
-      pieces.push_back(std::make_unique<patch>());
-      pieces.back()->triangles.reserve(piece_size);
-    }
-    pieces.back()->triangles.emplace_back(a, b, c);
-    pieces.back()->input_index.push_back(t);
-    tick();
-  }
-  for (auto& entry : patches) {
-    for (auto& piece : entry.second) {
-      patch& p = *piece;
-      p.tree.insert(p.triangles.begin(), p.triangles.end());
-      p.tree.build();
-      check_stop();
-      p.tree.accelerate_distance_queries();
-      check_stop();
-    }
-  }
+  std::vector<kernel::Segment_3> constrained;
   for (edge_id e : sm.edges()) {
     if (!e_feature[e]) continue;
     const point& a = sm.point(sm.vertex(e, 0));
     const point& b = sm.point(sm.vertex(e, 1));
-    if (a != b) feature_segments.emplace_back(a, b);
+    if (a != b) constrained.emplace_back(a, b);
   }
-  if (!feature_segments.empty()) {
-    feature_tree.insert(feature_segments.begin(), feature_segments.end());
-    feature_tree.build();
-    feature_tree.accelerate_distance_queries();
-  }
-  check_stop();
-}
-
-point working_surface::impl::project_on_patch(const point& p, int tag, double* size) const {
-  const auto found = patches.find(tag);
-  if (found == patches.end() || found->second.empty()) return p;
-  // The closest of the pieces' closest points, nearest box first; a piece
-  // whose box is farther than the best point so far cannot hold a closer one.
-  const auto& pieces = found->second;
-  std::vector<std::pair<double, const patch*>> order;
-  order.reserve(pieces.size());
-  for (const auto& piece : pieces) {
-    order.emplace_back(squared_distance_to_box(p, piece->tree.bbox()), piece.get());
-  }
-  std::sort(order.begin(), order.end(),
-            [](const auto& x, const auto& y) { return x.first < y.first; });
-  const patch* best_piece = nullptr;
-  triangle_tree::Point_and_primitive_id hit;
-  double best = 0.0;
-  for (const auto& entry : order) {
-    if (best_piece != nullptr && entry.first >= best) break;
-    const auto candidate = entry.second->tree.closest_point_and_primitive(p);
-    const double d = CGAL::squared_distance(p, candidate.first);
-    if (best_piece == nullptr || d < best) {
-      best_piece = entry.second;
-      hit = candidate;
-      best = d;
-    }
-  }
-  const patch& pa = *best_piece;
-  if (size != nullptr && !input_sizes.empty()) {
-    const auto k = static_cast<std::size_t>(hit.second - pa.triangles.begin());
-    const int* tv = &input.triangles[3 * static_cast<std::size_t>(pa.input_index[k])];
-    const kernel::Triangle_3& t = pa.triangles[k];
-    // Barycentric weights from the sub-triangle areas.
-    double w[3];
-    double total = 0.0;
-    for (int i = 0; i < 3; ++i) {
-      w[i] = std::sqrt(squared_length(
-          CGAL::cross_product(t.vertex(i + 1) - hit.first, t.vertex(i + 2) - hit.first)));
-      total += w[i];
-    }
-    if (total > 0.0) {
-      double s = 0.0;
-      for (int i = 0; i < 3; ++i) s += w[i] / total * input_sizes[static_cast<std::size_t>(tv[i])];
-      *size = s;
-    }
-  }
-  return hit.first;
-}
-
-point working_surface::impl::project_on_features(const point& p) const {
-  if (feature_segments.empty()) return p;
-  return feature_tree.closest_point(p);
+  projection.build(std::move(constrained), monitor);
 }
 
 point working_surface::impl::project_vertex(vertex_id v, const point& p, double* size) const {
@@ -908,5 +769,3 @@ double working_surface::worst_quality() const {
 
 }  // namespace surface
 }  // namespace mgs
-
-#pragma GCC visibility pop

@@ -13,9 +13,6 @@
 #include "core/engine.h"
 #include "surface/surface_data.h"
 
-// Internals of the mesher library: not exported.
-#pragma GCC visibility push(hidden)
-
 namespace mgs {
 namespace surface {
 
@@ -81,7 +78,5 @@ class working_surface {
 
 }  // namespace surface
 }  // namespace mgs
-
-#pragma GCC visibility pop
 
 #endif

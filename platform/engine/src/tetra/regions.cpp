@@ -1,7 +1,7 @@
 #include "tetra/regions.h"
 
+#include "checks/surface_check.h"
 #include "core/exact_orient.h"
-#include "tetra/surface_check.h"
 #include "tetra/tetra_session.h"
 #include "tetra/tetra_settings.h"
 #include "tetra/volume_geometry.h"

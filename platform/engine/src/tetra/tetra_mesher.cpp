@@ -3,9 +3,9 @@
 // output back into the session's volume mesh.
 #include "tetra/tetra_session.h"
 
+#include "checks/surface_check.h"
 #include "core/exact_orient.h"
 #include "tetra/regions.h"
-#include "tetra/surface_check.h"
 #include "tetra/tetgen_wall.h"
 #include "tetra/tetra_result.h"
 #include "tetra/tetra_settings.h"

@@ -2,8 +2,8 @@
 // regions it bounds, has Gmsh mesh them, and builds the result mesh.
 #include "tetra_hpc/tetra_hpc_session.h"
 
+#include "checks/surface_check.h"
 #include "core/volume_proof.h"
-#include "tetra/surface_check.h"
 #include "tetra_hpc/gmsh_wall.h"
 #include "tetra_hpc/surface_regions.h"
 

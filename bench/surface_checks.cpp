@@ -1,0 +1,79 @@
+// Triangles per second of the surface checks through the engine's C
+// functions: the cleaner's check of a sound torus, and the volume mesher's
+// pre-check of two crossing tori, which tetra refuses once the last check
+// (crossing triangles) has run, so that no meshing is timed.
+#include <meshgems/cleaner.h>
+#include <meshgems/meshgems.h>
+#include <meshgems/tetra.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+// Benchmarks link no test library: the shape builders are compiled in.
+#include "support/tetra_shapes.cpp"  // NOLINT(bugprone-suspicious-include)
+
+namespace {
+
+// A torus of about `triangles` triangles, shifted along x by `shift`.
+ostrel_test::surface torus(long triangles, double shift) {
+  const int n = static_cast<int>(std::sqrt(static_cast<double>(triangles) / 2));
+  ostrel_test::surface s = ostrel_test::torus_surface(3, 1, n, n, 1);
+  for (std::size_t i = 0; i < s.xyz.size(); i += 3) s.xyz[i] += shift;
+  return s;
+}
+
+// The engine objects of one benchmark, made outside the timed loop.
+struct engine_run {
+  meshgems_context_t* context = meshgems_context_new();
+  meshgems_mesh_t* mesh = nullptr;
+  explicit engine_run(const ostrel_test::surface& s)
+      : mesh(ostrel_test::make_engine_mesh(context, s)) {}
+  ~engine_run() {
+    meshgems_mesh_delete(mesh);
+    meshgems_context_delete(context);
+  }
+  engine_run(const engine_run&) = delete;
+  engine_run& operator=(const engine_run&) = delete;
+};
+
+void cleaner_check(benchmark::State& state) {
+  const ostrel_test::surface s = torus(state.range(0), 0);
+  engine_run run(s);
+  meshgems_cleaner_session_t* session = meshgems_cleaner_session_new(run.context);
+  if (meshgems_cleaner_set_surface_mesh(session, run.mesh) != 0) state.SkipWithError("no surface");
+  for (auto _ : state) benchmark::DoNotOptimize(meshgems_cleaner_check(session));
+  int crossing = -1;
+  (void)meshgems_cleaner_mesh_get_Inter_count(session, &crossing);
+  if (crossing != 0) state.SkipWithError("the torus should have no crossing triangles");
+  meshgems_cleaner_session_delete(session);
+  state.SetItemsProcessed(state.iterations() * s.triangle_count());
+}
+
+void tetra_pre_check(benchmark::State& state) {
+  ostrel_test::surface s = torus(state.range(0) / 2, 0);
+  ostrel_test::append_surface(s, torus(state.range(0) / 2, 1.5));
+  engine_run run(s);
+  meshgems_tetra_session_t* session = meshgems_tetra_session_new(run.context);
+  if (meshgems_tetra_set_surface_mesh(session, run.mesh) != 0) state.SkipWithError("no surface");
+  for (auto _ : state) {
+    const int status = meshgems_tetra_compute_mesh(session);
+    if (status >= 0) state.SkipWithError("crossing tori were meshed");
+    benchmark::DoNotOptimize(status);
+  }
+  meshgems_tetra_session_delete(session);
+  state.SetItemsProcessed(state.iterations() * s.triangle_count());
+}
+
+BENCHMARK(cleaner_check)
+    ->RangeMultiplier(16)
+    ->Range(1 << 12, 1 << 20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(tetra_pre_check)
+    ->RangeMultiplier(16)
+    ->Range(1 << 12, 1 << 20)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
