@@ -184,9 +184,9 @@ TEST_F(tetra_hpc_regions, every_fixture_gives_a_sound_mesh_numbered_as_tetra_num
   }
 }
 
-// The two cubes cross along exactly touching edges and faces. Disabled while
-// the surface check lets such crossings through: each cube is then meshed
-// as a region of its own and the overlap counted twice.
+// The two cubes cross along exactly touching edges and faces: meshed as two
+// regions, their overlap would be counted twice. The exact surface check
+// refuses them before Gmsh sees them.
 TEST_F(tetra_hpc_regions, overlapping_shells_are_refused_before_meshing) {
   const ostrel_test::capturing_context context;
   meshgems_mesh_t* input =

@@ -184,9 +184,9 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 
 // The two shells cross each other: there is no volume to mesh, and the run
-// must say so rather than lend a mesh of their overlap counted twice.
-// Disabled while TetGen still runs in the host's process and the surface
-// check lets these exactly touching crossings through: TetGen then crashes.
+// must say so rather than lend a mesh of their overlap counted twice. The
+// crossings touch exactly, so only an exact surface check sees them; TetGen
+// crashes on them.
 TEST_F(tetra_on_fixture, overlapping_cubes_are_refused) {
   give(ostrel_test::overlapping_cubes());
   EXPECT_LT(meshgems_tetra_compute_mesh(session_), 0);
