@@ -1,10 +1,11 @@
 // The tetrahedral mesher runs TetGen in a worker process: a worker that
 // dies is a failed run of a living host, a stop answer ends the worker at
 // once, progress follows TetGen's stages, and runs on several threads leave
-// the host's standard output where it was.
+// the host's standard output where it was, with tetra_hpc's Gmsh worker beside.
 #include <meshgems/engine_control.h>
 #include <meshgems/meshgems.h>
 #include <meshgems/tetra.h>
+#include <meshgems/tetra_hpc.h>
 
 #include <gtest/gtest.h>
 
@@ -220,12 +221,23 @@ TEST(tetra_worker_threads, concurrent_runs_leave_the_hosts_stdout_alone) {
         for (int r = 0; r < rounds; ++r) {
           meshgems_context_t* context = meshgems_context_new();
           meshgems_mesh_t* m = ostrel_test::make_engine_mesh(context, s);
-          meshgems_tetra_session_t* session = meshgems_tetra_session_new(context);
-          (void)meshgems_tetra_set_param(session, "verbosity", "3");
-          if (meshgems_tetra_set_surface_mesh(session, m) != 0 ||
-              meshgems_tetra_compute_mesh(session) != 0)
-            ++failures[t];
-          meshgems_tetra_session_delete(session);
+          // Even threads run TetGen, odd ones Gmsh: both print a lot at
+          // these verbosities, and neither may reach the host's output.
+          if (t % 2 == 0) {
+            meshgems_tetra_session_t* session = meshgems_tetra_session_new(context);
+            (void)meshgems_tetra_set_param(session, "verbosity", "3");
+            if (meshgems_tetra_set_surface_mesh(session, m) != 0 ||
+                meshgems_tetra_compute_mesh(session) != 0)
+              ++failures[t];
+            meshgems_tetra_session_delete(session);
+          } else {
+            meshgems_tetra_hpc_session_t* session = meshgems_tetra_hpc_session_new(context);
+            (void)meshgems_tetra_hpc_set_param(session, "verbosity", "3");
+            if (meshgems_tetra_hpc_set_input_mesh(session, m) != 0 ||
+                meshgems_tetra_hpc_mesh(session) != 0)
+              ++failures[t];
+            meshgems_tetra_hpc_session_delete(session);
+          }
           meshgems_mesh_delete(m);
           meshgems_context_delete(context);
         }
