@@ -138,38 +138,5 @@ struct adapt_mesher {
 }  // namespace surface
 }  // namespace mgs
 
-struct meshgems_adapt_session_t_ {
-  mgs::session_head base;
-  mgs::surface::session_core core{mgs::surface::adapt_params, mgs::surface::adapt_param_count};
-  mgs::lent_result result;
-};
-
-namespace {
-using adapt_entry =
-    mgs::surface::session_entry<meshgems_adapt_session_t_, mgs::surface::adapt_mesher>;
-}
-
-extern "C" meshgems_adapt_session_t* meshgems_adapt_session_new(meshgems_context_t* context) {
-  return adapt_entry::session_new(context);
-}
-extern "C" void meshgems_adapt_session_delete(meshgems_adapt_session_t* session) {
-  adapt_entry::session_delete(session);
-}
-extern "C" int meshgems_adapt_set_surface_mesh(meshgems_adapt_session_t* session,
-                                               meshgems_mesh_t* mesh) {
-  return adapt_entry::set_surface_mesh(session, mesh);
-}
-extern "C" int meshgems_adapt_set_param(meshgems_adapt_session_t* session, const char* name,
-                                        const char* value) {
-  return adapt_entry::set_param(session, name, value);
-}
-extern "C" int meshgems_adapt_compute(meshgems_adapt_session_t* session) {
-  return adapt_entry::compute(session);
-}
-extern "C" int meshgems_adapt_get_mesh(meshgems_adapt_session_t* session, meshgems_mesh_t** mesh) {
-  return adapt_entry::get_mesh(session, mesh);
-}
-extern "C" int meshgems_adapt_regain_mesh(meshgems_adapt_session_t* session,
-                                          meshgems_mesh_t* mesh) {
-  return adapt_entry::regain_mesh(session, mesh);
-}
+MGS_SURFACE_MESHER_C_FUNCTIONS(adapt, compute, mgs::surface::adapt_mesher,
+                               mgs::surface::adapt_params, mgs::surface::adapt_param_count)

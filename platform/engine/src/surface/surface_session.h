@@ -118,4 +118,44 @@ struct session_entry {
 }  // namespace surface
 }  // namespace mgs
 
+// The session struct and the seven C functions of a surface mesher `name`
+// (adapt, surfopt) whose run is `mesher` and whose compute function is
+// meshgems_<name>_<compute>: each C function is the frame's step of the same
+// name, so the meshers differ only by their run and their parameter table.
+#define MGS_SURFACE_MESHER_C_FUNCTIONS(name, compute, mesher, params, param_count)         \
+  struct meshgems_##name##_session_t_ {                                                    \
+    mgs::session_head base;                                                                \
+    mgs::surface::session_core core{params, param_count};                                  \
+    mgs::lent_result result;                                                               \
+  };                                                                                       \
+  namespace {                                                                              \
+  using name##_entry = mgs::surface::session_entry<meshgems_##name##_session_t_, mesher>;  \
+  }                                                                                        \
+  extern "C" meshgems_##name##_session_t* meshgems_##name##_session_new(                   \
+      meshgems_context_t* context) {                                                       \
+    return name##_entry::session_new(context);                                             \
+  }                                                                                        \
+  extern "C" void meshgems_##name##_session_delete(meshgems_##name##_session_t* session) { \
+    name##_entry::session_delete(session);                                                 \
+  }                                                                                        \
+  extern "C" int meshgems_##name##_set_surface_mesh(meshgems_##name##_session_t* session,  \
+                                                    meshgems_mesh_t* mesh) {               \
+    return name##_entry::set_surface_mesh(session, mesh);                                  \
+  }                                                                                        \
+  extern "C" int meshgems_##name##_set_param(meshgems_##name##_session_t* session,         \
+                                             const char* param, const char* value) {       \
+    return name##_entry::set_param(session, param, value);                                 \
+  }                                                                                        \
+  extern "C" int meshgems_##name##_##compute(meshgems_##name##_session_t* session) {       \
+    return name##_entry::compute(session);                                                 \
+  }                                                                                        \
+  extern "C" int meshgems_##name##_get_mesh(meshgems_##name##_session_t* session,          \
+                                            meshgems_mesh_t** mesh) {                      \
+    return name##_entry::get_mesh(session, mesh);                                          \
+  }                                                                                        \
+  extern "C" int meshgems_##name##_regain_mesh(meshgems_##name##_session_t* session,       \
+                                               meshgems_mesh_t* mesh) {                    \
+    return name##_entry::regain_mesh(session, mesh);                                       \
+  }
+
 #endif

@@ -93,39 +93,5 @@ struct surfopt_mesher {
 }  // namespace surface
 }  // namespace mgs
 
-struct meshgems_surfopt_session_t_ {
-  mgs::session_head base;
-  mgs::surface::session_core core{mgs::surface::surfopt_params, mgs::surface::surfopt_param_count};
-  mgs::lent_result result;
-};
-
-namespace {
-using surfopt_entry =
-    mgs::surface::session_entry<meshgems_surfopt_session_t_, mgs::surface::surfopt_mesher>;
-}
-
-extern "C" meshgems_surfopt_session_t* meshgems_surfopt_session_new(meshgems_context_t* context) {
-  return surfopt_entry::session_new(context);
-}
-extern "C" void meshgems_surfopt_session_delete(meshgems_surfopt_session_t* session) {
-  surfopt_entry::session_delete(session);
-}
-extern "C" int meshgems_surfopt_set_surface_mesh(meshgems_surfopt_session_t* session,
-                                                 meshgems_mesh_t* mesh) {
-  return surfopt_entry::set_surface_mesh(session, mesh);
-}
-extern "C" int meshgems_surfopt_set_param(meshgems_surfopt_session_t* session, const char* name,
-                                          const char* value) {
-  return surfopt_entry::set_param(session, name, value);
-}
-extern "C" int meshgems_surfopt_compute(meshgems_surfopt_session_t* session) {
-  return surfopt_entry::compute(session);
-}
-extern "C" int meshgems_surfopt_get_mesh(meshgems_surfopt_session_t* session,
-                                         meshgems_mesh_t** mesh) {
-  return surfopt_entry::get_mesh(session, mesh);
-}
-extern "C" int meshgems_surfopt_regain_mesh(meshgems_surfopt_session_t* session,
-                                            meshgems_mesh_t* mesh) {
-  return surfopt_entry::regain_mesh(session, mesh);
-}
+MGS_SURFACE_MESHER_C_FUNCTIONS(surfopt, compute, mgs::surface::surfopt_mesher,
+                               mgs::surface::surfopt_params, mgs::surface::surfopt_param_count)
