@@ -1,7 +1,7 @@
-// The orientation of four points, decided exactly: a floating-point
-// determinant is trusted only when it is far from zero, and recomputed
-// without rounding otherwise. Used wherever a volume mesher or its proof
-// must tell a thin positive tetrahedron from a flat or inverted one.
+// The orientation of four points given as plain coordinate arrays, decided
+// exactly by the geometry module's predicate (core/geometry.h): used wherever
+// a volume mesher or its proof must tell a thin positive tetrahedron from a
+// flat or inverted one, so they judge as the surface checks do.
 #ifndef MGS_CORE_EXACT_ORIENT_H
 #define MGS_CORE_EXACT_ORIENT_H
 

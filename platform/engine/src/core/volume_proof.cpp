@@ -1,6 +1,7 @@
 #include "core/volume_proof.h"
 
 #include "core/exact_orient.h"
+#include "core/geometry.h"
 #include "core/mesh_store.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ namespace mgs {
 namespace proof {
 namespace {
 
-using vec3 = std::array<double, 3>;
+using geometry::vec3;
 
 // Volumes agree when they differ by at most this fraction of the larger.
 constexpr double volume_tolerance = 1e-9;
@@ -30,11 +31,10 @@ vec3 at(const double* xyz, int v) {
   return {p[0], p[1], p[2]};
 }
 
-vec3 minus(const vec3& a, const vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-vec3 cross(const vec3& a, const vec3& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-double dot(const vec3& a, const vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+using geometry::cross;
+using geometry::dot;
+// a - b
+inline vec3 minus(const vec3& a, const vec3& b) { return geometry::sub(a, b); }
 
 // Six times the signed volume of (a, b, c, d): positive when d lies on the
 // side of the normal (b - a) x (c - a).

@@ -3,6 +3,7 @@
 // lent from it.
 #include "tetra/tetra_result.h"
 
+#include "core/geometry.h"
 #include "core/volume_proof.h"
 #include "tetra/tetra_session.h"
 #include "tetra/tetra_settings.h"
@@ -19,11 +20,10 @@ namespace mgs {
 namespace tetra {
 namespace {
 
-vec3 minus(const vec3& a, const vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-vec3 cross(const vec3& a, const vec3& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-double dot(const vec3& a, const vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+using geometry::cross;
+using geometry::dot;
+// a - b
+inline vec3 minus(const vec3& a, const vec3& b) { return geometry::sub(a, b); }
 
 // Radius-edge ratio of a tetrahedron: its circumradius over its shortest
 // edge, both in the mesh's length unit, so the ratio has none; the regular

@@ -5,6 +5,7 @@
 // shell, the others are cavities of the region around them or the outside.
 #include "tetra_hpc/surface_regions.h"
 
+#include "core/geometry.h"
 #include "core/mesh_store.h"
 #include "tetra_hpc/hxt_job.h"
 
@@ -21,14 +22,11 @@ namespace mgs {
 namespace tetra_hpc {
 namespace {
 
-using vec3 = std::array<double, 3>;
-
-vec3 sub(const vec3& a, const vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-vec3 cross(const vec3& a, const vec3& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-double dot(const vec3& a, const vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double norm(const vec3& a) { return std::sqrt(dot(a, a)); }
+using geometry::cross;
+using geometry::dot;
+using geometry::norm;
+using geometry::sub;
+using geometry::vec3;
 
 // The solid angle of triangle abc seen from the origin, signed by the
 // triangle's orientation (its normal pointing away from the origin gives a
