@@ -14,6 +14,7 @@
 #endif
 
 #include "core/engine.h"
+#include "surface/projection_hints.h"
 #include "surface/surface_data.h"
 
 #include <algorithm>
@@ -376,7 +377,7 @@ void working_surface::impl::build_projection() {
       p.tree.insert(p.triangles.begin(), p.triangles.end());
       p.tree.build();
       check_stop();
-      p.tree.accelerate_distance_queries();
+      accelerate_with_grid_hints(p.tree, p.triangles.cbegin(), p.triangles.cend(), 3);
       check_stop();
     }
   }
@@ -389,7 +390,7 @@ void working_surface::impl::build_projection() {
   if (!feature_segments.empty()) {
     feature_tree.insert(feature_segments.begin(), feature_segments.end());
     feature_tree.build();
-    feature_tree.accelerate_distance_queries();
+    accelerate_with_grid_hints(feature_tree, feature_segments.cbegin(), feature_segments.cend(), 2);
   }
   check_stop();
 }
