@@ -1,0 +1,85 @@
+// Crafted bad files in every input format: each run ends with its exit
+// status and a message naming the cause, leaves no output, and stays within
+// a memory bound however large the counts the file declares.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/test_paths.h"
+#include "tool_process.h"
+
+namespace {
+
+using ostrel_test::run_tool;
+using ostrel_test::temp_dir;
+
+// No run needs more than this (kilobytes of resident memory): the files are
+// tiny, only their declared counts are not.
+constexpr long peak_memory_bound_kb = 512 * 1024;
+
+struct bad_input {
+  const char* name;
+  const char* file;  // name within the test's directory
+  std::string content;
+  const char* message;  // expected in standard error
+};
+
+std::string binary_stl_declaring(std::uint32_t triangles) {
+  std::string bytes(80, ' ');
+  for (int i = 0; i < 4; ++i) bytes += static_cast<char>((triangles >> (8 * i)) & 0xff);
+  bytes.append(50, '\0');  // one triangle's worth
+  return bytes;
+}
+
+class ostrel_mesh_bad_input : public ::testing::TestWithParam<bad_input> {};
+
+TEST_P(ostrel_mesh_bad_input, is_refused_with_its_cause_within_bounded_memory) {
+  const bad_input& c = GetParam();
+  const temp_dir dir;
+  const std::string input = dir.file(c.file);
+  std::ofstream(input, std::ios::binary) << c.content;
+  const std::string out = dir.file("out.mesh");
+  const auto result = run_tool({"convert", input, out});
+  EXPECT_EQ(result.status, 3) << result.err;
+  EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  EXPECT_FALSE(std::filesystem::exists(out));
+  rusage usage{};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+  EXPECT_LT(usage.ru_maxrss, peak_memory_bound_kb);
+}
+
+const char* const triangle_vertices = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    files, ostrel_mesh_bad_input,
+    ::testing::Values(
+        bad_input{"off_face_of_2_31_sides", "f.off",
+                  "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n2147483648 0 1 2\n",
+                  "face 1 declares 2147483648, more than the rest of the file can hold"},
+        bad_input{"off_absurd_header", "h.off", "OFF\n900000000 1 0\n0 0 0\n",
+                  "the header declares 900000000"},
+        bad_input{"binary_stl_absurd_count", "c.stl", binary_stl_declaring(4000000000u),
+                  "the binary header declares 4000000000"},
+        bad_input{"ply_absurd_element", "e.ply",
+                  "ply\nformat ascii 1.0\nelement vertex 3000000000\nproperty float x\n"
+                  "property float y\nproperty float z\nend_header\n0 0 0\n",
+                  "element 'vertex' declares 3000000000"},
+        bad_input{"obj_huge_coordinate", "h.obj",
+                  std::string(triangle_vertices) + "v 0 0 1e308\nf 1 2 3\nf 1 2 4\n",
+                  "vertex 4 has coordinate 1e+308, beyond the accepted magnitude"},
+        bad_input{"medit_huge_coordinate", "h.mesh",
+                  "MeshVersionFormatted 2\nDimension 3\nVertices\n3\n0 0 0 0\n1e200 0 0 0\n"
+                  "0 1 0 0\nTriangles\n1\n1 2 3 1\nEnd\n",
+                  "vertex 2 has coordinate 1e+200"},
+        bad_input{"obj_index_out_of_range", "i.obj", std::string(triangle_vertices) + "f 1 2 9\n",
+                  "i.obj"},
+        bad_input{"empty_off", "empty.off", "", "empty.off"},
+        bad_input{"garbage_named_mesh", "garbage.mesh", std::string("\x7f\x01\xff\xfe garbage", 12),
+                  "garbage.mesh"}),
+    [](const ::testing::TestParamInfo<bad_input>& info) { return info.param.name; });
+
+}  // namespace
