@@ -54,6 +54,14 @@ TEST_P(ostrel_mesh_bad_input, is_refused_with_its_cause_within_bounded_memory) {
 
 const char* const triangle_vertices = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
 
+// A .msh 4.1 file of one triangle whose third node tag is `tag`.
+std::string msh41_triangle(const std::string& node_tags, const std::string& element_nodes) {
+  return "$MeshFormat\n4.1 0 8\n$EndMeshFormat\n$Nodes\n1 3 1 3\n2 1 0 3\n" + node_tags +
+         "\n0 0 0\n1 0 0\n0 1 0\n$EndNodes\n$Elements\n1 1 1 1\n2 1 2 1\n1 " + element_nodes +
+         "\n$EndElements\n";
+}
+const char* const msh22_head = "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n";
+
 INSTANTIATE_TEST_SUITE_P(
     files, ostrel_mesh_bad_input,
     ::testing::Values(
@@ -78,6 +86,28 @@ INSTANTIATE_TEST_SUITE_P(
         bad_input{"obj_index_out_of_range", "i.obj", std::string(triangle_vertices) + "f 1 2 9\n",
                   "i.obj"},
         bad_input{"empty_off", "empty.off", "", "empty.off"},
+        bad_input{"msh41_element_node_tag_2_31", "t.msh",
+                  msh41_triangle("1\n2\n3", "1 2 2147483648"),
+                  "an element uses node 2147483648, not defined"},
+        bad_input{"msh41_node_tag_2_31", "n.msh", msh41_triangle("1\n2\n2147483648", "1 2 3"),
+                  "node tag 2147483648 is outside 1..2147483647"},
+        bad_input{"msh22_absurd_node_count", "c.msh",
+                  std::string(msh22_head) + "$Nodes\n4000000000\n1 0 0 0\n$EndNodes\n",
+                  "the number of nodes 4000000000 is more than the rest of the file can hold"},
+        bad_input{
+            "msh22_truncated_in_elements", "e.msh",
+            std::string(msh22_head) +
+                "$Nodes\n3\n1 0 0 0\n2 1 0 0\n3 0 1 0\n$EndNodes\n$Elements\n1\n1 2 2 0 1 1 2",
+            "line 12: the file ends inside a section"},
+        bad_input{"msh22_huge_coordinate", "h.msh",
+                  std::string(msh22_head) + "$Nodes\n1\n1 0 1e300 0\n$EndNodes\n",
+                  "coordinate 1e+300 is not finite or beyond 1e150"},
+        bad_input{"msh22_unknown_element_type", "u.msh",
+                  std::string(msh22_head) +
+                      "$Nodes\n1\n1 0 0 0\n$EndNodes\n$Elements\n1\n1 77 0 1\n$EndElements\n",
+                  "unknown element type 77"},
+        bad_input{"msh_unclosed_section", "s.msh", std::string(msh22_head) + "$PhysicalNames\n1\n",
+                  "the file ends inside a section"},
         bad_input{"garbage_named_mesh", "garbage.mesh", std::string("\x7f\x01\xff\xfe garbage", 12),
                   "garbage.mesh"}),
     [](const ::testing::TestParamInfo<bad_input>& info) { return info.param.name; });
