@@ -1,6 +1,7 @@
 #include "ostrel/message_data.h"
 
 #include "context/engine_callbacks.h"
+#include "context/library_records.h"
 #include "core/deletion_wrappers.h"
 #include "core/observed_call.h"
 #include "ostrel/mesh.h"
@@ -10,22 +11,18 @@
 
 #include <memory>
 #include <string>
-#include <utility>
 
 namespace Ostrel {
 
 namespace {
 
-// A record of the library's own in the sink, for a registration the engine
-// refused: without it the operator would silently never stop or never report.
+// A registration the engine refused: without a record the operator would
+// silently never stop or never report.
 void note_refused_registration(OstrelMessageData* sink, int status, const char* function,
                                const char* consequence) {
-  auto record = std::make_unique<OstrelMessage>();
-  record->code = status;
-  record->description =
-      std::string(function) + " failed with status " + std::to_string(status) + ": " + consequence;
-  record->sender = "Ostrel";
-  sink->messages.push_back(std::move(record));
+  add_library_record(
+      *sink, status,
+      std::string(function) + " failed with status " + std::to_string(status) + ": " + consequence);
 }
 
 // Registers the sink on its context; a null context gets no callbacks. A
