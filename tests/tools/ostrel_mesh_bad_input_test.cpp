@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/test_paths.h"
 #include "tool_process.h"
@@ -111,5 +112,23 @@ INSTANTIATE_TEST_SUITE_P(
         bad_input{"garbage_named_mesh", "garbage.mesh", std::string("\x7f\x01\xff\xfe garbage", 12),
                   "garbage.mesh"}),
     [](const ::testing::TestParamInfo<bad_input>& info) { return info.param.name; });
+
+// Saying "no defects" about a file without triangles would pass it as a
+// sound surface.
+TEST(ostrel_mesh_bad_input_check, a_surface_without_triangles_is_refused) {
+  const temp_dir dir;
+  const std::string input = dir.file("points.mesh");
+  std::ofstream(input) << "MeshVersionFormatted 2\nDimension 3\nVertices\n3\n0 0 0 0\n1 0 0 0\n"
+                          "0 1 0 0\nEnd\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"check", input},
+        std::vector<std::string>{"clean", input, "-o", dir.file("out.mesh")}}) {
+    SCOPED_TRACE(args[0]);
+    const auto result = run_tool(args);
+    EXPECT_EQ(result.status, 3) << result.err;
+    EXPECT_NE(result.err.find("the surface has no triangles"), std::string::npos) << result.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.mesh")));
+}
 
 }  // namespace

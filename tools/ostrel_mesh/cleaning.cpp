@@ -115,6 +115,14 @@ cleaner_handle new_cleaner(Ostrel::mesh& surface, const std::vector<std::string>
   return op;
 }
 
+// A surface without triangles has nothing to check or repair: saying "no
+// defects" about it would pass an empty or edge-only file as a sound surface.
+void require_triangles(Ostrel::mesh& surface, const std::string& input) {
+  if (surface.get_triangle_count() > 0) return;
+  throw tool_failure(exit_unreadable_input,
+                     fmt::format("cannot check '{}': the surface has no triangles", input));
+}
+
 }  // namespace
 
 int run_check(const std::string& input, const std::vector<std::string>& params,
@@ -122,6 +130,7 @@ int run_check(const std::string& input, const std::vector<std::string>& params,
   const recording record(options.record);
   mesh_handle surface = load_mesh(input);
   throw_if_interrupted();
+  require_triangles(*surface, input);
   cleaner_handle op = new_cleaner(*surface, params);
   begin_progress("check");
   {
@@ -150,6 +159,7 @@ int run_clean(const std::string& input, const std::string& output,
   throw_if_interrupted();
   const int input_vertices = surface->get_vertex_count();
   const int input_triangles = surface->get_triangle_count();
+  require_triangles(*surface, input);
   cleaner_handle op = new_cleaner(*surface, params);
   const OstrelMessageData* sink = op->get_message_data();
   begin_progress("clean");
