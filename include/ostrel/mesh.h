@@ -25,13 +25,16 @@ struct Operator_data;
 /// check. A query the engine refuses throws std::logic_error "Error 0" (or
 /// what the throw hook throws) with the strong guarantee: the mesh is
 /// unchanged, though the caller's array may have been written. Use one mesh
-/// object, with all its references, from one thread at a time.
+/// object from one thread at a time; only add_ref and release may run on
+/// several threads at once.
 ///
 /// The class layout (fields and virtual slots) is part of the interface: the
 /// host compiles this header.
 class OSTREL_API mesh {
  public:
-  /// References on this object; 0 at construction, plain (non-atomic) count.
+  /// References on this object; 0 at construction. add_ref and release change
+  /// it atomically, so references held by operators may be given back on any
+  /// thread; read it only while no other thread may change it.
   std::int32_t ref_count;
   /// The engine mesh; not owned by this object (its engine data owns it). May be null.
   meshgems_mesh_t_* mg_ptr;

@@ -4,6 +4,8 @@
 #include "codegen/name_rules.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace Ostrel {
 
@@ -27,14 +29,27 @@ void bind_result(variable_table& variables, void* address, const std::string& na
   variables[address] = make_variable_info(name);
 }
 
+// The names of call[1..] (empty for texts), looked up before the call's
+// result is bound: a result may have an argument's address (a failed creator
+// returns NULL, and NULL may be the context it was given), and the argument
+// must keep the variable that holds it.
+std::vector<std::string> argument_names(const std::string& function_name,
+                                        const std::vector<void*>& call, variable_table& variables) {
+  std::vector<std::string> names(call.size());
+  for (std::size_t i = 1; i < call.size(); ++i) {
+    if (!is_text_argument(function_name, i)) names[i] = name_of(call[i], variables, "p");
+  }
+  return names;
+}
+
 // "a,b,c" for call[1..]: every argument as its name, texts as literals.
 void write_arguments(std::FILE* file, const std::string& function_name,
-                     const std::vector<void*>& call, variable_table& variables) {
+                     const std::vector<void*>& call, const std::vector<std::string>& names) {
   for (std::size_t i = 1; i < call.size(); ++i) {
     if (is_text_argument(function_name, i)) {
       write_c_literal(file, static_cast<const char*>(call[i]));
     } else {
-      std::fputs(name_of(call[i], variables, "p").c_str(), file);
+      std::fputs(names[i].c_str(), file);
     }
     if (i + 1 < call.size()) std::fputc(',', file);
   }
@@ -46,17 +61,20 @@ VariableInfo::~VariableInfo() = default;
 
 void VariableInfo::write_call(std::FILE* file, int, std::vector<void*> call,
                               variable_table& variables) {
+  const std::vector<std::string> names = argument_names(name, call, variables);
   std::fprintf(file, "\t%s(", name.c_str());
-  write_arguments(file, name, call, variables);
+  write_arguments(file, name, call, names);
   std::fputs(");\n", file);
 }
 
 void VariableInfo::write_call_with_result(std::FILE* file, void* result, std::vector<void*> call,
                                           variable_table& variables) {
+  // The result's name is numbered first, as the calls came.
   const std::string v = result_name(name);
+  const std::vector<std::string> names = argument_names(name, call, variables);
   bind_result(variables, result, v);
   std::fprintf(file, "\tauto %s = %s(", v.c_str(), name.c_str());
-  write_arguments(file, name, call, variables);
+  write_arguments(file, name, call, names);
   std::fputs(");\n", file);
 }
 

@@ -51,29 +51,41 @@ int OstrelMessageData::HandleMessage(meshgems_message_t_* message) {
   // Called by the engine: nothing may escape (an allocation failure while
   // copying is the only thing that can throw here).
   try {
+    // Getters the engine refused, named in the record's text: a message read
+    // as code 0 or an empty text would otherwise look like a real one.
+    std::string unread;
+    const auto note = [&unread](int status, const char* function) {
+      if (status >= 0) return;
+      unread += unread.empty() ? " [not read: " : ", ";
+      unread += function;
+    };
     int code = 0;
-    (void)meshgems_message_get_code(message, &code);
+    note(meshgems_message_get_code(message, &code), "meshgems_message_get_code");
     // Truncating remainder: keeps the code's sign, so -9001 is not progress.
     const int number = code % 1000000;
 
     const char* text = nullptr;
-    (void)meshgems_message_get_description(message, &text);
+    note(meshgems_message_get_description(message, &text), "meshgems_message_get_description");
     std::string description = copy_text(text);
 
     int count = 0;
-    (void)meshgems_message_get_real_data_count(message, &count);
+    note(meshgems_message_get_real_data_count(message, &count),
+         "meshgems_message_get_real_data_count");
     std::vector<double> reals;
     // A negative count is treated as no data rather than sizing a vector by it.
     if (count > 0) {
       reals.assign(static_cast<std::size_t>(count), 0.0);
-      (void)meshgems_message_get_real_data(message, 1, count, reals.data());
+      note(meshgems_message_get_real_data(message, 1, count, reals.data()),
+           "meshgems_message_get_real_data");
     }
 
-    if (number == progress_message_number) {
+    if (unread.empty() && number == progress_message_number) {
       if (reals.size() == 1) Progress(progress_percentage(reals[0]), 100);
       return 0;
     }
-    if (number == 0 && description.find(banner_word) != std::string::npos) return 0;
+    if (unread.empty() && number == 0 && description.find(banner_word) != std::string::npos) {
+      return 0;
+    }
 
     // Appended before it is filled: a failure while filling leaves the partly
     // filled record in place rather than losing the message altogether.
@@ -83,14 +95,17 @@ int OstrelMessageData::HandleMessage(meshgems_message_t_* message) {
     record.code = code;
     record.description = std::move(description);
     text = nullptr;
-    (void)meshgems_message_get_sender(message, &text);
+    note(meshgems_message_get_sender(message, &text), "meshgems_message_get_sender");
     record.sender = copy_text(text);
     count = 0;
-    (void)meshgems_message_get_integer_data_count(message, &count);
+    note(meshgems_message_get_integer_data_count(message, &count),
+         "meshgems_message_get_integer_data_count");
     if (count > 0) {
       record.integer_data.assign(static_cast<std::size_t>(count), 0);
-      (void)meshgems_message_get_integer_data(message, 1, count, record.integer_data.data());
+      note(meshgems_message_get_integer_data(message, 1, count, record.integer_data.data()),
+           "meshgems_message_get_integer_data");
     }
+    if (!unread.empty()) record.description += unread + "]";
     return 0;
   } catch (...) {
     interrupted = true;

@@ -1,6 +1,7 @@
 #include "ostrel/message_data.h"
 
 #include "context/engine_callbacks.h"
+#include "context/library_records.h"
 #include "core/deletion_wrappers.h"
 #include "core/observed_call.h"
 #include "ostrel/mesh.h"
@@ -9,17 +10,38 @@
 #include <meshgems/mesh.h>
 
 #include <memory>
+#include <string>
 
 namespace Ostrel {
 
 namespace {
 
-// Registers the sink on its context; a null context gets no callbacks. The
-// statuses are not checked: this is part of building engine data.
+// A registration the engine refused: without a record the operator would
+// silently never stop or never report.
+void note_refused_registration(OstrelMessageData* sink, int status, const char* function,
+                               const char* consequence) {
+  add_library_record(
+      *sink, status,
+      std::string(function) + " failed with status " + std::to_string(status) + ": " + consequence);
+}
+
+// Registers the sink on its context; a null context gets no callbacks. A
+// refused registration throws nothing (this is part of building engine data,
+// and the calls are not observed), but leaves a record in the sink naming it.
 void register_sink(meshgems_context_t_* context, OstrelMessageData* sink) {
   if (context == nullptr) return;
-  (void)meshgems_context_set_interrupt_callback(context, interrupt_callback, sink);
-  (void)meshgems_context_set_message_callback(context, message_callback, sink);
+  const int interrupt_status =
+      meshgems_context_set_interrupt_callback(context, interrupt_callback, sink);
+  if (interrupt_status < 0) {
+    note_refused_registration(sink, interrupt_status, "meshgems_context_set_interrupt_callback",
+                              "the engine will not ask whether to stop, so this operation cannot "
+                              "be interrupted");
+  }
+  const int message_status = meshgems_context_set_message_callback(context, message_callback, sink);
+  if (message_status < 0) {
+    note_refused_registration(sink, message_status, "meshgems_context_set_message_callback",
+                              "the engine's messages and progress reports will not arrive");
+  }
 }
 
 // Deletes a context that a constructor made and is abandoning. Deleting is

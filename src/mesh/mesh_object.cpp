@@ -18,10 +18,16 @@ mesh::mesh(meshgems_mesh_t_* engine_mesh)
 
 mesh::~mesh() = default;
 
-void mesh::add_ref() noexcept { ++ref_count; }
+// The count is changed atomically: an operator's data gives its reference on
+// the input back on whichever thread drops the operator's last result, so
+// several threads may release one input at once. The field stays a plain
+// int32 because the host compiles the class layout.
+void mesh::add_ref() noexcept { (void)__atomic_fetch_add(&ref_count, 1, __ATOMIC_RELAXED); }
 
 void mesh::release() noexcept {
-  if (--ref_count <= 0) delete this;
+  // Acquire-release, so the thread that deletes sees every earlier use of the
+  // object made by the threads that released before it.
+  if (__atomic_sub_fetch(&ref_count, 1, __ATOMIC_ACQ_REL) <= 0) delete this;
 }
 
 meshgems_mesh_t_* mesh::get_mg_ptr() { return mg_ptr; }

@@ -29,6 +29,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "context/library_records.h"
 #include "core/observed_call.h"
 #include "mesh/self_cleaning_mesh.h"
 #include "ostrel/callbacks.h"
@@ -189,12 +190,19 @@ constexpr bool session_contract() {
 }  // namespace traits_check
 
 // Creates the session on the data's context and hands it the input copy.
-// Nothing is checked: a null context, session or rejected input shows up as
-// a failing status at the first engine call that depends on it.
+// Nothing is thrown: a null context, session or rejected input shows up as
+// a failing status at the first engine call that depends on it. A missing
+// session is recorded in the sink, since the engine cannot report on a
+// session it never made.
 template <class Traits, class Data>
 void open_session(Data& data) {
   static_assert(traits_check::session_contract<Traits>());
   data.session = observed_call(Traits::session_new, data.context);
+  if (data.session == nullptr && data.message_data != nullptr) {
+    add_library_record(*data.message_data, -1,
+                       "the engine could not create this operator's session (its session_new "
+                       "returned NULL); every call that needs the session fails");
+  }
   if (data.input_copy != nullptr || Traits::input == input_rule::always) {
     (void)observed_call(Traits::set_input, data.session, data.input_copy);
   }

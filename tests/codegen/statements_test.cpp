@@ -283,3 +283,16 @@ TEST(recorded_statements, host_text_is_written_unchanged_and_names_are_kept) {
             "\ttetra_set_surface_mesh(ctx0,host_mesh);\n"
             "\tmesh_delete(host_mesh);\n");
 }
+
+// A creator that fails returns NULL, and NULL is then passed on: the
+// argument keeps the variable that holds it, so the program compiles.
+TEST(recorded_statements, a_null_result_does_not_rename_a_null_argument) {
+  ostrel_test::codegen_recording recording;
+  Ostrel::observer& o = recorder();
+  o.observe(nullptr, {address_of(meshgems_context_new)});
+  char path[] = "part.mesh";
+  o.observe(nullptr, {address_of(meshgems_mesh_new_read_mesh), nullptr, path});
+  EXPECT_EQ(recording.finish_body(),
+            "\tauto ctx0 = context_new();\n"
+            "\tauto p1 = mesh_new_read_mesh(ctx0,\"part.mesh\");\n");
+}

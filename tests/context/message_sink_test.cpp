@@ -176,4 +176,45 @@ TEST_F(message_sink, each_context_reports_to_its_own_sink) {
   EXPECT_TRUE(other_data->message_data->messages.empty());
 }
 
+// A getter the engine refuses is named in the record, so a message read as
+// code 0 or an empty text is not taken for a real one (nor for progress).
+TEST_F(message_sink, getters_the_engine_refuses_are_named_in_the_record) {
+  const struct {
+    const char* getter;
+    int code;
+    const char* description;  // what the record's text must be
+  } cases[] = {
+      {"meshgems_message_get_description", -5, " [not read: meshgems_message_get_description]"},
+      {"meshgems_message_get_code", 0, "hello [not read: meshgems_message_get_code]"},
+      {"meshgems_message_get_sender", -5, "hello [not read: meshgems_message_get_sender]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.getter);
+    const std::size_t before = sink_->messages.size();
+    {
+      injected_failure fault(c.getter);
+      EXPECT_EQ(send(-5, "hello"), 0);
+    }
+    ASSERT_EQ(sink_->messages.size(), before + 1);
+    EXPECT_EQ(sink_->messages.back()->code, c.code);
+    EXPECT_EQ(sink_->messages.back()->description, c.description);
+  }
+}
+
+TEST(sink_registration, a_refused_registration_leaves_a_record_naming_it) {
+  for (const char* function :
+       {"meshgems_context_set_interrupt_callback", "meshgems_context_set_message_callback"}) {
+    SCOPED_TRACE(function);
+    injected_failure fault(function);
+    mesh_handle m = Ostrel::mesh::create_empty_mesh();
+    const auto data = m->get_engine_data();
+    ASSERT_EQ(data->message_data->messages.size(), 1u);
+    const OstrelMessage& record = *data->message_data->messages[0];
+    EXPECT_LT(record.code, 0);
+    EXPECT_EQ(record.description.rfind(std::string(function) + " failed with status", 0), 0u)
+        << record.description;
+    EXPECT_EQ(record.sender, "Ostrel");
+  }
+}
+
 }  // namespace

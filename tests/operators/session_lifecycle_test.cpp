@@ -167,6 +167,23 @@ TEST_P(session_lifecycle, exception_while_building_leaves_nothing_behind) {
   }
 }
 
+// The engine cannot report on a session it never made: the sink says why
+// the first compute then fails.
+TEST_P(session_lifecycle, a_session_the_engine_could_not_make_is_recorded_in_the_sink) {
+  const operator_case& c = GetParam();
+  auto surface = ostrel_test::make_cube_surface();
+  const std::string session_new = std::string("meshgems_") + c.mesher + "_session_new";
+  ostrel_test::operator_handle op;
+  {
+    ostrel_test::library::injected_failure fault(session_new.c_str());
+    op = c.make(*surface);
+  }
+  std::string texts;
+  for (const auto& m : op->get_message_data()->messages) texts += m->description + "\n";
+  EXPECT_NE(texts.find("could not create this operator's session"), std::string::npos) << texts;
+  EXPECT_THROW(op->compute_mesh(), std::logic_error);
+}
+
 TEST_P(session_lifecycle, get_mesh_before_compute_wraps_a_null_mesh) {
   const operator_case& c = GetParam();
   auto surface = ostrel_test::make_cube_surface();

@@ -31,6 +31,14 @@ std::string good_binary() {
   return file.bytes();
 }
 
+// Squaring 1e200 overflows: the reader must refuse it.
+std::string huge_binary() {
+  ostrel_test::medit_bytes file(2, false);
+  file.block(4, {{0, 0, 0}, {0, 1e200, 0}, {0, 1, 0}}, {{1}, {1}, {1}});
+  file.end();
+  return file.bytes();
+}
+
 std::string binary_with(int code, long long count, std::size_t padding) {
   ostrel_test::medit_bytes file(2, false);
   file.block(4, {{0, 0, 0}}, {{1}});
@@ -89,6 +97,11 @@ std::vector<bad_file> bad_files() {
        "x.mesh", "line 5: non-finite value in Vertices"},
       {"inf_coordinate", "MeshVersionFormatted 2\nDimension 3\nVertices\n1\n0 0 1e999 0\nEnd\n",
        "x.mesh", "line 5: expected a number in Vertices, found '1e999'"},
+      {"huge_coordinate",
+       "MeshVersionFormatted 2\nDimension 3\nVertices\n2\n0 0 0 0\n-1e308 0 0 0\nEnd\n", "x.mesh",
+       "vertex 2 has coordinate -1e+308, beyond the accepted magnitude 1e+150 in Vertices"},
+      {"binary_huge_coordinate", huge_binary(), "x.meshb",
+       "vertex 2 has coordinate 1e+200, beyond the accepted magnitude 1e+150 in Vertices"},
       {"bad_dimension", "MeshVersionFormatted 2\nDimension 4\nEnd\n", "x.mesh",
        "line 2: bad dimension 4"},
       {"vertices_before_dimension", "MeshVersionFormatted 2\nVertices\n0\nEnd\n", "x.mesh",

@@ -65,6 +65,14 @@ TEST(mesh_handles, values_that_cannot_be_stored_are_refused) {
   EXPECT_EQ(meshgems_mesh_set_vertex_coordinates(mesh, 1, nan3), bad_argument);
   EXPECT_EQ(context.last_description(),
             "meshgems_mesh_set_vertex_coordinates: coordinates must be finite numbers");
+  // Squares of coordinates beyond 1e150 overflow.
+  const double huge[3] = {0, 0, -1e151};
+  EXPECT_EQ(meshgems_mesh_set_vertex_coordinates(mesh, 1, huge), bad_argument);
+  EXPECT_EQ(context.last_description(),
+            "meshgems_mesh_set_vertex_coordinates: vertex 1 has coordinate -1e+151, beyond the "
+            "accepted magnitude 1e+150");
+  const double largest[3] = {1e150, -1e150, 0};
+  EXPECT_EQ(meshgems_mesh_set_vertex_coordinates(mesh, 1, largest), 0);
   const int zero_vertex[3] = {1, 0, 1};
   EXPECT_EQ(meshgems_mesh_set_triangle_vertices(mesh, 1, zero_vertex), bad_argument);
   EXPECT_EQ(meshgems_mesh_set_triangle_extra_vertices(mesh, 1, -1, nullptr), bad_argument);

@@ -397,6 +397,20 @@ TEST(surface_adapt, refuses_a_minimum_size_above_the_maximum) {
       << run.errors();
 }
 
+// The unit cube's area 6 at target 1e-4 asks for 6 / (1e-8 sqrt(3) / 4),
+// about 1.4e9 triangles: refused before any work, under the default bound.
+TEST(surface_adapt, refuses_a_target_size_that_implies_too_many_triangles) {
+  engine_run run(adapt_api);
+  ASSERT_EQ(run.give(surface_test::tagged_cube(2)), 0);
+  ASSERT_EQ(run.param("target_size", "1e-4"), 0);
+  EXPECT_EQ(run.compute(), -1006);
+  EXPECT_NE(run.errors().find("these sizes would make about 1e9 triangles; raise target_size or "
+                              "max_elements"),
+            std::string::npos)
+      << run.errors();
+  EXPECT_EQ(run.count(9001), 0) << "no progress before the refusal";
+}
+
 TEST(surface_adapt, sizes_follow_curvature_within_the_size_bounds) {
   // The tube's curvature is 1/0.4: a chordal error of 0.01 asks for edges of
   // about sqrt(8 * 0.01 * 0.4) = 0.18, well below the target; a minimum size

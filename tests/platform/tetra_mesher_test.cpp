@@ -478,3 +478,35 @@ TEST(tetra_handles, wrong_handles_are_refused) {
 }
 
 }  // namespace
+
+// The unit box at max_size 0.1 asks for about 1 / (0.1^3 / (6 sqrt 2)) =
+// 8485 tetrahedra: refused under a lower max_elements, before any work.
+TEST_F(tetra_session, sizes_that_imply_too_many_tetrahedra_are_refused_before_meshing) {
+  const struct {
+    const char* max_size;
+    const char* max_elements;  // null: the default
+    const char* refusal;       // null: the run goes ahead
+  } cases[] = {
+      {"1e-300", nullptr,
+       "these sizes would make about 8e900 tetrahedra; raise max_size or "
+       "max_elements"},
+      {"0.1", "8000", "these sizes would make about 8485 tetrahedra"},
+      {"0.1", "9000", nullptr},
+  };
+  give_surface(unit_box(2));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.max_size) + " " + (c.max_elements ? c.max_elements : "default"));
+    context_->clear();
+    set("max_size", c.max_size);
+    set("max_elements", c.max_elements ? c.max_elements : "200000000");
+    const int status = meshgems_tetra_compute_mesh(session_);
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(status, 0) << errors();
+      continue;
+    }
+    EXPECT_EQ(status, bad_parameter);
+    EXPECT_NE(errors().find(c.refusal), std::string::npos) << errors();
+    // The staged path is held to the same bound.
+    EXPECT_EQ(meshgems_tetra_mesh_boundary(session_), bad_parameter);
+  }
+}

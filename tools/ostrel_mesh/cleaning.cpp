@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "mesh_files.h"
+#include "output_file.h"
 #include "recording.h"
 #include "run_feedback.h"
 #include "tool_failure.h"
@@ -114,6 +115,14 @@ cleaner_handle new_cleaner(Ostrel::mesh& surface, const std::vector<std::string>
   return op;
 }
 
+// A surface without triangles has nothing to check or repair: saying "no
+// defects" about it would pass an empty or edge-only file as a sound surface.
+void require_triangles(Ostrel::mesh& surface, const std::string& input) {
+  if (surface.get_triangle_count() > 0) return;
+  throw tool_failure(exit_unreadable_input,
+                     fmt::format("cannot check '{}': the surface has no triangles", input));
+}
+
 }  // namespace
 
 int run_check(const std::string& input, const std::vector<std::string>& params,
@@ -121,6 +130,7 @@ int run_check(const std::string& input, const std::vector<std::string>& params,
   const recording record(options.record);
   mesh_handle surface = load_mesh(input);
   throw_if_interrupted();
+  require_triangles(*surface, input);
   cleaner_handle op = new_cleaner(*surface, params);
   begin_progress("check");
   {
@@ -143,11 +153,13 @@ int run_check(const std::string& input, const std::vector<std::string>& params,
 int run_clean(const std::string& input, const std::string& output,
               const std::vector<std::string>& params, const run_options& options) {
   check_output_path(output);
+  check_output_target(input, output, options.force);
   const recording record(options.record);
   mesh_handle surface = load_mesh(input);
   throw_if_interrupted();
   const int input_vertices = surface->get_vertex_count();
   const int input_triangles = surface->get_triangle_count();
+  require_triangles(*surface, input);
   cleaner_handle op = new_cleaner(*surface, params);
   const OstrelMessageData* sink = op->get_message_data();
   begin_progress("clean");
@@ -159,10 +171,7 @@ int run_clean(const std::string& input, const std::string& output,
   end_progress();
   throw_if_interrupted();
   mesh_handle result = op->get_mesh();
-  output_file_guard guard(output);
-  save_mesh(*result, output);
-  throw_if_interrupted();
-  guard.keep();
+  write_output(*result, output);
   print_engine_messages(sink, options.quiet);
   if (!options.quiet) {
     std::printf("clean: %s -> %s\n", input.c_str(), output.c_str());

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "gmsh_precheck.h"
 #include "tool_failure.h"
 
 namespace ostrel_mesh {
@@ -246,6 +247,7 @@ void check_mesh_format_header(const std::string& path) {
 
 mesh_data read_gmsh_file(const std::string& path) {
   check_mesh_format_header(path);
+  check_msh_file(path);
   const gmsh_runtime& gmsh = gmsh_runtime::get(path);
   const gmsh_read session(gmsh, path);
   int error = 0;

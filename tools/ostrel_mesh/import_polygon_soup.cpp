@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "import_counts.h"
 #include "tool_failure.h"
 
 namespace ostrel_mesh {
@@ -22,6 +23,7 @@ using polygon = std::vector<std::size_t>;
 }  // namespace
 
 mesh_data read_polygon_soup_file(const std::string& path, const std::string& extension) {
+  check_declared_counts(path, extension);
   std::vector<point> points;
   std::vector<polygon> polygons;
   const bool read =

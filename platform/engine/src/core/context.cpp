@@ -5,6 +5,7 @@
 #include <meshgems/context.h>
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 
@@ -14,11 +15,13 @@ void adopt(meshgems_context_t_* context, void* object, owner_rank rank, destroy_
   if (!has_kind(context, object_kind::context)) {
     throw std::logic_error("an engine object was made on something that is not a context");
   }
+  const std::lock_guard<std::mutex> lock(context->owned_mutex);
   context->owned.push_back(owned_object{object, rank, destroy});
 }
 
 void disown(meshgems_context_t_* context, void* object) noexcept {
   if (!has_kind(context, object_kind::context)) return;
+  const std::lock_guard<std::mutex> lock(context->owned_mutex);
   auto& owned = context->owned;
   const auto found = std::find_if(owned.begin(), owned.end(),
                                   [object](const owned_object& o) { return o.object == object; });
@@ -31,14 +34,20 @@ namespace {
 // taken off the list before it is destroyed, and the list is searched again
 // afterwards, because destroying a session also destroys meshes it made
 // (its input copy, lent results), which disown themselves from this list.
+// The lock is not held while an object is destroyed, since that disowns.
 void destroy_owned(meshgems_context_t_* context) noexcept {
   auto& owned = context->owned;
-  while (!owned.empty()) {
-    const auto next = std::min_element(
-        owned.begin(), owned.end(),
-        [](const owned_object& a, const owned_object& b) { return a.rank < b.rank; });
-    const owned_object victim = *next;
-    owned.erase(next);
+  for (;;) {
+    owned_object victim{};
+    {
+      const std::lock_guard<std::mutex> lock(context->owned_mutex);
+      if (owned.empty()) return;
+      const auto next = std::min_element(
+          owned.begin(), owned.end(),
+          [](const owned_object& a, const owned_object& b) { return a.rank < b.rank; });
+      victim = *next;
+      owned.erase(next);
+    }
     victim.destroy(victim.object);
   }
 }

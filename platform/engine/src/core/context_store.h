@@ -5,6 +5,7 @@
 
 #include <meshgems/context.h>
 
+#include <mutex>
 #include <vector>
 
 #include "engine.h"
@@ -28,6 +29,9 @@ struct meshgems_context_t_ {
   void* interrupt_user_data = nullptr;
   // In creation order; destroyed by rank, then creation order.
   std::vector<mgs::owned_object> owned;
+  // Guards `owned`: copies of one mesh live on the source's context, and
+  // their holders may delete them on different threads at the same time.
+  std::mutex owned_mutex;
 };
 
 // A CAD description. The surface mesher that reads CAD is not part of this

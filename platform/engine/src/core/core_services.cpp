@@ -54,6 +54,10 @@ constexpr core_services services{
     &surface_check::find_fault,
     &surface_check::triangle_components,
     &surface_check::point_inside,
+    &measure_triangles,
+    &log10_tetrahedra,
+    &log10_triangles,
+    &about_count,
     &run_worker,
     &describe_signal,
 };

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "checks/surface_check.h"
+#include "core/element_estimate.h"
 #include "core/engine.h"
 #include "core/mesh_store.h"
 #include "core/session_support.h"
@@ -93,6 +94,11 @@ struct core_services {
   std::vector<int> (*triangle_components)(const meshgems_mesh_t_& mesh, int* count);
   bool (*point_inside)(const meshgems_mesh_t_& mesh, const int* triangles, int count,
                        const double p[3]);
+  // Estimates of the elements the sizes asked imply.
+  surface_measure (*measure_triangles)(const meshgems_mesh_t_& mesh);
+  double (*log10_tetrahedra)(double volume, double size);
+  double (*log10_triangles)(double area, double size);
+  std::string (*about_count)(double log10_count);
   // Worker processes.
   worker_outcome (*run_worker)(const worker_job& job, run_monitor& monitor);
   std::string (*describe_signal)(int signal);

@@ -112,6 +112,15 @@ bool point_inside(const meshgems_mesh_t_& mesh, const int* triangles, int count,
 }
 }  // namespace surface_check
 
+surface_measure measure_triangles(const meshgems_mesh_t_& mesh) {
+  return core().measure_triangles(mesh);
+}
+double log10_tetrahedra(double volume, double size) {
+  return core().log10_tetrahedra(volume, size);
+}
+double log10_triangles(double area, double size) { return core().log10_triangles(area, size); }
+std::string about_count(double log10_count) { return core().about_count(log10_count); }
+
 worker_outcome run_worker(const worker_job& job, run_monitor& monitor) {
   return core().run_worker(job, monitor);
 }

@@ -4,13 +4,15 @@
 //
 // Every count is checked against the bytes left in the file before anything
 // is allocated for it, every index against what it refers to, every
-// coordinate for being finite. A block may refer only to what earlier
+// coordinate for being finite and of a magnitude whose square is finite. A
+// block may refer only to what earlier
 // blocks defined (elements after Vertices, Ridges after Edges, ...), which
 // is the order every medit writer uses.
 #include "files/mesh_files.h"
 
 #include "files/medit_byte_sources.h"
 #include "files/medit_format.h"
+#include "mesh/coordinate_range.h"
 
 #include <strings.h>
 #include <algorithm>
@@ -233,13 +235,21 @@ void read_vertices(Source& s, reader_state& st, long long count, const medit_key
   double* xyz = v.xyz.data() + 3 * static_cast<std::size_t>(old);
   int* tag = v.tag.data() + old;
   if constexpr (std::is_same_v<Source, binary_source>) {
-    return decode_vertices(s, st.dimension, count, xyz, tag, k.name);
+    decode_vertices(s, st.dimension, count, xyz, tag, k.name);
+  } else {
+    for (long long i = 0; i < count; ++i) {
+      double* position = xyz + 3 * i;
+      position[0] = checked_real(s, k.name);
+      position[1] = checked_real(s, k.name);
+      position[2] = st.dimension == 3 ? checked_real(s, k.name) : 0.0;
+      tag[i] = checked_tag(s, k.name);
+    }
   }
-  for (long long i = 0; i < count; ++i, xyz += 3) {
-    xyz[0] = checked_real(s, k.name);
-    xyz[1] = checked_real(s, k.name);
-    xyz[2] = st.dimension == 3 ? checked_real(s, k.name) : 0.0;
-    tag[i] = checked_tag(s, k.name);
+  for (long long i = 0; i < count; ++i) {
+    if (!mgs::coordinates_in_range(xyz + 3 * i)) {
+      fail_at(s.last_offset(),
+              mgs::coordinate_range_reason(old + i + 1, xyz + 3 * i) + " in " + k.name);
+    }
   }
 }
 

@@ -1,6 +1,8 @@
 // Vertex positions and normals, and element connectivity.
 #include "mesh/mesh_access.h"
 
+#include "mesh/coordinate_range.h"
+
 #include <meshgems/mesh.h>
 
 #include <cmath>
@@ -35,6 +37,18 @@ int check_triple(meshgems_mesh_t* mesh, const char* function, int i, const doubl
   return 0;
 }
 
+// Positions must also stay where their squares are finite (normals are unit
+// vectors, so only positions are held to it).
+int check_position(meshgems_mesh_t* mesh, const char* function, int i, const double* xyz) noexcept {
+  if (const int status = check_triple(mesh, function, i, xyz)) return status;
+  if (mgs::coordinates_in_range(xyz)) return 0;
+  try {
+    return mgs::bad_argument(mesh, function, mgs::coordinate_range_reason(i, xyz).c_str());
+  } catch (...) {
+    return mgs::bad_argument(mesh, function, "a coordinate is beyond the accepted magnitude");
+  }
+}
+
 }  // namespace
 
 extern "C" int meshgems_mesh_get_vertex_coordinates(meshgems_mesh_t* mesh, int i, double* xyz) {
@@ -47,7 +61,7 @@ extern "C" int meshgems_mesh_set_vertex_coordinates(meshgems_mesh_t* mesh, int i
                                                     const double* xyz) {
   constexpr const char* function = "meshgems_mesh_set_vertex_coordinates";
   if (const int status = mgs::mesh_entry(mesh, function)) return status;
-  if (const int status = check_triple(mesh, function, i, xyz)) return status;
+  if (const int status = check_position(mesh, function, i, xyz)) return status;
   auto& values = mesh->vertices.xyz;
   if (!mgs::holds(values, i, 3)) return mgs::inconsistent(mesh, function);
   double* target = values.data() + 3 * static_cast<std::size_t>(i - 1);

@@ -1,5 +1,6 @@
 // The adaptation mesher: remeshes a surface to a target size, uniform or
 // varying with the input's curvature, keeping the user's constraints.
+#include "core/element_estimate.h"
 #include "core/engine.h"
 #include "core/mesh_store.h"
 #include "surface/size_field.h"
@@ -39,9 +40,35 @@ constexpr param_spec adapt_params[] = {
      "(180: none are detected)"},
     {"iterations", param_type::integer, "5", 1, 100, "",
      "Number of split, collapse, flip and smoothing rounds"},
+    {"max_elements", param_type::integer, "200000000", 1, 1e18, "",
+     "Largest number of triangles the target size may ask for; a run whose size would make more "
+     "is refused before it starts"},
 };
 constexpr std::size_t adapt_param_count = sizeof(adapt_params) / sizeof(adapt_params[0]);
 const parameter_registrar adapt_registrar("adapt", adapt_params, adapt_param_count);
+
+// Sum of the triangle areas, in the mesh's units squared.
+double surface_area(const surface_data& input) {
+  double area = 0.0;
+  const std::size_t vertex_count = input.xyz.size() / 3;
+  for (std::size_t t = 0; t + 2 < input.triangles.size(); t += 3) {
+    const int* tv = &input.triangles[t];
+    if (static_cast<std::size_t>(tv[0]) >= vertex_count ||
+        static_cast<std::size_t>(tv[1]) >= vertex_count ||
+        static_cast<std::size_t>(tv[2]) >= vertex_count) {
+      continue;
+    }
+    const double* a = &input.xyz[3 * static_cast<std::size_t>(tv[0])];
+    const double* b = &input.xyz[3 * static_cast<std::size_t>(tv[1])];
+    const double* c = &input.xyz[3 * static_cast<std::size_t>(tv[2])];
+    const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                         u[0] * v[1] - u[1] * v[0]};
+    area += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  }
+  return area;
+}
 
 std::string number(double x) {
   char text[32];
@@ -85,6 +112,14 @@ struct adapt_mesher {
     if (rule.max_size > 0.0) rule.target = std::min(rule.target, rule.max_size);
     if (!(rule.target > 0.0))
       throw input_problem("the surface has no extent: every vertex is at the same place");
+    // The target is the largest size asked for anywhere (curvature only
+    // shrinks it), so this count is what the run makes at the least.
+    const double estimate = log10_triangles(surface_area(input), rule.target);
+    if (estimate > std::log10(static_cast<double>(params.get_int("max_elements")))) {
+      throw param_problem("these sizes would make " + about_count(estimate) +
+                          " triangles; raise target_size or max_elements (now " +
+                          std::to_string(params.get_int("max_elements")) + ")");
+    }
     if (!monitor.progress(2)) throw run_interrupted{};
 
     working_surface work(input, params.get_real("ridge_angle"), monitor);

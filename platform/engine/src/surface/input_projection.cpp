@@ -1,5 +1,7 @@
 #include "surface/input_projection.h"
 
+#include "surface/projection_hints.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -56,7 +58,7 @@ void input_projection::build(std::vector<kernel::Segment_3> constrained_edges,
       p.tree.insert(p.triangles.begin(), p.triangles.end());
       p.tree.build();
       check_stop();
-      p.tree.accelerate_distance_queries();
+      accelerate_with_grid_hints(p.tree, p.triangles.cbegin(), p.triangles.cend(), 3);
       check_stop();
     }
   }
@@ -64,7 +66,8 @@ void input_projection::build(std::vector<kernel::Segment_3> constrained_edges,
   if (!feature_segments_.empty()) {
     feature_tree_.insert(feature_segments_.begin(), feature_segments_.end());
     feature_tree_.build();
-    feature_tree_.accelerate_distance_queries();
+    accelerate_with_grid_hints(feature_tree_, feature_segments_.cbegin(), feature_segments_.cend(),
+                               2);
   }
   check_stop();
 }

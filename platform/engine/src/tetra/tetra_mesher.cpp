@@ -5,6 +5,7 @@
 
 #include "checks/surface_check.h"
 #include "core/exact_orient.h"
+#include "tetra/element_limit.h"
 #include "tetra/regions.h"
 #include "tetra/tetgen_wall.h"
 #include "tetra/tetra_result.h"
@@ -323,6 +324,7 @@ int need_volume(const meshgems_tetra_session_t_& s, const run_monitor& monitor) 
 int start_from_surface(meshgems_tetra_session_t_& s, run_monitor& monitor) {
   if (!monitor.progress(0)) return monitor.interrupted();
   if (const int status = check_surface(s, monitor); status < 0) return status;
+  if (const int status = check_element_limit(s, monitor); status < 0) return status;
   if (!monitor.progress(10)) return monitor.interrupted();
   return 0;
 }
@@ -384,6 +386,7 @@ int mesh_after_boundary_integrity(meshgems_tetra_session_t_& s, run_monitor& mon
 
 int insert_volume_vertices(meshgems_tetra_session_t_& s, run_monitor& monitor) {
   if (const int status = need_volume(s, monitor); status < 0) return status;
+  if (const int status = check_element_limit(s, monitor); status < 0) return status;
   const settings st = read_settings(s);
   if (!monitor.progress(0)) return monitor.interrupted();
   tetgen_job job = base_job(st);

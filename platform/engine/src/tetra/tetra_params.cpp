@@ -16,6 +16,9 @@ const param_spec specs[] = {
      "smallest edge length wanted inside the volume; 0: no bound"},
     {"max_size", param_type::real, "0", 0, unbounded, nullptr,
      "largest edge length wanted inside the volume; 0: no bound"},
+    {"max_elements", param_type::integer, "200000000", 1, 1e18, nullptr,
+     "largest number of tetrahedra the sizes may ask for; a run whose max_size would make more "
+     "is refused before it starts"},
     {"gradation", param_type::real, "1.05", 1, 10, nullptr,
      "largest ratio between the sizes of neighbouring elements, when a size is set"},
     {"radius_edge_ratio", param_type::real, "1.5", 1, 100, nullptr,

@@ -1,0 +1,100 @@
+// Inputs whose shape, not their size, used to drive the surface meshers'
+// recursion: they must run on a host thread with a small stack.
+#include <gtest/gtest.h>
+
+#include <meshgems/context.h>
+#include <meshgems/engine_control.h>
+#include <meshgems/mesh.h>
+#include <meshgems/surfopt.h>
+
+#include <pthread.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "support/surface_quality.h"
+
+namespace {
+
+// Instrumented frames are several times larger under AddressSanitizer.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t small_stack = 2048 * 1024;
+#else
+constexpr std::size_t small_stack = 512 * 1024;
+#endif
+
+// Runs body on a new thread with a stack of small_stack bytes.
+void run_on_small_stack(const std::function<void()>& body) {
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, small_stack), 0);
+  pthread_t thread;
+  auto start = [](void* f) -> void* {
+    (*static_cast<const std::function<void()>*>(f))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, start, const_cast<std::function<void()>*>(&body)),
+            0);
+  (void)pthread_attr_destroy(&attributes);
+  ASSERT_EQ(pthread_join(thread, nullptr), 0);
+}
+
+int keep_error(meshgems_message_t* message, void* user) {
+  int code = 0;
+  const char* text = nullptr;
+  (void)meshgems_message_get_code(message, &code);
+  (void)meshgems_message_get_description(message, &text);
+  if (code < 0 && text != nullptr) *static_cast<std::string*>(user) += std::string(text) + "\n";
+  return 0;
+}
+
+// One planar polygon of n sides, as a fan of triangles around its first
+// vertex: every triangle shares that vertex.
+surface_test::plain_surface polygon_fan(int n) {
+  surface_test::plain_surface s;
+  for (int i = 0; i < n; ++i) {
+    const double angle = 2 * M_PI * i / n;
+    s.xyz.insert(s.xyz.end(), {std::cos(angle), std::sin(angle), 0.0});
+  }
+  for (int i = 1; i + 1 < n; ++i) {
+    s.triangles.insert(s.triangles.end(), {0, i, i + 1});  // 0-based here
+    s.triangle_tag.push_back(1);
+  }
+  return s;
+}
+
+TEST(surface_deep_input, surfopt_on_a_polygon_of_many_sides_runs_on_a_small_stack) {
+  constexpr int sides = 20000;
+  const surface_test::plain_surface fan = polygon_fan(sides);
+  const long live_sessions = ostrel_engine_live_count("session");
+  const long live_meshes = ostrel_engine_live_count("mesh");
+  int status = -1;
+  int triangles = 0;
+  std::string errors;
+  run_on_small_stack([&] {
+    meshgems_context_t* context = meshgems_context_new();
+    (void)meshgems_context_set_message_callback(context, &keep_error, &errors);
+    meshgems_mesh_t* input = surface_test::make_mesh(context, fan);
+    meshgems_surfopt_session_t* session = meshgems_surfopt_session_new(context);
+    (void)meshgems_surfopt_set_surface_mesh(session, input);
+    (void)meshgems_surfopt_set_param(session, "mode", "flip");
+    (void)meshgems_surfopt_set_param(session, "iterations", "1");
+    status = meshgems_surfopt_compute(session);
+    meshgems_mesh_t* result = nullptr;
+    if (status == 0 && meshgems_surfopt_get_mesh(session, &result) == 0) {
+      (void)meshgems_mesh_get_triangle_count(result, &triangles);
+      (void)meshgems_surfopt_regain_mesh(session, result);
+    }
+    meshgems_surfopt_session_delete(session);
+    meshgems_mesh_delete(input);
+    meshgems_context_delete(context);
+  });
+  EXPECT_EQ(status, 0) << errors;
+  // Flips keep the number of triangles.
+  EXPECT_EQ(triangles, sides - 2);
+  EXPECT_EQ(ostrel_engine_live_count("session"), live_sessions);
+  EXPECT_EQ(ostrel_engine_live_count("mesh"), live_meshes);
+}
+
+}  // namespace
