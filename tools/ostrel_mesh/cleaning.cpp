@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "mesh_files.h"
+#include "output_file.h"
 #include "recording.h"
 #include "run_feedback.h"
 #include "tool_failure.h"
@@ -143,6 +144,7 @@ int run_check(const std::string& input, const std::vector<std::string>& params,
 int run_clean(const std::string& input, const std::string& output,
               const std::vector<std::string>& params, const run_options& options) {
   check_output_path(output);
+  check_output_target(input, output, options.force);
   const recording record(options.record);
   mesh_handle surface = load_mesh(input);
   throw_if_interrupted();
@@ -159,10 +161,7 @@ int run_clean(const std::string& input, const std::string& output,
   end_progress();
   throw_if_interrupted();
   mesh_handle result = op->get_mesh();
-  output_file_guard guard(output);
-  save_mesh(*result, output);
-  throw_if_interrupted();
-  guard.keep();
+  write_output(*result, output);
   print_engine_messages(sink, options.quiet);
   if (!options.quiet) {
     std::printf("clean: %s -> %s\n", input.c_str(), output.c_str());

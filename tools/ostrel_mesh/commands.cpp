@@ -20,6 +20,7 @@
 
 #include "mesh_files.h"
 #include "mesh_report.h"
+#include "output_file.h"
 #include "recording.h"
 #include "run_feedback.h"
 #include "tool_failure.h"
@@ -118,13 +119,11 @@ int run_info(const std::string& input, bool json, const run_options& options) {
 
 int run_convert(const std::string& input, const std::string& output, const run_options& options) {
   check_output_path(output);
+  check_output_target(input, output, options.force);
   const recording record(options.record);
   mesh_handle mesh = load_mesh(input);
   throw_if_interrupted();
-  output_file_guard guard(output);
-  save_mesh(*mesh, output);
-  throw_if_interrupted();
-  guard.keep();
+  write_output(*mesh, output);
   if (!options.quiet) {
     std::printf("%s -> %s: %s\n", input.c_str(), output.c_str(),
                 count_line(report_on(*mesh, output)).c_str());
@@ -185,6 +184,7 @@ int run_mesher(const std::string& mesher, const std::string& input, const std::s
                        fmt::format("unknown mesher '{}' (known: {})", mesher, known_meshers()));
   }
   check_output_path(output);
+  check_output_target(input, output, options.force);
   std::vector<std::pair<std::string, std::string>> pairs;
   for (const std::string& p : params) pairs.push_back(split_parameter(p));
 
@@ -217,10 +217,7 @@ int run_mesher(const std::string& mesher, const std::string& input, const std::s
 
   mesh_handle result = op->get_mesh();
   const mesh_report report = report_on(*result, mesher + " result");
-  output_file_guard guard(output);
-  save_mesh(*result, output);
-  throw_if_interrupted();
-  guard.keep();
+  write_output(*result, output);
 
   print_engine_messages(sink, options.quiet);
   if (!options.quiet) {

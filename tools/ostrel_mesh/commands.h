@@ -11,6 +11,7 @@ namespace ostrel_mesh {
 struct run_options {
   bool quiet = false;
   std::string record;  // path of the replay program, or empty
+  bool force = false;  // the output may replace the input file
 };
 
 // The meshers a command line may name, with the engine's name of each.

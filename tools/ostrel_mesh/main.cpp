@@ -24,6 +24,13 @@ void add_common_options(CLI::App* command, run_options& options) {
       ->type_name("FILE.cpp");
 }
 
+// For the commands that write a result file.
+void add_force_option(CLI::App* command, run_options& options) {
+  command->add_flag("--force", options.force,
+                    "Allow the output to replace the input file (written to a temporary, then "
+                    "renamed over it)");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,6 +62,7 @@ int main(int argc, char** argv) {
       ->required()
       ->type_name("FILE");
   add_common_options(convert, options);
+  add_force_option(convert, options);
 
   std::string mesher;
   CLI::App* params = app.add_subcommand("params", "List the parameters a mesher accepts");
@@ -89,6 +97,7 @@ int main(int argc, char** argv) {
       ->type_name("NAME=VALUE")
       ->allow_extra_args(false);
   add_common_options(clean, options);
+  add_force_option(clean, options);
 
   std::vector<std::pair<CLI::App*, std::string>> mesher_commands;
   for (const mesher_name& m : mesher_names()) {
@@ -104,6 +113,7 @@ int main(int argc, char** argv) {
         ->type_name("NAME=VALUE")
         ->allow_extra_args(false);
     add_common_options(command, options);
+    add_force_option(command, options);
     mesher_commands.emplace_back(command, m.command);
   }
 

@@ -212,8 +212,4 @@ void save_mesh(Ostrel::mesh& mesh, const std::string& path) {
   }
 }
 
-output_file_guard::~output_file_guard() {
-  if (!kept_) std::remove(path_.c_str());
-}
-
 }  // namespace ostrel_mesh

@@ -26,24 +26,9 @@ mesh_handle load_mesh(const std::string& path);
 void check_output_path(const std::string& path);
 
 // Writes by extension: .mesh and .meshb (engine's medit writer), .bdf,
-// .msh (Gmsh 2.2) and .vtu (VTK XML, written here). On failure nothing is
-// left under path; throws tool_failure.
+// .msh (Gmsh 2.2) and .vtu (VTK XML, written here); throws tool_failure.
+// Commands write through write_output, which gives this a temporary path.
 void save_mesh(Ostrel::mesh& mesh, const std::string& path);
-
-// Removes the file at its path when destroyed, unless kept: a run that fails
-// or is interrupted leaves no partial output behind.
-class output_file_guard {
- public:
-  explicit output_file_guard(std::string path) : path_(std::move(path)) {}
-  ~output_file_guard();
-  output_file_guard(const output_file_guard&) = delete;
-  output_file_guard& operator=(const output_file_guard&) = delete;
-  void keep() noexcept { kept_ = true; }
-
- private:
-  std::string path_;
-  bool kept_ = false;
-};
 
 }  // namespace ostrel_mesh
 
