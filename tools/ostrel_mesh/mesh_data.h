@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstddef>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace ostrel_mesh {
@@ -34,6 +36,9 @@ struct element_list {
 struct mesh_data {
   std::vector<double> xyz;  // three coordinates per vertex
   std::array<element_list, element_kind_count> elements;
+  // Names of tags by dimension (1 edges, 2 faces, 3 volumes), then by tag;
+  // see tag_names.h.
+  std::array<std::map<int, std::string>, 4> names;
 
   std::size_t vertex_count() const { return xyz.size() / 3; }
   element_list& of(element_kind kind) { return elements[static_cast<std::size_t>(kind)]; }
