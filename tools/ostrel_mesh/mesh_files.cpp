@@ -218,13 +218,12 @@ int volume_element_count(Ostrel::mesh& mesh) {
          mesh.get_hexahedron_count();
 }
 
-void check_surface_output(const std::string& path, int volume_elements, const std::string& what) {
-  if (volume_elements <= 0 || !is_surface_format(extension_of(path))) return;
+void check_surface_output(const std::string& path, bool has_volume, const std::string& holder) {
+  if (!has_volume || !is_surface_format(extension_of(path))) return;
   throw tool_failure(exit_usage,
-                     fmt::format("cannot write '{}': {} holds {} volume elements, which {} files "
-                                 "cannot hold (write .mesh, .meshb, .msh, .vtu, .vtk, .inp, .unv "
-                                 "or .bdf)",
-                                 path, what, volume_elements, extension_of(path).substr(1)));
+                     fmt::format("cannot write '{}': {} volume elements, which {} files cannot "
+                                 "hold (write .mesh, .meshb, .msh, .vtu, .vtk, .inp, .unv or .bdf)",
+                                 path, holder, extension_of(path).substr(1)));
 }
 
 void save_mesh(Ostrel::mesh& mesh, const std::string& path, const write_options& options) {
@@ -234,7 +233,8 @@ void save_mesh(Ostrel::mesh& mesh, const std::string& path, const write_options&
   const engine_failure_scope scope(fmt::format("cannot write '{}'", path), exit_engine_failed,
                                    data ? data->message_data : nullptr);
   if (is_surface_format(extension)) {
-    check_surface_output(path, volume_element_count(mesh), "the mesh");
+    check_surface_output(path, volume_element_count(mesh) > 0,
+                         fmt::format("the mesh holds {}", volume_element_count(mesh)));
     write_surface_file(mesh, path, options.ascii);
   } else if (is_gmsh_output(extension)) {
     write_through_gmsh(mesh, options.names, path, {options.msh2, options.binary});

@@ -38,9 +38,10 @@ struct write_options {
 // any meshing, so that a run is not spent on a result that cannot be kept.
 void check_output_path(const std::string& path);
 
-// Throws tool_failure (usage) when path names a surface-only format and the
-// mesh, called `what`, has volume elements: those formats cannot hold them.
-void check_surface_output(const std::string& path, int volume_elements, const std::string& what);
+// Throws tool_failure (usage) when path names a surface-only format and
+// has_volume is true: those formats cannot hold volume elements. `holder`
+// says what has them ("tetra makes", "'v.mesh' holds 12").
+void check_surface_output(const std::string& path, bool has_volume, const std::string& holder);
 
 // Writes by extension: .mesh and .meshb (engine's medit writer); .bdf (the
 // engine's NASTRAN cards, with property and material cards added); .msh
