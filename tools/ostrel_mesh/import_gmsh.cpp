@@ -110,17 +110,20 @@ mesh_data read_gmsh_file(const std::string& path) {
   gmsh_array<double> coordinates(gmsh);
   gmsh_array<double> parametric(gmsh);
   gmsh.get_nodes(&node_tags.data, &node_tags.size, &coordinates.data, &coordinates.size,
-                 &parametric.data, &parametric.size, -1, -1, 1, 0, &error);
+                 &parametric.data, &parametric.size, -1, -1, 0, 0, &error);
   session.check(error);
   if (node_tags.size == 0 || coordinates.size != 3 * node_tags.size) {
     throw tool_failure(exit_unreadable_input, fmt::format("cannot read '{}': no nodes", path));
   }
-  // Gmsh's node tags may have gaps; the engine numbers vertices 1..n.
+  // Gmsh's node tags may have gaps; the engine numbers vertices 1..n. A
+  // node listed twice (on an entity and on its boundary) is one vertex.
   std::unordered_map<std::size_t, int> vertex_of_node;
   vertex_of_node.reserve(node_tags.size);
-  data.xyz.assign(coordinates.data, coordinates.data + coordinates.size);
+  data.xyz.reserve(coordinates.size);
   for (std::size_t i = 0; i < node_tags.size; ++i) {
-    vertex_of_node.emplace(node_tags.data[i], static_cast<int>(i + 1));
+    const auto next = static_cast<int>(vertex_of_node.size() + 1);
+    if (!vertex_of_node.emplace(node_tags.data[i], next).second) continue;
+    data.xyz.insert(data.xyz.end(), coordinates.data + 3 * i, coordinates.data + 3 * i + 3);
   }
 
   gmsh_array<int> entities(gmsh);
