@@ -120,3 +120,27 @@ TEST(ostrel_mesh_cli, json_summary_has_the_same_keys_for_every_outcome) {
 }
 
 }  // namespace
+
+namespace {
+
+// The copy of ostrel-replay in the build tree: its help, and a recording of
+// an ostrel-mesh run built and run before anything is installed.
+TEST(ostrel_replay_build_tree, helps_and_replays_a_recorded_run) {
+  const std::string replay = OSTREL_REPLAY_BUILD_TREE_PROGRAM;
+  std::string help;
+  EXPECT_EQ(ostrel_test::run_command(replay + " --help", &help), 0);
+  EXPECT_NE(help.find("usage: ostrel-replay build FILE"), std::string::npos) << help;
+
+  const temp_dir dir;
+  const std::string program = dir.file("run.cpp");
+  ASSERT_EQ(run_tool({"tetra", part, "-o", dir.file("v.mesh"), "-q", "--record", program}).status,
+            0);
+  std::string output;
+  EXPECT_EQ(
+      ostrel_test::run_command("cd " + dir.path() + " && " + replay + " run " + program, &output),
+      0)
+      << output;
+  EXPECT_NE(output.find("0 failed engine calls"), std::string::npos) << output;
+}
+
+}  // namespace
