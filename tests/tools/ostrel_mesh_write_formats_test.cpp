@@ -114,6 +114,8 @@ TEST(ostrel_mesh_write, volume_formats_keep_counts_and_tags_for_meshio) {
   EXPECT_EQ(read_file(dir.file("out.msh")).substr(0, 20), "$MeshFormat\n4.1 0 8\n");
   EXPECT_EQ(read_file(dir.file("out2.msh")).substr(0, 20), "$MeshFormat\n2.2 0 8\n");
   EXPECT_EQ(read_file(dir.file("outb.msh")).substr(0, 20), "$MeshFormat\n4.1 1 8\n");
+  // Nothing names the temporary the result was written to before its rename.
+  EXPECT_EQ(read_file(dir.file("out.inp")).find(".ostrel-"), std::string::npos);
 }
 
 // Gmsh reads the I-DEAS file (meshio does not); our reader then counts.

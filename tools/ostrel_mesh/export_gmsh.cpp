@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <utility>
 #include <vector>
 
 #include "gmsh_runtime.h"
+#include "mesh_files.h"
 #include "mesh_walk.h"
 #include "tool_failure.h"
 
@@ -25,6 +28,28 @@ struct entity_elements {
   int entity = 0;
   std::map<int, std::pair<std::vector<std::size_t>, std::vector<std::size_t>>> by_type;
 };
+
+// Gmsh heads an Abaqus file with the name of the file it wrote, which is
+// the temporary the result goes to before it is renamed: the heading names
+// the program instead.
+void name_abaqus_heading(const std::string& path) {
+  std::string text;
+  {
+    std::ifstream in(path, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::string heading = "*Heading\n";
+  if (text.compare(0, heading.size(), heading) != 0) return;
+  const std::size_t end = text.find('\n', heading.size());
+  if (end == std::string::npos) return;
+  text.replace(heading.size(), end - heading.size(), " written by ostrel-mesh");
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.flush();
+  if (!out) {
+    throw tool_failure(exit_engine_failed, fmt::format("cannot write '{}'", path));
+  }
+}
 
 }  // namespace
 
@@ -123,6 +148,7 @@ void write_through_gmsh(Ostrel::mesh& mesh, const tag_names& names, const std::s
   session.check(error);
   gmsh.write(path.c_str(), &error);
   session.check(error);
+  if (extension_of(path) == ".inp") name_abaqus_heading(path);
 }
 
 }  // namespace ostrel_mesh
