@@ -206,3 +206,40 @@ TEST(ostrel_mesh_write, nastran_cards_give_each_element_a_property_of_its_kind) 
 }
 
 }  // namespace
+
+namespace {
+
+// order=2 is ostrel-mesh's own: the engine meshes in first order, Gmsh's
+// writers add the mid-edge nodes. Element counts stay those of the run.
+TEST(ostrel_mesh_write, second_order_results_go_to_gmsh_formats) {
+  const temp_dir dir;
+  const auto first = run_tool({"tetra", part, "-o", dir.file("p1.msh"), "--json"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const nlohmann::json counts = nlohmann::json::parse(first.out)["counts"];
+  for (const char* file : {"p2.msh", "p2.vtk"}) {
+    SCOPED_TRACE(file);
+    const auto result = run_tool({"tetra", part, "-o", dir.file(file), "-p", "order=2", "-q"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const nlohmann::json read = meshio_read(dir.file(file));
+    EXPECT_EQ(read["cells"]["tetra10"], counts["tetrahedra"]);
+    EXPECT_EQ(read["cells"]["triangle6"], counts["triangles"]);
+    EXPECT_FALSE(read["cells"].contains("tetra"));
+  }
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+  } refused[] = {
+      {{"tetra", part, "-o", dir.file("p2.mesh"), "-p", "order=2"},
+       "second-order elements are written to .msh, .vtk, .inp and .unv only"},
+      {{"tetra", part, "-o", dir.file("p3.msh"), "-p", "order=3"}, "expected 1 or 2"},
+      {{"surfopt", part, "-o", dir.file("s.msh"), "-p", "order=2"}, "not surfopt"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.err);
+    const auto result = run_tool(c.args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+  }
+}
+
+}  // namespace

@@ -306,8 +306,25 @@ int run_mesher(const std::string& mesher, const std::string& input, const std::s
   // A volume mesher's result has volume elements: a surface-only format is
   // refused now, not after the run.
   if (!name->surface) check_surface_output(output, true, fmt::format("{} makes", mesher));
+  // order=N is the tool's own parameter: the engine meshes in first order,
+  // and the writer raises the result's order.
   std::vector<std::pair<std::string, std::string>> pairs;
-  for (const std::string& p : params) pairs.push_back(split_parameter(p));
+  int order = 1;
+  for (const std::string& p : params) {
+    auto pair = split_parameter(p);
+    if (pair.first != "order") {
+      pairs.push_back(std::move(pair));
+      continue;
+    }
+    if (name->surface || (pair.second != "1" && pair.second != "2")) {
+      throw tool_failure(exit_usage,
+                         fmt::format("bad parameter order={}: {}", pair.second,
+                                     name->surface ? "the volume meshers take it, not " + mesher
+                                                   : std::string("expected 1 or 2")));
+    }
+    order = pair.second == "2" ? 2 : 1;
+  }
+  check_output_order(output, order);
 
   // Declared first: the recording ends after every mesh and operator is gone.
   const recording record(options.record);
@@ -345,7 +362,9 @@ int run_mesher(const std::string& mesher, const std::string& input, const std::s
 
   mesh_handle result = op->get_mesh();
   const mesh_report report = report_on(*result, mesher + " result");
-  write_output(*result, output, output_options(options, names));
+  write_options write = output_options(options, names);
+  write.order = order;
+  write_output(*result, output, write);
 
   print_engine_messages(sink, options.quiet || options.json);
   if (options.json) {

@@ -135,6 +135,11 @@ void write_through_gmsh(Ostrel::mesh& mesh, const tag_names& names, const std::s
     }
   }
 
+  if (options.order == 2) {
+    gmsh.set_order(2, &error);
+    session.check(error);
+  }
+
   // Gmsh's writers keep only the elements of physical groups unless told
   // to save all; every element is in one when all tags are positive.
   gmsh.set_number("Mesh.SaveAll", all_tags_positive ? 0 : 1, &error);

@@ -70,6 +70,7 @@ gmsh_runtime::gmsh_runtime(const std::string& doing, int status) : doing_(doing)
   find(get_physical_groups, "gmshModelGetPhysicalGroupsForEntity");
   find(add_nodes, "gmshModelMeshAddNodes");
   find(add_elements_by_type, "gmshModelMeshAddElementsByType");
+  find(set_order, "gmshModelMeshSetOrder");
   find(get_nodes, "gmshModelMeshGetNodes");
   find(get_elements, "gmshModelMeshGetElements");
   find(get_element_properties, "gmshModelMeshGetElementProperties");

@@ -44,6 +44,7 @@ class gmsh_runtime {
   decltype(&gmshModelGetPhysicalGroupsForEntity) get_physical_groups = nullptr;
   decltype(&gmshModelMeshAddNodes) add_nodes = nullptr;
   decltype(&gmshModelMeshAddElementsByType) add_elements_by_type = nullptr;
+  decltype(&gmshModelMeshSetOrder) set_order = nullptr;
   decltype(&gmshModelMeshGetNodes) get_nodes = nullptr;
   decltype(&gmshModelMeshGetElements) get_elements = nullptr;
   decltype(&gmshModelMeshGetElementProperties) get_element_properties = nullptr;

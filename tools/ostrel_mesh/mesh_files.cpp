@@ -213,6 +213,17 @@ void check_output_path(const std::string& path) {
   }
 }
 
+void check_output_order(const std::string& path, int order) {
+  if (order == 1 || (order == 2 && is_gmsh_output(extension_of(path)))) return;
+  if (order != 2) {
+    throw tool_failure(exit_usage, fmt::format("bad parameter order={}: expected 1 or 2", order));
+  }
+  throw tool_failure(exit_usage,
+                     fmt::format("cannot write '{}': second-order elements are written to .msh, "
+                                 ".vtk, .inp and .unv only",
+                                 path));
+}
+
 int volume_element_count(Ostrel::mesh& mesh) {
   return mesh.get_tetrahedron_count() + mesh.get_pyramid_count() + mesh.get_prism_count() +
          mesh.get_hexahedron_count();
@@ -237,7 +248,7 @@ void save_mesh(Ostrel::mesh& mesh, const std::string& path, const write_options&
                          fmt::format("the mesh holds {}", volume_element_count(mesh)));
     write_surface_file(mesh, path, options.ascii);
   } else if (is_gmsh_output(extension)) {
-    write_through_gmsh(mesh, options.names, path, {options.msh2, options.binary});
+    write_through_gmsh(mesh, options.names, path, {options.msh2, options.binary, options.order});
   } else if (extension == ".vtu") {
     write_vtu(mesh, path, options.names);
   } else if (extension == ".bdf") {

@@ -30,6 +30,7 @@ struct write_options {
   bool msh2 = false;    // .msh 2.2 instead of 4.1
   bool binary = false;  // binary .msh
   bool ascii = false;   // ASCII .stl and .ply
+  int order = 1;        // 2: second-order elements (Gmsh's formats only)
   tag_names names;      // names of tags, for .msh, .inp, .unv, .bdf and .vtu
 };
 
@@ -50,6 +51,10 @@ void check_surface_output(const std::string& path, bool has_volume, const std::s
 // tool_failure. Commands write through write_output, which gives this a
 // temporary path.
 void save_mesh(Ostrel::mesh& mesh, const std::string& path, const write_options& options = {});
+
+// Throws tool_failure (usage) unless path's format can hold elements of
+// that order: order 2 goes to .msh, .vtk, .inp and .unv.
+void check_output_order(const std::string& path, int order);
 
 // Number of tetrahedra, pyramids, prisms and hexahedra of the mesh.
 int volume_element_count(Ostrel::mesh& mesh);
