@@ -13,6 +13,7 @@
 #include "gmsh_runtime.h"
 #include "mesh_files.h"
 #include "mesh_walk.h"
+#include "tag_names.h"
 #include "tool_failure.h"
 
 namespace ostrel_mesh {

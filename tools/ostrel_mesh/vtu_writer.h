@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tag_names.h"
+#include "mesh_data.h"
 
 namespace ostrel_mesh {
 
