@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "json_summary.h"
 #include "mesh_files.h"
 #include "output_file.h"
 #include "recording.h"
@@ -123,6 +124,41 @@ void require_triangles(Ostrel::mesh& surface, const std::string& input) {
                      fmt::format("cannot check '{}': the surface has no triangles", input));
 }
 
+// The --json summaries of check and clean (keys in ostrel-mesh(1)).
+nlohmann::ordered_json defects_json(const std::vector<defect_list>& lists) {
+  nlohmann::ordered_json defects = nlohmann::ordered_json::object();
+  for (const defect_list& l : lists) defects[l.name] = l.count;
+  return defects;
+}
+
+void print_check_json(const std::string& input, Ostrel::mesh& surface,
+                      const std::vector<defect_list>& lists, int total,
+                      const OstrelMessageData* sink) {
+  nlohmann::ordered_json json = summary_skeleton("check");
+  json["exit_status"] = total == 0 ? exit_done : exit_defects_found;
+  json["input"] = input;
+  json["input_counts"] = {{"vertices", surface.get_vertex_count()},
+                          {"triangles", surface.get_triangle_count()}};
+  json["messages"] = messages_json(sink);
+  json["defects"] = defects_json(lists);
+  json["defect_total"] = total;
+  print_json(json);
+}
+
+void print_clean_json(const std::string& input, const std::string& output, int input_vertices,
+                      int input_triangles, Ostrel::mesh& result, int left,
+                      const OstrelMessageData* sink) {
+  nlohmann::ordered_json json = summary_skeleton("clean");
+  json["input"] = input;
+  json["output"] = output;
+  json["input_counts"] = {{"vertices", input_vertices}, {"triangles", input_triangles}};
+  json["counts"] = {{"vertices", result.get_vertex_count()},
+                    {"triangles", result.get_triangle_count()}};
+  json["messages"] = messages_json(sink);
+  json["defect_total"] = left;
+  print_json(json);
+}
+
 }  // namespace
 
 int run_check(const std::string& input, const std::vector<std::string>& params,
@@ -142,9 +178,13 @@ int run_check(const std::string& input, const std::vector<std::string>& params,
   throw_if_interrupted();
   const std::vector<defect_list> lists = read_lists(*op);
   print_engine_messages(op->get_message_data(), true);
+  const int total = total_of(lists);
+  if (options.json) {
+    print_check_json(input, *surface, lists, total, op->get_message_data());
+    return total == 0 ? exit_done : exit_defects_found;
+  }
   std::string text = fmt::format("check: {}\n", input);
   for (const defect_list& l : lists) text += list_line(l);
-  const int total = total_of(lists);
   text += total == 0 ? "  no defects found\n" : fmt::format("  {} defect entries\n", total);
   std::fputs(text.c_str(), stdout);
   return total == 0 ? exit_done : exit_defects_found;
@@ -171,9 +211,16 @@ int run_clean(const std::string& input, const std::string& output,
   end_progress();
   throw_if_interrupted();
   mesh_handle result = op->get_mesh();
-  write_output(*result, output);
-  print_engine_messages(sink, options.quiet);
-  if (!options.quiet) {
+  write_options write;
+  write.msh2 = options.msh2;
+  write.binary = options.binary;
+  write.ascii = options.ascii;
+  write_output(*result, output, write);
+  print_engine_messages(sink, options.quiet || options.json);
+  if (options.json) {
+    print_clean_json(input, output, input_vertices, input_triangles, *result,
+                     total_of(read_lists(*op)), sink);
+  } else if (!options.quiet) {
     std::printf("clean: %s -> %s\n", input.c_str(), output.c_str());
     std::printf("  input    %d vertices, %d triangles\n", input_vertices, input_triangles);
     std::printf("  result   %d vertices, %d triangles\n", result->get_vertex_count(),

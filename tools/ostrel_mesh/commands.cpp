@@ -14,10 +14,12 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <utility>
 
+#include "json_summary.h"
 #include "mesh_files.h"
 #include "mesh_report.h"
 #include "output_file.h"
@@ -62,6 +64,61 @@ std::string known_meshers() {
   return list;
 }
 
+// The engine's ranges ("0..no limit", "1..10", "a|b") in words: "≥ 0",
+// "1 to 10", "a or b".
+std::string readable_range(const std::string& range) {
+  const std::size_t dots = range.find("..");
+  if (dots == std::string::npos) {
+    std::string words = range;
+    for (std::size_t bar = words.find('|'); bar != std::string::npos; bar = words.find('|', bar)) {
+      words.replace(bar, 1, " or ");
+    }
+    return words;
+  }
+  const std::string low = range.substr(0, dots), high = range.substr(dots + 2);
+  const bool no_low = low == "no limit", no_high = high == "no limit";
+  if (no_low && no_high) return "no limit";
+  if (no_high) return "\u2265 " + low;
+  if (no_low) return "\u2264 " + high;
+  return low + " to " + high;
+}
+
+std::vector<std::string> tag_name_lines(const tag_names& names) {
+  static const char* const dimensions[] = {"", "edges", "faces", "volumes"};
+  std::vector<std::string> lines;
+  for (std::size_t d = 1; d < names.size(); ++d) {
+    for (const auto& [tag, name] : names[d]) {
+      lines.push_back(fmt::format("  {:<12} {:>6}  {}", dimensions[d], tag, name));
+    }
+  }
+  return lines;
+}
+
+nlohmann::ordered_json tag_names_json(const tag_names& names) {
+  static const char* const dimensions[] = {"", "edges", "faces", "volumes"};
+  nlohmann::ordered_json json = nlohmann::ordered_json::object();
+  for (std::size_t d = 1; d < names.size(); ++d) {
+    if (names[d].empty()) continue;
+    nlohmann::ordered_json by_tag = nlohmann::ordered_json::object();
+    for (const auto& [tag, name] : names[d]) by_tag[std::to_string(tag)] = name;
+    json[dimensions[d]] = by_tag;
+  }
+  return json;
+}
+
+write_options output_options(const run_options& options, const tag_names& names) {
+  write_options w;
+  w.msh2 = options.msh2;
+  w.binary = options.binary;
+  w.ascii = options.ascii;
+  w.names = names;
+  return w;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 std::pair<std::string, std::string> split_parameter(const std::string& text) {
   const std::size_t equal = text.find('=');
   if (equal == std::string::npos || equal == 0) {
@@ -93,45 +150,102 @@ mesh_report report_on(Ostrel::mesh& mesh, const std::string& name) {
 
 const std::vector<mesher_name>& mesher_names() {
   static const std::vector<mesher_name> names = {
-      {"tetra", "tetra", "Fill a closed surface with tetrahedra"},
-      {"tetra-hpc", "tetra_hpc", "Fill a closed surface with tetrahedra, in parallel"},
-      {"surfopt", "surfopt", "Optimise a surface mesh"},
-      {"adapt", "adapt", "Adapt a surface mesh to a size"},
-      {"hexa", "hexa", "Fill a closed surface with hexahedra"},
-      {"hybrid", "hybrid", "Fill a closed surface with mixed elements"},
+      {"tetra", "tetra", "Fill a closed surface with tetrahedra", false},
+      {"tetra-hpc", "tetra_hpc", "Fill a closed surface with tetrahedra, region by region", false},
+      {"surfopt", "surfopt", "Optimise a surface mesh", true},
+      {"adapt", "adapt", "Adapt a surface mesh to a size", true},
+      // What these two produce is the engine's to say: the result's counts
+      // are printed after the run.
+      {"hexa", "hexa", "Run the engine's hexahedral mesher on a closed surface", false},
+      {"hybrid", "hybrid", "Run the engine's hybrid mesher on a closed surface", false},
   };
   return names;
 }
 
-int run_info(const std::string& input, bool json, const run_options& options) {
+int run_info(const std::string& input, const run_options& options) {
   const recording record(options.record);
-  mesh_handle mesh = load_mesh(input);
+  tag_names names;
+  mesh_handle mesh = load_mesh(input, &names);
   throw_if_interrupted();
   const mesh_report report = report_on(*mesh, input);
   throw_if_interrupted();
-  if (json) {
-    std::printf("%s\n", report_json(report, input).dump(2).c_str());
-  } else {
-    std::fputs(report_text(report, input).c_str(), stdout);
+  if (options.json) {
+    nlohmann::ordered_json json = report_json(report, input);
+    json["tag_names"] = tag_names_json(names);
+    json["command"] = "info";
+    json["exit_status"] = exit_done;
+    print_json(json);
+    return exit_done;
   }
+  std::string text = report_text(report, input);
+  const std::vector<std::string> lines = tag_name_lines(names);
+  if (!lines.empty()) text += "tag names\n";
+  for (const std::string& line : lines) text += line + "\n";
+  std::fputs(text.c_str(), stdout);
   return exit_done;
 }
 
 int run_convert(const std::string& input, const std::string& output, const run_options& options) {
+  const auto start = std::chrono::steady_clock::now();
   check_output_path(output);
   check_output_target(input, output, options.force);
   const recording record(options.record);
-  mesh_handle mesh = load_mesh(input);
+  tag_names names;
+  mesh_handle mesh = load_mesh(input, &names);
   throw_if_interrupted();
-  write_output(*mesh, output);
-  if (!options.quiet) {
-    std::printf("%s -> %s: %s\n", input.c_str(), output.c_str(),
-                count_line(report_on(*mesh, output)).c_str());
+  const int volume_elements = volume_element_count(*mesh);
+  check_surface_output(output, volume_elements > 0,
+                       fmt::format("'{}' holds {}", input, volume_elements));
+  write_output(*mesh, output, output_options(options, names));
+  const mesh_report report = report_on(*mesh, output);
+  if (options.json) {
+    nlohmann::ordered_json json = summary_skeleton("convert");
+    json["input"] = input;
+    json["output"] = output;
+    json["input_counts"] = counts_json(report);
+    json["counts"] = counts_json(report);
+    json["quality"] = quality_json(report);
+    json["timings"] = {{"total", seconds_since(start)}};
+    print_json(json);
+  } else if (!options.quiet) {
+    std::printf("%s -> %s: %s\n", input.c_str(), output.c_str(), count_line(report).c_str());
   }
   return exit_done;
 }
 
-int run_params(const std::string& mesher, bool json, const run_options& options) {
+std::string parameter_table_names() { return known_meshers() + ", cleaner, cadsurf"; }
+
+std::string nearest_command(const std::string& word, const std::vector<std::string>& commands) {
+  // Levenshtein distance, one row at a time.
+  const auto distance = [](const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+      std::size_t diagonal = row[0];
+      row[0] = i;
+      for (std::size_t j = 1; j <= b.size(); ++j) {
+        const std::size_t above = row[j];
+        row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+        diagonal = above;
+      }
+    }
+    return row[b.size()];
+  };
+  std::string best;
+  std::size_t best_distance = 0;
+  for (const std::string& command : commands) {
+    const std::size_t d = distance(word, command);
+    if (best.empty() || d < best_distance) {
+      best = command;
+      best_distance = d;
+    }
+  }
+  // A third of the word's letters wrong, at least one, is still a typo.
+  const std::size_t allowed = std::max<std::size_t>(1, word.size() / 3);
+  return best_distance <= allowed ? best : "";
+}
+
+int run_params(const std::string& mesher, const run_options& options) {
   // The tables are read from the engine directly: a recording holds no call.
   const recording record(options.record);
   const mesher_name* name = find_mesher(mesher);
@@ -140,8 +254,8 @@ int run_params(const std::string& mesher, bool json, const run_options& options)
   const std::string engine = name ? name->engine : mesher;
   const int count = meshgems_parameters_count(engine.c_str());
   if (count < 0) {
-    throw tool_failure(exit_usage,
-                       fmt::format("unknown mesher '{}' (known: {})", mesher, known_meshers()));
+    throw tool_failure(exit_usage, fmt::format("unknown mesher '{}' (known: {})", mesher,
+                                               parameter_table_names()));
   }
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   std::string text = fmt::format("parameters of {} (set with -p NAME=VALUE)\n", mesher);
@@ -161,15 +275,18 @@ int run_params(const std::string& mesher, bool json, const run_options& options)
                     {"type", text_of(type)},
                     {"default", text_of(default_value)},
                     {"range", text_of(range)},
+                    {"range_text", text_of(range).empty() ? "" : readable_range(text_of(range))},
                     {"help", text_of(help)}});
-    text +=
-        fmt::format("  {:<32} {:<7} default {}{}\n      {}\n", text_of(parameter), text_of(type),
-                    text_of(default_value).empty() ? "(none)" : text_of(default_value),
-                    text_of(range).empty() ? "" : "  range " + text_of(range), text_of(help));
+    text += fmt::format(
+        "  {:<32} {:<7} default {}{}\n      {}\n", text_of(parameter), text_of(type),
+        text_of(default_value).empty() ? "(none)" : text_of(default_value),
+        text_of(range).empty() ? "" : "  range " + readable_range(text_of(range)), text_of(help));
   }
-  if (json) {
-    std::printf("%s\n",
-                nlohmann::ordered_json{{"mesher", mesher}, {"parameters", list}}.dump(2).c_str());
+  if (options.json) {
+    print_json({{"command", "params"},
+                {"exit_status", exit_done},
+                {"mesher", mesher},
+                {"parameters", list}});
   } else {
     std::fputs(text.c_str(), stdout);
   }
@@ -178,6 +295,7 @@ int run_params(const std::string& mesher, bool json, const run_options& options)
 
 int run_mesher(const std::string& mesher, const std::string& input, const std::string& output,
                const std::vector<std::string>& params, const run_options& options) {
+  const auto start = std::chrono::steady_clock::now();
   const mesher_name* name = find_mesher(mesher);
   if (name == nullptr) {
     throw tool_failure(exit_usage,
@@ -185,15 +303,43 @@ int run_mesher(const std::string& mesher, const std::string& input, const std::s
   }
   check_output_path(output);
   check_output_target(input, output, options.force);
+  // A volume mesher's result has volume elements: a surface-only format is
+  // refused now, not after the run.
+  if (!name->surface) check_surface_output(output, true, fmt::format("{} makes", mesher));
+  // order=N is the tool's own parameter: the engine meshes in first order,
+  // and the writer raises the result's order.
   std::vector<std::pair<std::string, std::string>> pairs;
-  for (const std::string& p : params) pairs.push_back(split_parameter(p));
+  int order = 1;
+  for (const std::string& p : params) {
+    auto pair = split_parameter(p);
+    if (pair.first != "order") {
+      pairs.push_back(std::move(pair));
+      continue;
+    }
+    if (name->surface || (pair.second != "1" && pair.second != "2")) {
+      throw tool_failure(exit_usage,
+                         fmt::format("bad parameter order={}: {}", pair.second,
+                                     name->surface ? "the volume meshers take it, not " + mesher
+                                                   : std::string("expected 1 or 2")));
+    }
+    order = pair.second == "2" ? 2 : 1;
+  }
+  check_output_order(output, order);
 
   // Declared first: the recording ends after every mesh and operator is gone.
   const recording record(options.record);
-  mesh_handle surface = load_mesh(input);
+  tag_names names;
+  mesh_handle surface = load_mesh(input, &names);
   throw_if_interrupted();
-  const int input_vertices = surface->get_vertex_count();
-  const int input_triangles = surface->get_triangle_count();
+  const mesh_report input_report = report_on(*surface, input);
+  // The surface meshers return a surface: the input's volume elements
+  // would be lost without a word.
+  if (name->surface && volume_element_count(*surface) > 0) {
+    throw tool_failure(exit_usage,
+                       fmt::format("{} improves surfaces: '{}' holds {} volume elements, which its "
+                                   "result would not keep (extract the surface first)",
+                                   mesher, input, volume_element_count(*surface)));
+  }
 
   operator_handle op = new_operator(name->engine, *surface);
   const OstrelMessageData* sink = op->get_message_data();
@@ -203,7 +349,7 @@ int run_mesher(const std::string& mesher, const std::string& input, const std::s
     op->set_param(parameter.c_str(), value.c_str());
   }
 
-  const auto start = std::chrono::steady_clock::now();
+  const auto run_start = std::chrono::steady_clock::now();
   begin_progress(mesher);
   {
     const engine_failure_scope scope(fmt::format("{} failed on '{}'", mesher, input),
@@ -211,18 +357,29 @@ int run_mesher(const std::string& mesher, const std::string& input, const std::s
     op->compute_mesh();
   }
   end_progress();
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = seconds_since(run_start);
   throw_if_interrupted();
 
   mesh_handle result = op->get_mesh();
   const mesh_report report = report_on(*result, mesher + " result");
-  write_output(*result, output);
+  write_options write = output_options(options, names);
+  write.order = order;
+  write_output(*result, output, write);
 
-  print_engine_messages(sink, options.quiet);
-  if (!options.quiet) {
+  print_engine_messages(sink, options.quiet || options.json);
+  if (options.json) {
+    nlohmann::ordered_json json = summary_skeleton(mesher);
+    json["input"] = input;
+    json["output"] = output;
+    json["input_counts"] = counts_json(input_report);
+    json["counts"] = counts_json(report);
+    json["quality"] = quality_json(report);
+    json["timings"] = {{"run", seconds}, {"total", seconds_since(start)}};
+    json["messages"] = messages_json(sink);
+    print_json(json);
+  } else if (!options.quiet) {
     std::printf("%s: %s -> %s\n", mesher.c_str(), input.c_str(), output.c_str());
-    std::printf("  input    %d vertices, %d triangles\n", input_vertices, input_triangles);
+    std::printf("  input    %s\n", count_line(input_report).c_str());
     std::printf("  result   %s\n", count_line(report).c_str());
     std::printf("  quality  %s\n", quality_line(report).c_str());
     std::printf("  time     %.2f s\n", seconds);

@@ -10,8 +10,12 @@ namespace ostrel_mesh {
 
 struct run_options {
   bool quiet = false;
-  std::string record;  // path of the replay program, or empty
-  bool force = false;  // the output may replace the input file
+  std::string record;   // path of the replay program, or empty
+  bool force = false;   // the output may replace the input file
+  bool json = false;    // print the run's summary as JSON on standard output
+  bool msh2 = false;    // write .msh 2.2 instead of 4.1
+  bool binary = false;  // binary .msh
+  bool ascii = false;   // ASCII .stl and .ply
 };
 
 // The meshers a command line may name, with the engine's name of each.
@@ -19,12 +23,19 @@ struct mesher_name {
   const char* command;  // "tetra-hpc"
   const char* engine;   // "tetra_hpc"
   const char* summary;  // for --help
+  bool surface;         // improves a surface: the result has no volume elements
 };
 const std::vector<mesher_name>& mesher_names();
 
-int run_info(const std::string& input, bool json, const run_options& options);
+int run_info(const std::string& input, const run_options& options);
 int run_convert(const std::string& input, const std::string& output, const run_options& options);
-int run_params(const std::string& mesher, bool json, const run_options& options);
+int run_params(const std::string& mesher, const run_options& options);
+// The names `params` accepts, for its help and its error: the meshers, the
+// cleaner and the CAD surface mesher.
+std::string parameter_table_names();
+// The command nearest to `word` by edit distance among `commands`, or ""
+// when none is near enough to be what was meant.
+std::string nearest_command(const std::string& word, const std::vector<std::string>& commands);
 // `params` holds NAME=VALUE texts, passed to the mesher in order.
 int run_mesher(const std::string& mesher, const std::string& input, const std::string& output,
                const std::vector<std::string>& params, const run_options& options);

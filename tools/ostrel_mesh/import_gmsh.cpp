@@ -1,168 +1,20 @@
 #include "import_gmsh.h"
 
-// Only the declarations: Gmsh is reached through dlopen (see gmsh_runtime).
-#include <gmshc.h>
-
-#include <dlfcn.h>
 #include <fmt/format.h>
 
 #include <cstddef>
-#include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "gmsh_precheck.h"
+#include "gmsh_runtime.h"
 #include "tool_failure.h"
 
 namespace ostrel_mesh {
 
 namespace {
-
-// Gmsh's shared library carries its own copy of TetGen under TetGen's own
-// symbol names. Linked into the program, it would come first in the
-// process's symbol lookup and take over TetGen's calls wherever TetGen is
-// loaded too. Opened here with RTLD_LOCAL, its symbols stay private to the
-// calls made below.
-//
-// Gmsh keeps one process-wide state, so it has one owner here: the first
-// read opens the library and initialises Gmsh, later reads reuse it, and it
-// is finalised once, when the program exits. Its configuration files are
-// not read, it prints nothing, and its errors are left in its last-error
-// slot instead of being thrown.
-class gmsh_runtime {
- public:
-  decltype(&gmshFree) free_memory = nullptr;
-  decltype(&gmshInitialize) initialize = nullptr;
-  decltype(&gmshFinalize) finalize = nullptr;
-  decltype(&gmshClear) clear = nullptr;
-  decltype(&gmshOptionSetNumber) set_number = nullptr;
-  decltype(&gmshOpen) open = nullptr;
-  decltype(&gmshLoggerGetLastError) last_error = nullptr;
-  decltype(&gmshModelGetEntities) get_entities = nullptr;
-  decltype(&gmshModelGetPhysicalGroupsForEntity) get_physical_groups = nullptr;
-  decltype(&gmshModelMeshGetNodes) get_nodes = nullptr;
-  decltype(&gmshModelMeshGetElements) get_elements = nullptr;
-  decltype(&gmshModelMeshGetElementProperties) get_element_properties = nullptr;
-
-  // The process's Gmsh, started on first use. Throws tool_failure naming
-  // the file being read when Gmsh cannot be loaded or started; a later
-  // read tries again.
-  static const gmsh_runtime& get(const std::string& reading) {
-    if (instance_ != nullptr) return *instance_;
-    auto runtime = std::make_unique<gmsh_runtime>(reading);
-    int error = 0;
-    runtime->initialize(0, nullptr, 0, &error);
-    if (error != 0) fail(reading, "Gmsh could not be initialised");
-    runtime->started_ = true;
-    runtime->set_number("General.Terminal", 0, &error);
-    if (error == 0) runtime->set_number("General.AbortOnError", 0, &error);
-    if (error != 0) {
-      runtime->finalize(&error);
-      fail(reading, "Gmsh's options could not be set");
-    }
-    instance_ = runtime.release();
-    (void)std::atexit(&finish);
-    return *instance_;
-  }
-
-  explicit gmsh_runtime(const std::string& reading) {
-    handle_ = dlopen(OSTREL_MESH_GMSH_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr) fail(reading, dlerror());
-    find(free_memory, "gmshFree", reading);
-    find(initialize, "gmshInitialize", reading);
-    find(finalize, "gmshFinalize", reading);
-    find(clear, "gmshClear", reading);
-    find(set_number, "gmshOptionSetNumber", reading);
-    find(open, "gmshOpen", reading);
-    find(last_error, "gmshLoggerGetLastError", reading);
-    find(get_entities, "gmshModelGetEntities", reading);
-    find(get_physical_groups, "gmshModelGetPhysicalGroupsForEntity", reading);
-    find(get_nodes, "gmshModelMeshGetNodes", reading);
-    find(get_elements, "gmshModelMeshGetElements", reading);
-    find(get_element_properties, "gmshModelMeshGetElementProperties", reading);
-  }
-  // Only a runtime that failed to start is destroyed before the exit: the
-  // library stays open for the process's life once Gmsh has run (its own
-  // teardown runs when the process ends).
-  ~gmsh_runtime() {
-    if (handle_ != nullptr && !started_) dlclose(handle_);
-  }
-  gmsh_runtime(const gmsh_runtime&) = delete;
-  gmsh_runtime& operator=(const gmsh_runtime&) = delete;
-
- private:
-  [[noreturn]] static void fail(const std::string& reading, const char* why) {
-    throw tool_failure(exit_unreadable_input,
-                       fmt::format("cannot read '{}': Gmsh is not available ({})", reading,
-                                   why ? why : "unknown reason"));
-  }
-  template <class F>
-  void find(F& function, const char* name, const std::string& reading) {
-    function = reinterpret_cast<F>(dlsym(handle_, name));
-    if (function == nullptr) fail(reading, dlerror());
-  }
-  // At exit, once: Gmsh's finalisation, then the owner goes.
-  static void finish() noexcept {
-    int ignored = 0;
-    instance_->finalize(&ignored);
-    delete instance_;
-    instance_ = nullptr;
-  }
-  static inline gmsh_runtime* instance_ = nullptr;  // owned; deleted by finish() at exit
-  void* handle_ = nullptr;
-  bool started_ = false;
-};
-
-// An array Gmsh allocated for us; freed with Gmsh's own free.
-template <class T>
-class gmsh_array {
- public:
-  explicit gmsh_array(const gmsh_runtime& gmsh) : gmsh_(gmsh) {}
-  ~gmsh_array() {
-    if (data != nullptr) gmsh_.free_memory(data);
-  }
-  gmsh_array(const gmsh_array&) = delete;
-  gmsh_array& operator=(const gmsh_array&) = delete;
-  T* data = nullptr;
-  std::size_t size = 0;
-
- private:
-  const gmsh_runtime& gmsh_;
-};
-
-// One read: its failures name the file, and the model it loaded is cleared
-// on every path out, so the next read starts from nothing.
-class gmsh_read {
- public:
-  gmsh_read(const gmsh_runtime& gmsh, const std::string& path) : gmsh_(gmsh), path_(path) {}
-  ~gmsh_read() {
-    int ignored = 0;
-    gmsh_.clear(&ignored);
-  }
-  gmsh_read(const gmsh_read&) = delete;
-  gmsh_read& operator=(const gmsh_read&) = delete;
-
-  // Throws the reading failure when Gmsh reports one, by status or in its
-  // last-error slot.
-  void check(int error) const {
-    char* text = nullptr;
-    int ignored = 0;
-    gmsh_.last_error(&text, &ignored);
-    const std::string reason = text ? text : "";
-    if (text != nullptr) gmsh_.free_memory(text);
-    if (error == 0 && reason.empty()) return;
-    throw tool_failure(exit_unreadable_input,
-                       fmt::format("cannot read '{}': {}", path_,
-                                   reason.empty() ? fmt::format("Gmsh error {}", error) : reason));
-  }
-
- private:
-  const gmsh_runtime& gmsh_;
-  std::string path_;
-};
 
 // Gmsh's numbers for the first-order element types we take.
 bool kind_of_gmsh_type(int type, element_kind& kind) {
@@ -248,8 +100,9 @@ void check_mesh_format_header(const std::string& path) {
 mesh_data read_gmsh_file(const std::string& path) {
   check_mesh_format_header(path);
   check_msh_file(path);
-  const gmsh_runtime& gmsh = gmsh_runtime::get(path);
-  const gmsh_read session(gmsh, path);
+  const std::string doing = fmt::format("cannot read '{}'", path);
+  const gmsh_runtime& gmsh = gmsh_runtime::get(doing, exit_unreadable_input);
+  const gmsh_session session(gmsh, doing, exit_unreadable_input);
   int error = 0;
   gmsh.open(path.c_str(), &error);
   session.check(error);
@@ -259,17 +112,20 @@ mesh_data read_gmsh_file(const std::string& path) {
   gmsh_array<double> coordinates(gmsh);
   gmsh_array<double> parametric(gmsh);
   gmsh.get_nodes(&node_tags.data, &node_tags.size, &coordinates.data, &coordinates.size,
-                 &parametric.data, &parametric.size, -1, -1, 1, 0, &error);
+                 &parametric.data, &parametric.size, -1, -1, 0, 0, &error);
   session.check(error);
   if (node_tags.size == 0 || coordinates.size != 3 * node_tags.size) {
     throw tool_failure(exit_unreadable_input, fmt::format("cannot read '{}': no nodes", path));
   }
-  // Gmsh's node tags may have gaps; the engine numbers vertices 1..n.
+  // Gmsh's node tags may have gaps; the engine numbers vertices 1..n. A
+  // node listed twice (on an entity and on its boundary) is one vertex.
   std::unordered_map<std::size_t, int> vertex_of_node;
   vertex_of_node.reserve(node_tags.size);
-  data.xyz.assign(coordinates.data, coordinates.data + coordinates.size);
+  data.xyz.reserve(coordinates.size);
   for (std::size_t i = 0; i < node_tags.size; ++i) {
-    vertex_of_node.emplace(node_tags.data[i], static_cast<int>(i + 1));
+    const auto next = static_cast<int>(vertex_of_node.size() + 1);
+    if (!vertex_of_node.emplace(node_tags.data[i], next).second) continue;
+    data.xyz.insert(data.xyz.end(), coordinates.data + 3 * i, coordinates.data + 3 * i + 3);
   }
 
   gmsh_array<int> entities(gmsh);
@@ -282,6 +138,14 @@ mesh_data read_gmsh_file(const std::string& path) {
     gmsh.get_physical_groups(dim, entity, &physical.data, &physical.size, &error);
     session.check(error);
     const int tag = physical.size == 0 ? entity : physical.data[0];
+    if (physical.size != 0 && dim >= 1 && dim <= 3) {
+      char* name = nullptr;
+      gmsh.get_physical_name(dim, tag, &name, &error);
+      const std::string text = name ? name : "";
+      if (name != nullptr) gmsh.free_memory(name);
+      session.check(error);
+      if (!text.empty()) data.names[static_cast<std::size_t>(dim)][tag] = text;
+    }
 
     element_blocks blocks(gmsh);
     gmsh.get_elements(&blocks.types, &blocks.count, &blocks.element_tags,

@@ -12,10 +12,10 @@ namespace ostrel_mesh {
 // Reads every first-order element of the file: lines, triangles,
 // quadrangles, tetrahedra, pyramids, prisms and hexahedra (points are
 // skipped). An element's tag is the first physical group of its entity, or
-// the entity's own tag when the entity is in none. Throws tool_failure
+// the entity's own tag when the entity is in none; the names of physical
+// groups ($PhysicalNames) go to the data's names. Throws tool_failure
 // (unreadable input) naming the file and Gmsh's reason, also for elements of
-// higher order. Gmsh keeps process-wide state: it is started by the first
-// read, reused by later ones and finalised once, when the program exits.
+// higher order.
 mesh_data read_gmsh_file(const std::string& path);
 
 }  // namespace ostrel_mesh

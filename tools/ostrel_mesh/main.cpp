@@ -1,13 +1,17 @@
 // ostrel-mesh: volume meshes, better surfaces, checks and quality reports
 // from the command line, on the public Ostrel library.
+#include <CGAL/version.h>
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "gmsh_runtime.h"
+#include "json_summary.h"
 #include "run_feedback.h"
 #include "tool_failure.h"
 
@@ -22,6 +26,42 @@ void add_common_options(CLI::App* command, run_options& options) {
       ->add_option("--record", options.record,
                    "Write the replay program of the run (a C++ source) to FILE")
       ->type_name("FILE.cpp");
+  command->add_flag("--json", options.json,
+                    "Print a summary of the run as one JSON object on standard output (keys in "
+                    "ostrel-mesh(1)); failures too");
+}
+
+const char* const output_help =
+    "File to write, in the format of its extension (.mesh .meshb .msh .vtu .vtk .inp .unv .bdf "
+    ".stl .obj .off .ply)";
+
+// For the commands that write a result file: its format's variants.
+void add_format_options(CLI::App* command, run_options& options) {
+  command->add_flag("--msh2", options.msh2, "Write .msh as version 2.2 (default 4.1)");
+  command->add_flag("--binary", options.binary, "Write .msh in binary (default ASCII)");
+  command->add_flag("--ascii", options.ascii, "Write .stl and .ply as text (default binary)");
+}
+
+void print_version() {
+  const std::string gmsh = gmsh_runtime::version();
+  std::printf(
+      "ostrel-mesh %s\n"
+      "library   Ostrel %s\n"
+      "engine    substitute engine of Ostrel %s\n"
+      "TetGen    %s (built into the engine's TetGen worker)\n"
+      "Gmsh      %s\n"
+      "CGAL      %s\n",
+      OSTREL_MESH_VERSION, OSTREL_MESH_VERSION, OSTREL_MESH_VERSION, OSTREL_MESH_TETGEN_VERSION,
+      gmsh.empty() ? "not available" : gmsh.c_str(), CGAL_VERSION_STR);
+}
+
+// The failure as --json reports it: the summary's keys, with the status
+// and the reason.
+void print_json_failure(const std::string& command, int status, const std::string& reason) {
+  nlohmann::ordered_json json = summary_skeleton(command);
+  json["exit_status"] = status;
+  json["error"] = reason;
+  print_json(json);
 }
 
 // For the commands that write a result file.
@@ -37,7 +77,8 @@ int main(int argc, char** argv) {
   CLI::App app{
       "ostrel-mesh: tetrahedral meshes, surface optimisation and adaptation, surface checks "
       "and repair, conversion and quality reports for surface and volume meshes.\n"
-      "Inputs: .mesh .meshb .stl .obj .off .ply .msh; outputs: .mesh .meshb .bdf .msh .vtu.",
+      "Inputs: .mesh .meshb .stl .obj .off .ply .msh; outputs: .mesh .meshb .msh .vtu .vtk .inp "
+      ".unv .bdf, and .stl .obj .off .ply for surfaces.",
       "ostrel-mesh"};
   app.require_subcommand(1);
   app.footer(
@@ -47,29 +88,23 @@ int main(int argc, char** argv) {
   run_options options;
   std::string input;
   std::string output;
-  bool json = false;
 
   CLI::App* info =
       app.add_subcommand("info", "Counts, bounding box, tags, subdomains and quality histograms");
   info->add_option("FILE", input, "Mesh to report on")->required()->type_name("FILE");
-  info->add_flag("--json", json, "Print the report as JSON");
   add_common_options(info, options);
 
   CLI::App* convert =
       app.add_subcommand("convert", "Convert a mesh to the format of OUT's extension");
   convert->add_option("IN", input, "Mesh to read")->required()->type_name("FILE");
-  convert->add_option("OUT", output, "File to write (.mesh .meshb .bdf .msh .vtu)")
-      ->required()
-      ->type_name("FILE");
+  convert->add_option("OUT", output, output_help)->required()->type_name("FILE");
   add_common_options(convert, options);
   add_force_option(convert, options);
+  add_format_options(convert, options);
 
   std::string mesher;
   CLI::App* params = app.add_subcommand("params", "List the parameters a mesher accepts");
-  params->add_option("MESHER", mesher, "tetra, tetra-hpc, surfopt, adapt, hexa, hybrid or cleaner")
-      ->required()
-      ->type_name("NAME");
-  params->add_flag("--json", json, "Print the list as JSON");
+  params->add_option("MESHER", mesher, parameter_table_names())->required()->type_name("NAME");
   add_common_options(params, options);
 
   std::vector<std::string> parameters;
@@ -88,9 +123,7 @@ int main(int argc, char** argv) {
                          "Repair a surface mesh: merge duplicate vertices, drop degenerate and "
                          "repeated triangles and unused vertices, orient consistently");
   clean->add_option("IN", input, "Surface mesh to repair")->required()->type_name("FILE");
-  clean->add_option("-o,--output", output, "File to write (.mesh .meshb .bdf .msh .vtu)")
-      ->required()
-      ->type_name("FILE");
+  clean->add_option("-o,--output", output, output_help)->required()->type_name("FILE");
   clean
       ->add_option("-p,--param", parameters,
                    "A cleaner parameter, repeatable (see: ostrel-mesh params cleaner)")
@@ -98,14 +131,13 @@ int main(int argc, char** argv) {
       ->allow_extra_args(false);
   add_common_options(clean, options);
   add_force_option(clean, options);
+  add_format_options(clean, options);
 
   std::vector<std::pair<CLI::App*, std::string>> mesher_commands;
   for (const mesher_name& m : mesher_names()) {
     CLI::App* command = app.add_subcommand(m.command, std::string(m.summary));
     command->add_option("IN", input, "Surface mesh to read")->required()->type_name("FILE");
-    command->add_option("-o,--output", output, "File to write (.mesh .meshb .bdf .msh .vtu)")
-        ->required()
-        ->type_name("FILE");
+    command->add_option("-o,--output", output, output_help)->required()->type_name("FILE");
     command
         ->add_option("-p,--param", parameters,
                      "A mesher parameter, repeatable (see: ostrel-mesh params " +
@@ -114,16 +146,47 @@ int main(int argc, char** argv) {
         ->allow_extra_args(false);
     add_common_options(command, options);
     add_force_option(command, options);
+    add_format_options(command, options);
     mesher_commands.emplace_back(command, m.command);
   }
 
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    print_version();
+    return exit_done;
+  }
+  std::vector<std::string> commands;
+  for (const CLI::App* command : app.get_subcommands({})) commands.push_back(command->get_name());
+  if (argc >= 2 && argv[1][0] != '-') {
+    const std::string word = argv[1];
+    bool known = false;
+    for (const std::string& command : commands) known = known || command == word;
+    if (!known) {
+      const std::string near = nearest_command(word, commands);
+      std::fprintf(stderr,
+                   "ostrel-mesh: unknown command '%s'%s\nRun with --help for more information.\n",
+                   word.c_str(), near.empty() ? "" : ("; did you mean '" + near + "'?").c_str());
+      return exit_usage;
+    }
+  }
+
+  // The command a failure is reported for in --json.
+  const auto command_name = [&app]() -> std::string {
+    const auto parsed = app.get_subcommands();
+    return parsed.empty() ? "" : parsed.front()->get_name();
+  };
+  const auto fail = [&](int status, const std::string& reason) {
+    end_progress();
+    std::fprintf(stderr, "ostrel-mesh: %s\n", reason.c_str());
+    if (options.json) print_json_failure(command_name(), status, reason);
+    return status;
+  };
   try {
     app.parse(argc, argv);
     install_run_feedback();
     set_progress_mode(options.quiet);
-    if (*info) return run_info(input, json, options);
+    if (*info) return run_info(input, options);
     if (*convert) return run_convert(input, output, options);
-    if (*params) return run_params(mesher, json, options);
+    if (*params) return run_params(mesher, options);
     if (*check) return run_check(input, parameters, options);
     if (*clean) return run_clean(input, output, parameters, options);
     for (const auto& [command, name] : mesher_commands) {
@@ -134,16 +197,10 @@ int main(int argc, char** argv) {
     const int status = app.exit(e);
     return status == 0 ? exit_done : exit_usage;
   } catch (const tool_failure& failure) {
-    end_progress();
-    std::fprintf(stderr, "ostrel-mesh: %s\n", failure.what());
-    return failure.status();
+    return fail(failure.status(), failure.what());
   } catch (const std::bad_alloc&) {
-    end_progress();
-    std::fprintf(stderr, "ostrel-mesh: out of memory\n");
-    return exit_engine_failed;
+    return fail(exit_engine_failed, "out of memory");
   } catch (const std::exception& e) {
-    end_progress();
-    std::fprintf(stderr, "ostrel-mesh: %s\n", e.what());
-    return exit_engine_failed;
+    return fail(exit_engine_failed, e.what());
   }
 }

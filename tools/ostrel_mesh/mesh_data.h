@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstddef>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace ostrel_mesh {
@@ -31,9 +33,17 @@ struct element_list {
   std::size_t size() const { return tags.size(); }
 };
 
+// Names of element tags, as .msh files carry them in $PhysicalNames: the
+// engine mesh holds tags only, so the tool keeps their names beside it, from
+// the reader to `info` and the writers. By the dimension of the elements
+// (1 edges, 2 triangles and quadrangles, 3 volume elements; 0 unused), then
+// by tag.
+using tag_names = std::array<std::map<int, std::string>, 4>;
+
 struct mesh_data {
   std::vector<double> xyz;  // three coordinates per vertex
   std::array<element_list, element_kind_count> elements;
+  tag_names names;
 
   std::size_t vertex_count() const { return xyz.size() / 3; }
   element_list& of(element_kind kind) { return elements[static_cast<std::size_t>(kind)]; }

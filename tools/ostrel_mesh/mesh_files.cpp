@@ -14,10 +14,13 @@
 #include <fstream>
 #include <memory>
 
+#include "export_gmsh.h"
 #include "import_gmsh.h"
 #include "import_polygon_soup.h"
 #include "mesh_data.h"
+#include "nastran_properties.h"
 #include "run_feedback.h"
+#include "surface_writers.h"
 #include "tool_failure.h"
 #include "vtu_writer.h"
 
@@ -26,7 +29,11 @@ namespace ostrel_mesh {
 namespace {
 
 const char* const input_formats = ".mesh .meshb .stl .obj .off .ply .msh";
-const char* const output_formats = ".mesh .meshb .bdf .msh .vtu";
+const char* const output_formats = ".mesh .meshb .msh .vtu .vtk .inp .unv .bdf .stl .obj .off .ply";
+
+bool is_gmsh_output(const std::string& extension) {
+  return extension == ".msh" || extension == ".inp" || extension == ".unv" || extension == ".vtk";
+}
 
 bool is_polygon_soup(const std::string& extension) {
   return extension == ".stl" || extension == ".obj" || extension == ".off" || extension == ".ply";
@@ -167,7 +174,7 @@ std::string extension_of(const std::string& path) {
   return extension;
 }
 
-mesh_handle load_mesh(const std::string& path) {
+mesh_handle load_mesh(const std::string& path, tag_names* names) {
   const std::string extension = extension_of(path);
   const bool engine_format = extension == ".mesh" || extension == ".meshb";
   if (!engine_format && !is_polygon_soup(extension) && extension != ".msh") {
@@ -179,34 +186,74 @@ mesh_handle load_mesh(const std::string& path) {
   if (engine_format) return read_through_engine(path);
   const mesh_data data =
       extension == ".msh" ? read_gmsh_file(path) : read_polygon_soup_file(path, extension);
+  if (names != nullptr) *names = data.names;
   if (data.is_surface_only()) return build_surface(data, path);
   return build_through_medit(data, path);
 }
 
 void check_output_path(const std::string& path) {
   const std::string extension = extension_of(path);
-  if (extension == ".mesh" || extension == ".meshb" || extension == ".bdf" || extension == ".msh" ||
-      extension == ".vtu") {
-    return;
+  const bool known = extension == ".mesh" || extension == ".meshb" || extension == ".bdf" ||
+                     extension == ".vtu" || is_gmsh_output(extension) ||
+                     is_surface_format(extension);
+  if (!known) {
+    throw tool_failure(exit_usage, fmt::format("cannot write '{}': unknown format '{}' (known: {})",
+                                               path, extension, output_formats));
   }
-  throw tool_failure(exit_usage, fmt::format("cannot write '{}': unknown format '{}' (known: {})",
-                                             path, extension, output_formats));
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  const std::string directory = parent.empty() ? "." : parent.string();
+  std::error_code error;
+  if (!std::filesystem::is_directory(directory, error)) {
+    throw tool_failure(exit_usage, fmt::format("cannot write '{}': directory '{}' does not exist",
+                                               path, directory));
+  }
+  if (::access(directory.c_str(), W_OK) != 0) {
+    throw tool_failure(exit_usage, fmt::format("cannot write '{}': directory '{}': {}", path,
+                                               directory, std::strerror(errno)));
+  }
 }
 
-void save_mesh(Ostrel::mesh& mesh, const std::string& path) {
+void check_output_order(const std::string& path, int order) {
+  if (order == 1 || (order == 2 && is_gmsh_output(extension_of(path)))) return;
+  if (order != 2) {
+    throw tool_failure(exit_usage, fmt::format("bad parameter order={}: expected 1 or 2", order));
+  }
+  throw tool_failure(exit_usage,
+                     fmt::format("cannot write '{}': second-order elements are written to .msh, "
+                                 ".vtk, .inp and .unv only",
+                                 path));
+}
+
+int volume_element_count(Ostrel::mesh& mesh) {
+  return mesh.get_tetrahedron_count() + mesh.get_pyramid_count() + mesh.get_prism_count() +
+         mesh.get_hexahedron_count();
+}
+
+void check_surface_output(const std::string& path, bool has_volume, const std::string& holder) {
+  if (!has_volume || !is_surface_format(extension_of(path))) return;
+  throw tool_failure(exit_usage,
+                     fmt::format("cannot write '{}': {} volume elements, which {} files cannot "
+                                 "hold (write .mesh, .meshb, .msh, .vtu, .vtk, .inp, .unv or .bdf)",
+                                 path, holder, extension_of(path).substr(1)));
+}
+
+void save_mesh(Ostrel::mesh& mesh, const std::string& path, const write_options& options) {
   check_output_path(path);
   const std::string extension = extension_of(path);
   const auto data = mesh.get_engine_data();
   const engine_failure_scope scope(fmt::format("cannot write '{}'", path), exit_engine_failed,
                                    data ? data->message_data : nullptr);
-  if (extension == ".vtu") {
-    write_vtu(mesh, path);
-    return;
-  }
-  if (extension == ".bdf") {
+  if (is_surface_format(extension)) {
+    check_surface_output(path, volume_element_count(mesh) > 0,
+                         fmt::format("the mesh holds {}", volume_element_count(mesh)));
+    write_surface_file(mesh, path, options.ascii);
+  } else if (is_gmsh_output(extension)) {
+    write_through_gmsh(mesh, options.names, path, {options.msh2, options.binary, options.order});
+  } else if (extension == ".vtu") {
+    write_vtu(mesh, path, options.names);
+  } else if (extension == ".bdf") {
     mesh.write_bdf(path.c_str());
-  } else if (extension == ".msh") {
-    mesh.write_msh2(path.c_str());
+    add_nastran_properties(path, options.names);
   } else {
     mesh.write_mesh(path.c_str());
   }

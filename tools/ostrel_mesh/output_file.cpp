@@ -88,10 +88,10 @@ void check_output_target(const std::string& input, const std::string& output, bo
   }
 }
 
-void write_output(Ostrel::mesh& mesh, const std::string& output) {
+void write_output(Ostrel::mesh& mesh, const std::string& output, const write_options& options) {
   temporary_output temporary(output);
   try {
-    save_mesh(mesh, temporary.path());
+    save_mesh(mesh, temporary.path(), options);
   } catch (const tool_failure& failure) {
     // The writers name the file they were given: name the user's instead.
     std::string message = failure.what();

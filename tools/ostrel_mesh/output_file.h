@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "mesh_files.h"
+
 namespace ostrel_mesh {
 
 // Throws tool_failure (usage) when output is an existing directory, or is
@@ -20,7 +22,7 @@ void check_output_target(const std::string& input, const std::string& output, bo
 // checked, then the temporary is renamed onto output. On any failure or
 // interrupt only that temporary is removed: a file or directory already at
 // output is never touched. Throws tool_failure.
-void write_output(Ostrel::mesh& mesh, const std::string& output);
+void write_output(Ostrel::mesh& mesh, const std::string& output, const write_options& options = {});
 
 }  // namespace ostrel_mesh
 

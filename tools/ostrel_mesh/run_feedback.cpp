@@ -111,6 +111,8 @@ std::string with_sender(const OstrelMessage& m) {
   return m.sender + ": " + m.description;
 }
 
+}  // namespace
+
 const char* kind_of_message(int code) {
   if (code < 0) return "error";
   switch (code % 1000000) {
@@ -122,8 +124,6 @@ const char* kind_of_message(int code) {
       return "info";
   }
 }
-
-}  // namespace
 
 void install_run_feedback() {
   Ostrel::callbacks::set_throw_function(&on_library_failure);

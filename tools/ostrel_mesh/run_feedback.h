@@ -59,6 +59,9 @@ class engine_failure_scope {
 // `first` on, each with its sender ("sender: text"), joined by "; ".
 std::string explain_failure(const OstrelMessageData* sink, std::size_t first = 0);
 
+// "error", "warning", "output" or "info", by the engine's message code.
+const char* kind_of_message(int code);
+
 // Prints the messages the sink received from `first` on to standard error,
 // each with its sender and kind; informative ones only when not quiet.
 void print_engine_messages(const OstrelMessageData* sink, bool quiet, std::size_t first = 0);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "mesh_data.h"
@@ -21,9 +22,38 @@ namespace {
 // The corner orders of the engine and of VTK agree for these kinds.
 constexpr int vtk_cell_type[element_kind_count] = {3, 5, 9, 10, 14, 13, 12};
 
+// A name from an input file, safe inside a double-quoted XML attribute.
+std::string xml_attribute(const std::string& text) {
+  std::string escaped;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      case '\'':
+        escaped += "&apos;";
+        break;
+      default:
+        // Control characters have no place in an attribute; a blank keeps
+        // the name's length.
+        escaped += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+    }
+  }
+  return escaped;
+}
+
 }  // namespace
 
-void write_vtu(Ostrel::mesh& mesh, const std::string& path) {
+void write_vtu(Ostrel::mesh& mesh, const std::string& path, const tag_names& names) {
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "w"),
                                                              &std::fclose);
   if (!file) {
@@ -42,9 +72,23 @@ void write_vtu(Ostrel::mesh& mesh, const std::string& path) {
   std::fprintf(out,
                "<?xml version=\"1.0\"?>\n"
                "<VTKFile type=\"UnstructuredGrid\" version=\"0.1\" byte_order=\"LittleEndian\">\n"
-               "  <UnstructuredGrid>\n"
-               "    <Piece NumberOfPoints=\"%d\" NumberOfCells=\"%zu\">\n",
-               vertices, cell_count);
+               "  <UnstructuredGrid>\n");
+  bool any_name = false;
+  for (const auto& by_tag : names) any_name = any_name || !by_tag.empty();
+  if (any_name) {
+    std::fprintf(out, "    <FieldData>\n");
+    for (std::size_t dimension = 1; dimension < names.size(); ++dimension) {
+      for (const auto& [tag, name] : names[dimension]) {
+        std::fprintf(out,
+                     "      <DataArray type=\"Int32\" Name=\"%s\" NumberOfTuples=\"2\" "
+                     "format=\"ascii\">%d %zu</DataArray>\n",
+                     xml_attribute(name).c_str(), tag, dimension);
+      }
+    }
+    std::fprintf(out, "    </FieldData>\n");
+  }
+  std::fprintf(out, "    <Piece NumberOfPoints=\"%d\" NumberOfCells=\"%zu\">\n", vertices,
+               cell_count);
 
   std::fprintf(out,
                "      <PointData Scalars=\"tag\">\n"

@@ -6,14 +6,19 @@
 
 #include <string>
 
+#include "mesh_data.h"
+
 namespace ostrel_mesh {
 
 // Writes every element of the mesh (edges, triangles, quadrangles,
 // tetrahedra, pyramids, prisms, hexahedra) as cells, in that order, with the
 // element tags as the cell data array "tag" and the vertex tags as the point
-// data array "tag". ASCII, so that the file can be read and diffed. Throws
-// tool_failure when the file cannot be written.
-void write_vtu(Ostrel::mesh& mesh, const std::string& path);
+// data array "tag". Each named tag becomes a field data array of that name
+// holding two integers, the tag and its dimension (1 edges, 2 faces, 3
+// volumes), as meshio and Gmsh's converters lay out names. ASCII, so that
+// the file can be read and diffed. Throws tool_failure when the file cannot
+// be written.
+void write_vtu(Ostrel::mesh& mesh, const std::string& path, const tag_names& names);
 
 }  // namespace ostrel_mesh
 
