@@ -20,7 +20,9 @@ MESHGEMS_API meshgems_mesh_t* meshgems_mesh_new_copy(meshgems_mesh_t* mesh);
 MESHGEMS_API meshgems_mesh_t* meshgems_mesh_new_in_memory_copy(meshgems_mesh_t* mesh);
 /* Reads a medit mesh file (.mesh ASCII, .meshb binary); on failure returns
  * NULL and sends one error message on the context naming the file, the
- * position and the reason. */
+ * position and the reason. A file of another mesh format (STL, OBJ, OFF,
+ * PLY, Gmsh .msh, VTK), recognised by its first bytes, is named as such
+ * in that message. */
 MESHGEMS_API meshgems_mesh_t* meshgems_mesh_new_read_mesh(meshgems_context_t* context,
                                                           const char* path);
 MESHGEMS_API void meshgems_mesh_delete(meshgems_mesh_t* mesh);
