@@ -218,15 +218,42 @@ TEST(recorded_statements, mesh_building_calls) {
             "\tmesh_set_triangle_tag(p1,1,&tag6);\n");
 }
 
+// A host that builds quadrangles and volume elements through the engine
+// reports them under the names it registers; each array keeps its width.
+TEST(recorded_statements, element_setters_a_host_names_write_their_vertices) {
+  ostrel_test::codegen_recording recording;
+  fake_objects objects;
+  Ostrel::observer& o = recorder();
+  int setters[5] = {};
+  o.observe_modeler_specific("", {{&setters[0], "mesh_set_quadrangle_vertices"},
+                                  {&setters[1], "mesh_set_tetrahedron_vertices"},
+                                  {&setters[2], "mesh_set_pyramid_vertices"},
+                                  {&setters[3], "mesh_set_prism_vertices"},
+                                  {&setters[4], "mesh_set_hexahedron_vertices"}});
+  int v[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  for (int& setter : setters) o.observe_set_data(&setter, objects.mesh_ptr(), 2, v);
+  EXPECT_EQ(recording.finish_body(),
+            "\tint v1[4]={1,2,3,4};\n"
+            "\tmesh_set_quadrangle_vertices(unknown_mesh0,2,v1);\n"
+            "\tint v2[4]={1,2,3,4};\n"
+            "\tmesh_set_tetrahedron_vertices(unknown_mesh0,2,v2);\n"
+            "\tint v3[5]={1,2,3,4,5};\n"
+            "\tmesh_set_pyramid_vertices(unknown_mesh0,2,v3);\n"
+            "\tint v4[6]={1,2,3,4,5,6};\n"
+            "\tmesh_set_prism_vertices(unknown_mesh0,2,v4);\n"
+            "\tint v5[8]={1,2,3,4,5,6,7,8};\n"
+            "\tmesh_set_hexahedron_vertices(unknown_mesh0,2,v5);\n");
+}
+
 TEST(recorded_statements, setters_of_unknown_functions_and_meshes) {
   ostrel_test::codegen_recording recording;
   fake_objects objects;
   Ostrel::observer& o = recorder();
   int quad[4] = {1, 2, 3, 4};
-  // "vertices" without edge or triangle writes nothing but spends a number.
-  int quadrangle_setter = 0;
-  o.observe_modeler_specific("", {{&quadrangle_setter, "mesh_set_quadrangle_vertices"}});
-  o.observe_set_data(&quadrangle_setter, objects.mesh_ptr(), 1, quad);
+  // "vertices" without an element kind writes nothing but spends a number.
+  int polygon_setter = 0;
+  o.observe_modeler_specific("", {{&polygon_setter, "mesh_set_polygon_vertices"}});
+  o.observe_set_data(&polygon_setter, objects.mesh_ptr(), 1, quad);
   // Neither "vertices" nor the coordinate setter: nothing at all.
   o.observe_set_data(address_of(meshgems_mesh_set_vertex_normal_coordinates), objects.mesh_ptr(), 1,
                      quad);
