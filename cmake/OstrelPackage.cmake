@@ -16,3 +16,11 @@ list(TRANSFORM OSTREL_ENGINE_LIBRARIES PREPEND "-l" OUTPUT_VARIABLE _pc_engine_l
 list(JOIN _pc_engine_libraries " " OSTREL_PC_ENGINE_LIBS)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/ostrel.pc.in ${PROJECT_BINARY_DIR}/ostrel.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/ostrel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The examples, with a CMakeLists.txt that builds them against this package.
+set(OSTREL_EXAMPLES_DIR ${CMAKE_INSTALL_DATADIR}/ostrel/examples)
+file(GLOB _ostrel_example_files ${PROJECT_SOURCE_DIR}/examples/*.cpp
+     ${PROJECT_SOURCE_DIR}/examples/*.h)
+install(FILES ${_ostrel_example_files} ${PROJECT_SOURCE_DIR}/examples/installed/CMakeLists.txt
+        DESTINATION ${OSTREL_EXAMPLES_DIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/data DESTINATION ${OSTREL_EXAMPLES_DIR})

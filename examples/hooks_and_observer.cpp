@@ -38,6 +38,10 @@ void on_throw(int reason, char*) { std::printf("  throw hook: reason %d\n", reas
 }  // namespace
 
 int main() {
+  // An observer on the stack must be uninstalled before it goes out of
+  // scope: the library deletes the observer still installed at unload.
+  // (Installing one made with `new` and leaving it installed is the other
+  // safe way.)
   printing_observer observer;
   Ostrel::observer::set(&observer);
   Ostrel::callbacks::set_throw_function(&on_throw);
@@ -66,6 +70,6 @@ int main() {
   }
 
   Ostrel::callbacks::set_throw_function(nullptr);
-  Ostrel::observer::set(nullptr);
+  Ostrel::observer::set(nullptr);  // before `observer` is destroyed
   return 0;
 }

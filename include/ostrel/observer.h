@@ -45,8 +45,9 @@ class OSTREL_API observer {
   /// The installed observer, or null.
   static observer* get();
   /// Installs replacement (null uninstalls). The replaced observer is not deleted: its
-  /// disposal is the caller's. The observer installed at unload is deleted
-  /// by the library.
+  /// disposal is the caller's. The observer still installed when the library is unloaded is
+  /// deleted by the library, so install one made with `new`, or call `set(nullptr)` before an
+  /// observer on the stack or in static storage goes away.
   static void set(observer* replacement);
 };
 

@@ -28,7 +28,9 @@
  *                this name
  *   replay_only  not named by the recorder (the library never reports it);
  *                forwarded for the mesh files a replay program writes and for
- *                a host's own statements
+ *                a host's own statements, among them the building calls of
+ *                quadrangles and volume elements, which a host makes on the
+ *                engine mesh and reports under names it registers
  *
  * Rows are in the recorder's registration order; the wrappers of the wrapped
  * rows are registered after all rows. The recorder picks a writer by words in
@@ -54,83 +56,98 @@
 #include <meshgems/tetra.h>
 #include <meshgems/tetra_hpc.h>
 
-#define OSTREL_ENGINE_FUNCTIONS(X)                   \
-  X(adapt_compute, status, call)                     \
-  X(adapt_get_mesh, status, get_mesh)                \
-  X(adapt_regain_mesh, status, call)                 \
-  X(adapt_session_new, object, declare)              \
-  X(adapt_set_param, status, set_param)              \
-  X(adapt_set_surface_mesh, status, call)            \
-  X(cad_new, object, unobserved)                     \
-  X(cadsurf_compute_mesh, status, call)              \
-  X(cadsurf_get_mesh, status, get_mesh)              \
-  X(cadsurf_regain_mesh, status, call)               \
-  X(cadsurf_session_new, object, declare)            \
-  X(cadsurf_set_cad, status, call)                   \
-  X(cadsurf_set_param, status, set_param)            \
-  X(cleaner_check, status, call)                     \
-  X(cleaner_fix, status, call)                       \
-  X(cleaner_get_mesh, status, get_mesh)              \
-  X(cleaner_regain_mesh, status, call)               \
-  X(cleaner_session_new, object, declare)            \
-  X(cleaner_set_param, status, set_param)            \
-  X(cleaner_set_surface_mesh, status, call)          \
-  X(context_delete, nothing, wrapped)                \
-  X(context_new, object, declare)                    \
-  X(hexa_compute_mesh, status, call)                 \
-  X(hexa_get_mesh, status, get_mesh)                 \
-  X(hexa_regain_mesh, status, call)                  \
-  X(hexa_session_new, object, declare)               \
-  X(hexa_set_param, status, set_param)               \
-  X(hexa_set_surface_mesh, status, call)             \
-  X(hybrid_compute_mesh, status, call)               \
-  X(hybrid_get_mesh, status, get_mesh)               \
-  X(hybrid_regain_mesh, status, call)                \
-  X(hybrid_session_new, object, declare)             \
-  X(hybrid_set_param, status, set_param)             \
-  X(hybrid_set_surface_mesh, status, call)           \
-  X(mesh_delete, nothing, wrapped)                   \
-  X(mesh_new_copy, object, declare)                  \
-  X(mesh_new_in_memory, object, declare)             \
-  X(mesh_new_in_memory_copy, object, declare)        \
-  X(mesh_new_read_mesh, object, declare)             \
-  X(surfopt_compute, status, call)                   \
-  X(surfopt_get_mesh, status, get_mesh)              \
-  X(surfopt_regain_mesh, status, call)               \
-  X(surfopt_session_new, object, declare)            \
-  X(surfopt_set_param, status, set_param)            \
-  X(surfopt_set_surface_mesh, status, call)          \
-  X(tetra_compute_mesh, status, call)                \
-  X(tetra_get_mesh, status, get_mesh)                \
-  X(tetra_hpc_get_mesh, status, get_mesh)            \
-  X(tetra_hpc_mesh, status, call)                    \
-  X(tetra_hpc_regain_mesh, status, call)             \
-  X(tetra_hpc_session_new, object, declare)          \
-  X(tetra_hpc_set_input_mesh, status, call)          \
-  X(tetra_hpc_set_param, status, set_param)          \
-  X(tetra_regain_mesh, status, call)                 \
-  X(tetra_session_new, object, declare)              \
-  X(tetra_set_param, status, set_param)              \
-  X(tetra_set_surface_mesh, status, call)            \
-  X(mesh_get_vertex_count, status, count_query)      \
-  X(mesh_get_edge_count, status, count_query)        \
-  X(mesh_get_triangle_count, status, count_query)    \
-  X(mesh_get_quadrangle_count, status, count_query)  \
-  X(mesh_get_tetrahedron_count, status, count_query) \
-  X(mesh_get_hexahedron_count, status, count_query)  \
-  X(mesh_get_pyramid_count, status, count_query)     \
-  X(mesh_get_prism_count, status, count_query)       \
-  X(mesh_get_subdomain_count, status, count_query)   \
-  X(mesh_set_vertex_count, status, set_count)        \
-  X(mesh_set_edge_count, status, set_count)          \
-  X(mesh_set_triangle_count, status, set_count)      \
-  X(mesh_set_edge_tag, status, set_tag)              \
-  X(mesh_set_triangle_tag, status, set_tag)          \
-  X(mesh_set_vertex_coordinates, status, set_data)   \
-  X(mesh_set_edge_vertices, status, set_data)        \
-  X(mesh_set_triangle_vertices, status, set_data)    \
-  X(mesh_write_mesh, status, replay_only)            \
-  X(mesh_write_bdf, status, replay_only)             \
+#define OSTREL_ENGINE_FUNCTIONS(X)                      \
+  X(adapt_compute, status, call)                        \
+  X(adapt_get_mesh, status, get_mesh)                   \
+  X(adapt_regain_mesh, status, call)                    \
+  X(adapt_session_new, object, declare)                 \
+  X(adapt_set_param, status, set_param)                 \
+  X(adapt_set_surface_mesh, status, call)               \
+  X(cad_new, object, unobserved)                        \
+  X(cadsurf_compute_mesh, status, call)                 \
+  X(cadsurf_get_mesh, status, get_mesh)                 \
+  X(cadsurf_regain_mesh, status, call)                  \
+  X(cadsurf_session_new, object, declare)               \
+  X(cadsurf_set_cad, status, call)                      \
+  X(cadsurf_set_param, status, set_param)               \
+  X(cleaner_check, status, call)                        \
+  X(cleaner_fix, status, call)                          \
+  X(cleaner_get_mesh, status, get_mesh)                 \
+  X(cleaner_regain_mesh, status, call)                  \
+  X(cleaner_session_new, object, declare)               \
+  X(cleaner_set_param, status, set_param)               \
+  X(cleaner_set_surface_mesh, status, call)             \
+  X(context_delete, nothing, wrapped)                   \
+  X(context_new, object, declare)                       \
+  X(hexa_compute_mesh, status, call)                    \
+  X(hexa_get_mesh, status, get_mesh)                    \
+  X(hexa_regain_mesh, status, call)                     \
+  X(hexa_session_new, object, declare)                  \
+  X(hexa_set_param, status, set_param)                  \
+  X(hexa_set_surface_mesh, status, call)                \
+  X(hybrid_compute_mesh, status, call)                  \
+  X(hybrid_get_mesh, status, get_mesh)                  \
+  X(hybrid_regain_mesh, status, call)                   \
+  X(hybrid_session_new, object, declare)                \
+  X(hybrid_set_param, status, set_param)                \
+  X(hybrid_set_surface_mesh, status, call)              \
+  X(mesh_delete, nothing, wrapped)                      \
+  X(mesh_new_copy, object, declare)                     \
+  X(mesh_new_in_memory, object, declare)                \
+  X(mesh_new_in_memory_copy, object, declare)           \
+  X(mesh_new_read_mesh, object, declare)                \
+  X(surfopt_compute, status, call)                      \
+  X(surfopt_get_mesh, status, get_mesh)                 \
+  X(surfopt_regain_mesh, status, call)                  \
+  X(surfopt_session_new, object, declare)               \
+  X(surfopt_set_param, status, set_param)               \
+  X(surfopt_set_surface_mesh, status, call)             \
+  X(tetra_compute_mesh, status, call)                   \
+  X(tetra_get_mesh, status, get_mesh)                   \
+  X(tetra_hpc_get_mesh, status, get_mesh)               \
+  X(tetra_hpc_mesh, status, call)                       \
+  X(tetra_hpc_regain_mesh, status, call)                \
+  X(tetra_hpc_session_new, object, declare)             \
+  X(tetra_hpc_set_input_mesh, status, call)             \
+  X(tetra_hpc_set_param, status, set_param)             \
+  X(tetra_regain_mesh, status, call)                    \
+  X(tetra_session_new, object, declare)                 \
+  X(tetra_set_param, status, set_param)                 \
+  X(tetra_set_surface_mesh, status, call)               \
+  X(mesh_get_vertex_count, status, count_query)         \
+  X(mesh_get_edge_count, status, count_query)           \
+  X(mesh_get_triangle_count, status, count_query)       \
+  X(mesh_get_quadrangle_count, status, count_query)     \
+  X(mesh_get_tetrahedron_count, status, count_query)    \
+  X(mesh_get_hexahedron_count, status, count_query)     \
+  X(mesh_get_pyramid_count, status, count_query)        \
+  X(mesh_get_prism_count, status, count_query)          \
+  X(mesh_get_subdomain_count, status, count_query)      \
+  X(mesh_set_vertex_count, status, set_count)           \
+  X(mesh_set_edge_count, status, set_count)             \
+  X(mesh_set_triangle_count, status, set_count)         \
+  X(mesh_set_edge_tag, status, set_tag)                 \
+  X(mesh_set_triangle_tag, status, set_tag)             \
+  X(mesh_set_vertex_coordinates, status, set_data)      \
+  X(mesh_set_edge_vertices, status, set_data)           \
+  X(mesh_set_triangle_vertices, status, set_data)       \
+  X(mesh_set_quadrangle_count, status, replay_only)     \
+  X(mesh_set_quadrangle_vertices, status, replay_only)  \
+  X(mesh_set_quadrangle_tag, status, replay_only)       \
+  X(mesh_set_tetrahedron_count, status, replay_only)    \
+  X(mesh_set_tetrahedron_vertices, status, replay_only) \
+  X(mesh_set_tetrahedron_tag, status, replay_only)      \
+  X(mesh_set_pyramid_count, status, replay_only)        \
+  X(mesh_set_pyramid_vertices, status, replay_only)     \
+  X(mesh_set_pyramid_tag, status, replay_only)          \
+  X(mesh_set_prism_count, status, replay_only)          \
+  X(mesh_set_prism_vertices, status, replay_only)       \
+  X(mesh_set_prism_tag, status, replay_only)            \
+  X(mesh_set_hexahedron_count, status, replay_only)     \
+  X(mesh_set_hexahedron_vertices, status, replay_only)  \
+  X(mesh_set_hexahedron_tag, status, replay_only)       \
+  X(mesh_write_mesh, status, replay_only)               \
+  X(mesh_write_bdf, status, replay_only)                \
   X(mesh_write_msh2, status, replay_only)
 
 /* The engine headers a recorded program's preamble includes, in its order,

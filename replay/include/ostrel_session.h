@@ -19,6 +19,7 @@
 #endif
 
 #include <cstdio>
+#include <cstdlib>
 #include <type_traits>
 
 using mesh_t = meshgems_mesh_t;
@@ -79,9 +80,16 @@ struct forwarder<Function, Name, Result, R (*)(Args...)> {
 // The engine needs no set-up beyond being loaded; the counter starts afresh.
 inline void session_start() { failed_calls = 0; }
 
+// The exit status of a replay in which an engine call failed, so that a
+// script or a test running the program sees the failure without reading
+// its report.
+inline constexpr int failed_exit_status = 1;
+
 // Reports on stderr how many engine calls failed and, with the substitute
 // engine, how many engine objects the program left alive (none, for a
-// recording of a session that released everything it made).
+// recording of a session that released everything it made). Ends the
+// program with failed_exit_status when a call failed; otherwise the
+// recorded main returns 0.
 inline void session_end() {
 #ifdef OSTREL_REPLAY_HAS_LIVE_COUNT
   const char* const kinds[] = {"context", "mesh", "cad", "session", "sizemap", "message"};
@@ -100,6 +108,7 @@ inline void session_end() {
 #else
   std::fprintf(stderr, "ostrel replay: %ld failed engine calls\n", failed_calls);
 #endif
+  if (failed_calls > 0) std::exit(failed_exit_status);
 }
 
 }  // namespace ostrel_replay

@@ -137,6 +137,11 @@ void CodeGenObserver::observe_set_data(void* function, meshgems_mesh_t_* mesh, i
     std::fprintf(file_, "\tint %s[2]={%d,%d};\n", v.c_str(), ints[0], ints[1]);
   } else if (layout == set_data_layout::triangle_vertices) {
     std::fprintf(file_, "\tint %s[3]={%d,%d, %d};\n", v.c_str(), ints[0], ints[1], ints[2]);
+  } else if (layout == set_data_layout::element_vertices) {
+    const int n = element_vertex_count_of(f);
+    std::fprintf(file_, "\tint %s[%d]={", v.c_str(), n);
+    for (int j = 0; j < n; ++j) std::fprintf(file_, j == 0 ? "%d" : ",%d", ints[j]);
+    std::fputs("};\n", file_);
   } else {
     return;
   }

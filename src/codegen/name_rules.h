@@ -33,19 +33,33 @@ constexpr std::string_view counted_kind_of(std::string_view name) {
 }
 
 // The array behind a mesh setter's data. vertices_of_other is a vertex
-// setter of neither edges nor triangles: it takes a name and writes nothing.
+// setter of no element kind the recorder knows: it takes a name and writes
+// nothing.
 enum class set_data_layout {
   edge_vertices,      // two 32-bit vertex indices
   triangle_vertices,  // three 32-bit vertex indices
+  element_vertices,   // the vertex indices of a quadrangle or a volume element
   vertices_of_other,
   coordinates,  // three doubles
   none
 };
 
+// The vertices of one element of a kind the building calls of the library
+// do not cover, by the kind's word in a setter's name; 0 for none of them.
+constexpr int element_vertex_count_of(std::string_view name) noexcept {
+  if (name_contains(name, "quadrangle")) return 4;
+  if (name_contains(name, "tetrahedron")) return 4;
+  if (name_contains(name, "pyramid")) return 5;
+  if (name_contains(name, "prism")) return 6;
+  if (name_contains(name, "hexahedron")) return 8;
+  return 0;
+}
+
 constexpr set_data_layout set_data_layout_of(std::string_view name) noexcept {
   if (name_contains(name, "vertices")) {
     if (name_contains(name, "edge")) return set_data_layout::edge_vertices;
     if (name_contains(name, "triangle")) return set_data_layout::triangle_vertices;
+    if (element_vertex_count_of(name) > 0) return set_data_layout::element_vertices;
     return set_data_layout::vertices_of_other;
   }
   if (name == "mesh_set_vertex_coordinates") return set_data_layout::coordinates;

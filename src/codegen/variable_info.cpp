@@ -4,7 +4,9 @@
 #include "codegen/name_rules.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace Ostrel {
@@ -21,38 +23,49 @@ bool is_text_argument(const std::string& function_name, std::size_t index) {
   return index == 2 && function_name == "mesh_new_read_mesh";
 }
 
+// The path a replay program must open to read what the session read: a
+// relative path is made absolute against the session's working directory,
+// so the program finds its input wherever it is built and run. A path that
+// cannot be resolved is kept as it came.
+std::string path_as_recorded(const char* path) {
+  std::error_code error;
+  const std::filesystem::path resolved = std::filesystem::absolute(path, error);
+  return error ? std::string(path) : resolved.string();
+}
+
+std::string text_literal(const std::string& function_name, const char* text) {
+  if (text == nullptr) return "NULL";
+  const bool is_path = function_name == "mesh_new_read_mesh";
+  const std::string body = is_path && *text != '\0' ? path_as_recorded(text) : std::string(text);
+  return "\"" + c_literal_body(body.c_str()) + "\"";
+}
+
 // An object the engine has just handed out takes the fresh name: an address
 // named before belonged to an object that is gone (the engine reuses freed
 // addresses) or is the same object lent again, and in both cases only the
-// fresh variable is sure to hold it when the program runs.
+// fresh variable is sure to hold it when the program runs. A null result is
+// declared too, but never bound: a null argument is always written as NULL.
 void bind_result(variable_table& variables, void* address, const std::string& name) {
+  if (address == nullptr) return;
   variables[address] = make_variable_info(name);
 }
 
-// The names of call[1..] (empty for texts), looked up before the call's
-// result is bound: a result may have an argument's address (a failed creator
-// returns NULL, and NULL may be the context it was given), and the argument
-// must keep the variable that holds it.
-std::vector<std::string> argument_names(const std::string& function_name,
-                                        const std::vector<void*>& call, variable_table& variables) {
-  std::vector<std::string> names(call.size());
-  for (std::size_t i = 1; i < call.size(); ++i) {
-    if (!is_text_argument(function_name, i)) names[i] = name_of(call[i], variables, "p");
-  }
-  return names;
-}
-
 // "a,b,c" for call[1..]: every argument as its name, texts as literals.
-void write_arguments(std::FILE* file, const std::string& function_name,
-                     const std::vector<void*>& call, const std::vector<std::string>& names) {
+// Built before the result of the call is named, so an argument whose
+// address the result takes over (a freed object's address handed out
+// again) still reads as the object it was when the call was made.
+std::string arguments_text(const std::string& function_name, const std::vector<void*>& call,
+                           variable_table& variables) {
+  std::string text;
   for (std::size_t i = 1; i < call.size(); ++i) {
     if (is_text_argument(function_name, i)) {
-      write_c_literal(file, static_cast<const char*>(call[i]));
+      text += text_literal(function_name, static_cast<const char*>(call[i]));
     } else {
-      std::fputs(names[i].c_str(), file);
+      text += name_of(call[i], variables, "p");
     }
-    if (i + 1 < call.size()) std::fputc(',', file);
+    if (i + 1 < call.size()) text += ',';
   }
+  return text;
 }
 
 }  // namespace
@@ -61,21 +74,15 @@ VariableInfo::~VariableInfo() = default;
 
 void VariableInfo::write_call(std::FILE* file, int, std::vector<void*> call,
                               variable_table& variables) {
-  const std::vector<std::string> names = argument_names(name, call, variables);
-  std::fprintf(file, "\t%s(", name.c_str());
-  write_arguments(file, name, call, names);
-  std::fputs(");\n", file);
+  std::fprintf(file, "\t%s(%s);\n", name.c_str(), arguments_text(name, call, variables).c_str());
 }
 
 void VariableInfo::write_call_with_result(std::FILE* file, void* result, std::vector<void*> call,
                                           variable_table& variables) {
-  // The result's name is numbered first, as the calls came.
+  const std::string arguments = arguments_text(name, call, variables);
   const std::string v = result_name(name);
-  const std::vector<std::string> names = argument_names(name, call, variables);
   bind_result(variables, result, v);
-  std::fprintf(file, "\tauto %s = %s(", v.c_str(), name.c_str());
-  write_arguments(file, name, call, names);
-  std::fputs(");\n", file);
+  std::fprintf(file, "\tauto %s = %s(%s);\n", v.c_str(), name.c_str(), arguments.c_str());
 }
 
 void getMeshVariableInfo::write_call(std::FILE* file, int, std::vector<void*> call,
@@ -125,6 +132,9 @@ std::string new_name(const std::string& prefix) {
 }
 
 std::string name_of(void* address, variable_table& variables, const std::string& default_prefix) {
+  // NULL converts to every handle type; a name would carry the type of
+  // whatever null result it was declared for, and may not be declared at all.
+  if (address == nullptr) return "NULL";
   const auto found = variables.find(address);
   if (found != variables.end()) return found->second->name;
   std::string name = new_name(default_prefix);

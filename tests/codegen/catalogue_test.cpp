@@ -145,7 +145,7 @@ std::string statement_for(const catalogue_entry& entry) {
   auto* const mesh = reinterpret_cast<meshgems_mesh_t_*>(first);
   int result = 0;
   void* lent_mesh = objects.mesh_ptr();
-  char name[] = "n", value[] = "v", path[] = "in.mesh";
+  char name[] = "n", value[] = "v", path[] = "/data/in.mesh";
   double xyz[3] = {1, 2, 3};
   int vertices[3] = {4, 5, 6};
   switch (entry.kind) {
@@ -199,7 +199,7 @@ std::string expected_statement(const catalogue_entry& entry) {
     case shape::creator:
       return "\tauto " + extra + "1 = " + n + "(ctx0);\n";
     case shape::reader:
-      return "\tauto " + extra + "1 = " + n + "(ctx0,\"in.mesh\");\n";
+      return "\tauto " + extra + "1 = " + n + "(ctx0,\"/data/in.mesh\");\n";
     case shape::count_query: {
       const std::string v = "ctx0_" + extra + "_count1";
       return "\tint " + v + "=0;\n\t" + n + "(ctx0,&" + v + ");\n";

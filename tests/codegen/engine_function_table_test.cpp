@@ -55,7 +55,7 @@ std::string statement_for(const table_row& row) {
   const std::string& s = row.statement;
   if (s == "declare") {
     int result = 0;
-    char path[] = "in.mesh";
+    char path[] = "/data/in.mesh";
     o.observe(&result, {row.address, first, path});
   } else if (s == "get_mesh") {
     void* lent_mesh = objects.mesh_ptr();

@@ -7,6 +7,7 @@
 #include <meshgems/tetra_hpc.h>
 #include <ostrel/observer.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -83,7 +84,8 @@ TEST(recorded_statements, a_reused_address_takes_the_name_of_its_latest_object) 
   o.observe(objects.mesh_ptr(), {address_of(meshgems_mesh_new_copy), objects.other_mesh_ptr()});
   o.observe(
       0, {address_of(meshgems_tetra_set_surface_mesh), objects.session_ptr(), objects.mesh_ptr()});
-  // A null result is a name like any other.
+  // A null result is declared, but a null argument is always NULL: a name
+  // would carry the type of whichever null result it was declared for.
   o.observe(nullptr, {address_of(meshgems_context_new)});
   o.observe(0, {address_of(meshgems_tetra_compute_mesh), nullptr});
   // A mesh lent again is used through the variable of the latest get_mesh.
@@ -93,12 +95,12 @@ TEST(recorded_statements, a_reused_address_takes_the_name_of_its_latest_object) 
   o.observe(0, {address_of(meshgems_tetra_get_mesh), objects.session_ptr(), &lent_mesh});
   o.observe(0, {address_of(meshgems_tetra_regain_mesh), objects.session_ptr(), lent_mesh});
   EXPECT_EQ(recording.finish_body(),
-            "\tauto m0 = mesh_new_copy(p1);\n"
-            "\tmesh_delete(m0);\n"
-            "\tauto m2 = mesh_new_copy(p1);\n"
+            "\tauto m1 = mesh_new_copy(p0);\n"
+            "\tmesh_delete(m1);\n"
+            "\tauto m2 = mesh_new_copy(p0);\n"
             "\ttetra_set_surface_mesh(p3,m2);\n"
             "\tauto ctx4 = context_new();\n"
-            "\ttetra_compute_mesh(ctx4);\n"
+            "\ttetra_compute_mesh(NULL);\n"
             "\tmesh_t* m5=NULL;\n"
             "\ttetra_get_mesh(p3, &m5);\n"
             "\tmesh_write_mesh(m5, \"m5.mesh\");\n"
@@ -107,6 +109,19 @@ TEST(recorded_statements, a_reused_address_takes_the_name_of_its_latest_object) 
             "\ttetra_get_mesh(p3, &m6);\n"
             "\tmesh_write_mesh(m6, \"m6.mesh\");\n"
             "\ttetra_regain_mesh(p3,m6);\n");
+}
+
+// A copy that the engine places at the address of its own source (freed
+// and handed out again) is still made from the source's variable.
+TEST(recorded_statements, arguments_are_named_before_the_result) {
+  ostrel_test::codegen_recording recording;
+  fake_objects objects;
+  Ostrel::observer& o = recorder();
+  o.observe(objects.mesh_ptr(), {address_of(meshgems_mesh_new_copy), objects.mesh_ptr()});
+  o.observe(0, {address_of(meshgems_mesh_delete), objects.mesh_ptr()});
+  EXPECT_EQ(recording.finish_body(),
+            "\tauto m1 = mesh_new_copy(p0);\n"
+            "\tmesh_delete(m1);\n");
 }
 
 TEST(recorded_statements, result_names_follow_the_creating_function) {
@@ -138,19 +153,20 @@ TEST(recorded_statements, count_queries_declare_a_counter_and_query_it) {
   o.observe(objects.mesh_ptr(), {address_of(meshgems_mesh_new_copy), objects.other_mesh_ptr()});
   for (int i = 0; i < 10; ++i)
     o.observe_set_tag(address_of(meshgems_mesh_set_edge_tag), objects.mesh_ptr(), 1, 1);
-  // Counter at 12 now, the mesh is m0: the value counted is not written.
+  // Counter at 12 now, the mesh is m1 (its source, an argument, was named
+  // first): the value counted is not written.
   o.observe_mgi(42, address_of(meshgems_mesh_get_vertex_count), objects.mesh_ptr());
   o.observe_mgi(1, address_of(meshgems_mesh_get_subdomain_count), objects.mesh_ptr());
   // A mesh first met here is named m.
   fake_objects unnamed;
   o.observe_mgi(0, address_of(meshgems_mesh_get_tetrahedron_count), unnamed.mesh_ptr());
   const std::string body = recording.finish_body();
-  const std::string tail = body.substr(body.find("\tint m0_vertex"));
+  const std::string tail = body.substr(body.find("\tint m1_vertex"));
   EXPECT_EQ(tail,
-            "\tint m0_vertex_count12=0;\n"
-            "\tmesh_get_vertex_count(m0,&m0_vertex_count12);\n"
-            "\tint m0_subdomain_count13=0;\n"
-            "\tmesh_get_subdomain_count(m0,&m0_subdomain_count13);\n"
+            "\tint m1_vertex_count12=0;\n"
+            "\tmesh_get_vertex_count(m1,&m1_vertex_count12);\n"
+            "\tint m1_subdomain_count13=0;\n"
+            "\tmesh_get_subdomain_count(m1,&m1_subdomain_count13);\n"
             "\tint m14_tetrahedron_count15=0;\n"
             "\tmesh_get_tetrahedron_count(m14,&m14_tetrahedron_count15);\n");
 }
@@ -187,20 +203,47 @@ TEST(recorded_statements, mesh_building_calls) {
   o.observe_set_tag(address_of(meshgems_mesh_set_edge_tag), mesh, 3, 7);
   o.observe_set_tag(address_of(meshgems_mesh_set_triangle_tag), mesh, 1, -4);
   EXPECT_EQ(recording.finish_body(),
-            "\tauto p0 = mesh_new_in_memory(p1);\n"
-            "\tmesh_set_vertex_count(p0,3);\n"
-            "\tmesh_set_edge_count(p0,1);\n"
-            "\tmesh_set_triangle_count(p0,1);\n"
+            "\tauto p1 = mesh_new_in_memory(p0);\n"
+            "\tmesh_set_vertex_count(p1,3);\n"
+            "\tmesh_set_edge_count(p1,1);\n"
+            "\tmesh_set_triangle_count(p1,1);\n"
             "\tdouble pos2[3]={0.5,-2,0.001};\n"
-            "\tmesh_set_vertex_coordinates(p0,1,pos2);\n"
+            "\tmesh_set_vertex_coordinates(p1,1,pos2);\n"
             "\tint v3[2]={1,2};\n"
-            "\tmesh_set_edge_vertices(p0,1,v3);\n"
+            "\tmesh_set_edge_vertices(p1,1,v3);\n"
             "\tint v4[3]={1,2, 3};\n"
-            "\tmesh_set_triangle_vertices(p0,1,v4);\n"
+            "\tmesh_set_triangle_vertices(p1,1,v4);\n"
             "\tint tag5 = 7;\n"
-            "\tmesh_set_edge_tag(p0,3,&tag5);\n"
+            "\tmesh_set_edge_tag(p1,3,&tag5);\n"
             "\tint tag6 = -4;\n"
-            "\tmesh_set_triangle_tag(p0,1,&tag6);\n");
+            "\tmesh_set_triangle_tag(p1,1,&tag6);\n");
+}
+
+// A host that builds quadrangles and volume elements through the engine
+// reports them under the names it registers; each array keeps its width.
+TEST(recorded_statements, element_setters_a_host_names_write_their_vertices) {
+  ostrel_test::codegen_recording recording;
+  fake_objects objects;
+  Ostrel::observer& o = recorder();
+  int setters[5] = {};
+  o.observe_modeler_specific("", {{&setters[0], "mesh_set_quadrangle_vertices"},
+                                  {&setters[1], "mesh_set_tetrahedron_vertices"},
+                                  {&setters[2], "mesh_set_pyramid_vertices"},
+                                  {&setters[3], "mesh_set_prism_vertices"},
+                                  {&setters[4], "mesh_set_hexahedron_vertices"}});
+  int v[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  for (int& setter : setters) o.observe_set_data(&setter, objects.mesh_ptr(), 2, v);
+  EXPECT_EQ(recording.finish_body(),
+            "\tint v1[4]={1,2,3,4};\n"
+            "\tmesh_set_quadrangle_vertices(unknown_mesh0,2,v1);\n"
+            "\tint v2[4]={1,2,3,4};\n"
+            "\tmesh_set_tetrahedron_vertices(unknown_mesh0,2,v2);\n"
+            "\tint v3[5]={1,2,3,4,5};\n"
+            "\tmesh_set_pyramid_vertices(unknown_mesh0,2,v3);\n"
+            "\tint v4[6]={1,2,3,4,5,6};\n"
+            "\tmesh_set_prism_vertices(unknown_mesh0,2,v4);\n"
+            "\tint v5[8]={1,2,3,4,5,6,7,8};\n"
+            "\tmesh_set_hexahedron_vertices(unknown_mesh0,2,v5);\n");
 }
 
 TEST(recorded_statements, setters_of_unknown_functions_and_meshes) {
@@ -208,10 +251,10 @@ TEST(recorded_statements, setters_of_unknown_functions_and_meshes) {
   fake_objects objects;
   Ostrel::observer& o = recorder();
   int quad[4] = {1, 2, 3, 4};
-  // "vertices" without edge or triangle writes nothing but spends a number.
-  int quadrangle_setter = 0;
-  o.observe_modeler_specific("", {{&quadrangle_setter, "mesh_set_quadrangle_vertices"}});
-  o.observe_set_data(&quadrangle_setter, objects.mesh_ptr(), 1, quad);
+  // "vertices" without an element kind writes nothing but spends a number.
+  int polygon_setter = 0;
+  o.observe_modeler_specific("", {{&polygon_setter, "mesh_set_polygon_vertices"}});
+  o.observe_set_data(&polygon_setter, objects.mesh_ptr(), 1, quad);
   // Neither "vertices" nor the coordinate setter: nothing at all.
   o.observe_set_data(address_of(meshgems_mesh_set_vertex_normal_coordinates), objects.mesh_ptr(), 1,
                      quad);
@@ -292,7 +335,11 @@ TEST(recorded_statements, a_null_result_does_not_rename_a_null_argument) {
   o.observe(nullptr, {address_of(meshgems_context_new)});
   char path[] = "part.mesh";
   o.observe(nullptr, {address_of(meshgems_mesh_new_read_mesh), nullptr, path});
+  // A null argument is written as NULL, never as the name a null result
+  // took; the relative path is recorded as the absolute one.
+  const std::string absolute = (std::filesystem::current_path() / "part.mesh").string();
   EXPECT_EQ(recording.finish_body(),
             "\tauto ctx0 = context_new();\n"
-            "\tauto p1 = mesh_new_read_mesh(ctx0,\"part.mesh\");\n");
+            "\tauto p1 = mesh_new_read_mesh(NULL,\"" +
+                absolute + "\");\n");
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs a tiny consumer of an installed Ostrel package, once through
 # find_package(Ostrel) and once through pkg-config, and checks that neither
-# way puts the engine's bare header names (mesh.h) on the include path.
+# way puts the engine's bare header names (mesh.h) on the include path; then
+# builds and runs the examples installed with the package.
 # Usage: tests/install/check_installed_package.sh PREFIX
 set -euo pipefail
 prefix=$(cd "$1" && pwd)
@@ -23,4 +24,9 @@ if c++ -std=c++17 -fsyntax-only $(pkg-config --cflags ostrel) "$work/bare_header
   echo "pkg-config --cflags ostrel puts the engine's bare mesh.h on the include path" >&2
   exit 1
 fi
-echo "installed package: find_package and pkg-config consumers passed"
+# The installed examples build against the package and run on their data.
+examples="$prefix/share/ostrel/examples"
+cmake -S "$examples" -B "$work/examples" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/examples" >/dev/null
+ctest --test-dir "$work/examples" --output-on-failure >/dev/null
+echo "installed package: find_package and pkg-config consumers and the installed examples passed"

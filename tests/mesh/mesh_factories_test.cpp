@@ -123,6 +123,36 @@ TEST_F(mesh_factories, unreadable_files_give_a_handle_and_one_message_with_the_r
   EXPECT_EQ(logic_error_text([&] { m->get_vertex_tag(1); }), "Error 0");
 }
 
+// A file of another mesh format is named for what it is, with the way to
+// read it, whatever its extension says.
+TEST_F(mesh_factories, a_file_of_another_format_is_reported_by_its_format) {
+  ostrel_test::temp_dir dir;
+  std::string binary_stl(80, 's');
+  binary_stl += std::string("\1\0\0\0", 4) + std::string(50, '\0');
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* format;
+  } cases[] = {
+      {"a.mesh", "solid part\n facet normal 0 0 1\n", "is an STL file (ASCII)"},
+      {"b.stl", binary_stl, "is an STL file (binary)"},
+      {"c.mesh", "# exported\nv 0 0 0\nv 1 0 0\nf 1 2 3\n", "is an OBJ file"},
+      {"d.off", "OFF\n3 1 0\n", "is an OFF file"},
+      {"e.mesh", "ply\nformat ascii 1.0\n", "is a PLY file"},
+      {"f.msh", "$MeshFormat\n4.1 0 8\n$EndMeshFormat\n", "is a Gmsh .msh file"},
+      {"g.vtk", "# vtk DataFile Version 3.0\n", "is a legacy VTK file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file(c.name);
+    write_text(path, c.bytes);
+    expect_one_read_error(Ostrel::mesh::read_mesh(path.c_str()), path, c.format);
+    expect_one_read_error(Ostrel::mesh::read_mesh(path.c_str()), path,
+                          "; read_mesh reads .mesh and .meshb; use ostrel-mesh convert or the "
+                          "building calls");
+  }
+}
+
 TEST_F(mesh_factories, deep_copy_is_independent_and_keeps_the_source_data_alive) {
   mesh_handle source = make_tetrahedron_surface();
   int marker = 0;

@@ -94,8 +94,9 @@ TEST(mesher_session_replay, replays_surface_optimisation_and_volume_meshing) {
   const std::string work = dir.file("work");
   ASSERT_EQ(ostrel_test::run_command("mkdir '" + work + "'"), 0);
   const auto run = replay_test::run_in(work, executable);
-  ASSERT_EQ(run.status, 0) << run.output;
-  // The two rejected parameters are rejected again, and nothing is left alive.
+  // The two rejected parameters are rejected again, which the exit status
+  // says; nothing is left alive.
+  ASSERT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find("ostrel replay: surfopt_set_param returned -"), std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("ostrel replay: tetra_set_param returned -"), std::string::npos)

@@ -51,7 +51,7 @@ struct mesh_data {
     return elements[static_cast<std::size_t>(kind)];
   }
   // True when only edges and triangles are present: the building calls of
-  // the library can then make the engine mesh directly.
+  // the library then make the whole engine mesh.
   bool is_surface_only() const {
     for (std::size_t k = 2; k < element_kind_count; ++k) {
       if (elements[k].size() != 0) return false;

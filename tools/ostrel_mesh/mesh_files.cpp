@@ -3,8 +3,8 @@
 #include <ostrel/message_data.h>
 
 #include <fmt/format.h>
-
 #include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 
 #include "export_gmsh.h"
 #include "import_gmsh.h"
@@ -22,6 +21,7 @@
 #include "run_feedback.h"
 #include "surface_writers.h"
 #include "tool_failure.h"
+#include "volume_building.h"
 #include "vtu_writer.h"
 
 namespace ostrel_mesh {
@@ -94,77 +94,6 @@ mesh_handle build_surface(const mesh_data& data, const std::string& path) {
   return mesh;
 }
 
-// A temporary file, removed when the holder goes.
-class temporary_file {
- public:
-  explicit temporary_file(const std::string& suffix) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / ("ostrel-mesh-XXXXXX" + suffix)).string();
-    const int fd = mkstemps(pattern.data(), static_cast<int>(suffix.size()));
-    if (fd < 0) {
-      throw tool_failure(exit_unreadable_input,
-                         fmt::format("cannot create a temporary file: {}", std::strerror(errno)));
-    }
-    close(fd);
-    path_ = pattern;
-  }
-  ~temporary_file() { std::remove(path_.c_str()); }
-  temporary_file(const temporary_file&) = delete;
-  temporary_file& operator=(const temporary_file&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// Medit ASCII: a keyword line, a count line, then one element per line, its
-// 1-based vertex indices followed by its tag. Vertices are "x y z tag".
-void write_medit_ascii(const mesh_data& data, const std::string& path) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "w"),
-                                                             &std::fclose);
-  if (!file) {
-    throw tool_failure(exit_unreadable_input,
-                       fmt::format("cannot write '{}': {}", path, std::strerror(errno)));
-  }
-  std::FILE* out = file.get();
-  std::fprintf(out, "MeshVersionFormatted 2\n\nDimension 3\n\nVertices\n%zu\n",
-               data.vertex_count());
-  for (std::size_t i = 0; i < data.vertex_count(); ++i) {
-    std::fprintf(out, "%.17g %.17g %.17g 0\n", data.xyz[3 * i], data.xyz[3 * i + 1],
-                 data.xyz[3 * i + 2]);
-  }
-  static const char* const keywords[element_kind_count] = {
-      "Edges", "Triangles", "Quadrilaterals", "Tetrahedra", "Pyramids", "Prisms", "Hexahedra"};
-  for (std::size_t k = 0; k < element_kind_count; ++k) {
-    const element_list& list = data.elements[k];
-    if (list.size() == 0) continue;
-    const auto n = static_cast<std::size_t>(vertices_per_element[k]);
-    std::fprintf(out, "\n%s\n%zu\n", keywords[k], list.size());
-    for (std::size_t e = 0; e < list.size(); ++e) {
-      for (std::size_t j = 0; j < n; ++j) std::fprintf(out, "%d ", list.vertices[n * e + j]);
-      std::fprintf(out, "%d\n", list.tags[e]);
-    }
-  }
-  std::fprintf(out, "\nEnd\n");
-  if (std::ferror(out) != 0) {
-    throw tool_failure(exit_unreadable_input, fmt::format("cannot write '{}'", path));
-  }
-}
-
-mesh_handle build_through_medit(const mesh_data& data, const std::string& path) {
-  const temporary_file medit(".mesh");
-  write_medit_ascii(data, medit.path());
-  mesh_handle mesh = Ostrel::mesh::read_mesh(medit.path().c_str());
-  if (mesh->get_mg_ptr() == nullptr) {
-    const auto engine_data = mesh->get_engine_data();
-    throw tool_failure(
-        exit_unreadable_input,
-        fmt::format("cannot build the mesh read from '{}': {}", path,
-                    explain_failure(engine_data ? engine_data->message_data : nullptr)));
-  }
-  return mesh;
-}
-
 }  // namespace
 
 std::string extension_of(const std::string& path) {
@@ -187,8 +116,9 @@ mesh_handle load_mesh(const std::string& path, tag_names* names) {
   const mesh_data data =
       extension == ".msh" ? read_gmsh_file(path) : read_polygon_soup_file(path, extension);
   if (names != nullptr) *names = data.names;
-  if (data.is_surface_only()) return build_surface(data, path);
-  return build_through_medit(data, path);
+  mesh_handle mesh = build_surface(data, path);
+  if (!data.is_surface_only()) add_volume_elements(*mesh, data, path);
+  return mesh;
 }
 
 void check_output_path(const std::string& path) {

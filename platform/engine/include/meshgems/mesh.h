@@ -20,7 +20,9 @@ MESHGEMS_API meshgems_mesh_t* meshgems_mesh_new_copy(meshgems_mesh_t* mesh);
 MESHGEMS_API meshgems_mesh_t* meshgems_mesh_new_in_memory_copy(meshgems_mesh_t* mesh);
 /* Reads a medit mesh file (.mesh ASCII, .meshb binary); on failure returns
  * NULL and sends one error message on the context naming the file, the
- * position and the reason. */
+ * position and the reason. A file of another mesh format (STL, OBJ, OFF,
+ * PLY, Gmsh .msh, VTK), recognised by its first bytes, is named as such
+ * in that message. */
 MESHGEMS_API meshgems_mesh_t* meshgems_mesh_new_read_mesh(meshgems_context_t* context,
                                                           const char* path);
 MESHGEMS_API void meshgems_mesh_delete(meshgems_mesh_t* mesh);
@@ -32,7 +34,14 @@ MESHGEMS_API int meshgems_mesh_write_mesh(meshgems_mesh_t* mesh, const char* pat
 MESHGEMS_API int meshgems_mesh_write_bdf(meshgems_mesh_t* mesh, const char* path);
 MESHGEMS_API int meshgems_mesh_write_msh2(meshgems_mesh_t* mesh, const char* path);
 
-/* Counts. */
+/* Counts. Building a mesh: set a kind's count, then each element's vertices
+ * and tag, numbered 1 to the count. Every kind is built the same way,
+ * quadrangles and volume elements (tetrahedra, hexahedra, pyramids, prisms)
+ * as much as edges and triangles; an element's vertices must be set before
+ * the element is handed to a mesher, and vertex indices must lie between 1
+ * and the vertex count when the mesh is used. A host library whose own mesh
+ * class covers surfaces only reaches the volume calls on the engine mesh it
+ * holds (for instance through a get_mg_ptr accessor). */
 MESHGEMS_API int meshgems_mesh_get_vertex_count(meshgems_mesh_t* mesh, int* count);
 MESHGEMS_API int meshgems_mesh_set_vertex_count(meshgems_mesh_t* mesh, int count);
 MESHGEMS_API int meshgems_mesh_get_edge_count(meshgems_mesh_t* mesh, int* count);

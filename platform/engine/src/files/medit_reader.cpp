@@ -10,6 +10,7 @@
 // is the order every medit writer uses.
 #include "files/mesh_files.h"
 
+#include "files/foreign_formats.h"
 #include "files/medit_byte_sources.h"
 #include "files/medit_format.h"
 #include "mesh/coordinate_range.h"
@@ -543,6 +544,15 @@ meshgems_mesh_t_* read_medit(meshgems_context_t_* context, const char* path, con
 #endif
   if (!binary && file.regular()) {
     if (const int error = bytes.load(file); error != 0) return open_failure(error);
+  }
+  if (!binary) {
+    if (const char* format = foreign_format_of(bytes.data(), bytes.size())) {
+      (void)fail(context, code::bad_file, function,
+                 std::string("cannot read ") + path + ": " + path + " is " + format +
+                     "; read_mesh reads .mesh and .meshb; use ostrel-mesh convert or the "
+                     "building calls");
+      return nullptr;
+    }
   }
   std::unique_ptr<meshgems_mesh_t_, mesh_deleter> mesh(new_mesh(context));
   reader_state state(*mesh);
