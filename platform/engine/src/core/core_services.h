@@ -93,6 +93,8 @@ struct core_services {
   std::vector<int> (*triangle_components)(const meshgems_mesh_t_& mesh, int* count);
   bool (*point_inside)(const meshgems_mesh_t_& mesh, const int* triangles, int count,
                        const double p[3]);
+  std::vector<std::array<int, 2>> (*crossing_triangles)(const meshgems_mesh_t_& mesh,
+                                                        const std::function<void()>& poll);
   // Worker processes.
   worker_outcome (*run_worker)(const worker_job& job, run_monitor& monitor);
   std::string (*describe_signal)(int signal);

@@ -1,0 +1,300 @@
+// The hybrid mesher's run: the surface checked and oriented, the prism
+// layers grown from it, the layers' inner surface filled with tetrahedra by
+// TetGen (its triangles kept exactly, so the prisms and the tetrahedra share
+// them), and the whole proved before it becomes the session's result.
+#include "hybrid/hybrid_session.h"
+
+#include "checks/surface_check.h"
+#include "core/volume_proof.h"
+#include "hybrid/hybrid_settings.h"
+#include "hybrid/layer_growth.h"
+#include "hybrid/layer_result.h"
+#include "tetra/tetgen_wall.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mgs {
+namespace hybrid {
+namespace {
+
+using tetra::tetgen_input;
+using tetra::tetgen_job;
+using tetra::tetgen_outcome;
+using tetra::tetgen_output;
+
+int refuse(const run_monitor& monitor, int status, const std::string& text) {
+  return fail(monitor.context(), status, monitor.sender(), text);
+}
+
+const double* at(const meshgems_mesh_t_& m, int v) {
+  return &m.vertices.xyz[3 * static_cast<std::size_t>(v - 1)];
+}
+
+double det3(const double* a, const double* b, const double* c) {
+  return a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+         a[2] * (b[0] * c[1] - b[1] * c[0]);
+}
+
+// What this mesher cannot grow layers on, said before any work: edges
+// that are not shared by exactly two triangles turning them in opposite
+// directions, and shells inside other shells. "" when the surface is fit.
+std::string layer_fault(const meshgems_mesh_t_& m, const std::vector<int>& component,
+                        int components) {
+  std::map<std::pair<int, int>, int> directed;
+  for (int t = 0; t < m.triangles.count; ++t)
+    for (int k = 0; k < 3; ++k) {
+      const int a = m.triangles.vertices[3 * t + k], b = m.triangles.vertices[3 * t + (k + 1) % 3];
+      if (++directed[{a, b}] > 1)
+        return "triangles on edge (" + std::to_string(a) + ", " + std::to_string(b) +
+               ") turn the same way: the surface is not consistently oriented; run the cleaner "
+               "(ostrel-mesh clean) to repair it";
+    }
+  for (const auto& [edge, count] : directed) {
+    (void)count;
+    if (directed.count({edge.second, edge.first}) == 0)
+      return "edge (" + std::to_string(edge.first) + ", " + std::to_string(edge.second) +
+             ") is shared by more than two triangles: prism layers need a surface without "
+             "internal walls";
+  }
+  if (components < 2) return "";
+  std::vector<std::vector<int>> members(static_cast<std::size_t>(components));
+  for (int t = 0; t < m.triangles.count; ++t)
+    members[static_cast<std::size_t>(component[t])].push_back(t);
+  for (int c = 0; c < components; ++c) {
+    const double* p = at(m, m.triangles.vertices[3 * members[c].front()]);
+    for (int d = 0; d < components; ++d) {
+      if (d == c) continue;
+      if (surface_check::point_inside(m, members[d].data(), static_cast<int>(members[d].size()), p))
+        return "shell " + std::to_string(c + 1) + " (triangle " +
+               std::to_string(members[c].front() + 1) + ") lies inside shell " +
+               std::to_string(d + 1) +
+               ": layers in cavities and around bodies inside an outer shell are not offered by "
+               "this engine build";
+    }
+  }
+  return "";
+}
+
+// The triangles with every shell turned so that its normals point out of
+// the volume it encloses.
+std::vector<int> oriented_triangles(const meshgems_mesh_t_& m, const std::vector<int>& component,
+                                    int components) {
+  std::vector<double> volume(static_cast<std::size_t>(components), 0.0);
+  for (int t = 0; t < m.triangles.count; ++t) {
+    const int* v = &m.triangles.vertices[3 * t];
+    volume[static_cast<std::size_t>(component[t])] += det3(at(m, v[0]), at(m, v[1]), at(m, v[2]));
+  }
+  std::vector<int> tri = m.triangles.vertices;
+  tri.resize(3 * static_cast<std::size_t>(m.triangles.count));
+  for (int t = 0; t < m.triangles.count; ++t)
+    if (volume[static_cast<std::size_t>(component[t])] < 0)
+      std::swap(tri[3 * t + 1], tri[3 * t + 2]);
+  return tri;
+}
+
+// The heights of the layers as shares of their total, and that total.
+layer_request heights(const meshgems_mesh_t_& m, const settings& st) {
+  double sum = 0;
+  for (int t = 0; t < m.triangles.count; ++t)
+    for (int k = 0; k < 3; ++k) {
+      const double* a = at(m, m.triangles.vertices[3 * t + k]);
+      const double* b = at(m, m.triangles.vertices[3 * t + (k + 1) % 3]);
+      sum += std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                       (a[2] - b[2]) * (a[2] - b[2]));
+    }
+  const double mean_edge = sum / (3.0 * std::max(1, m.triangles.count));
+  double first = st.first_height > 0 ? st.first_height : 0.1 * mean_edge;
+  double growth = st.growth;
+  const int n = st.layers;
+  const auto total_for = [&](double g) {
+    double total = 0, h = first;
+    for (int k = 0; k < n; ++k, h *= g) total += h;
+    return total;
+  };
+  if (st.total_height > 0) {
+    if (st.first_height <= 0) {
+      first = st.total_height / n;
+      growth = 1;
+    } else {
+      // The growth whose layers add up to the total, by bisection.
+      double lo = 1e-3, hi = 1e3;
+      for (int i = 0; i < 200; ++i) {
+        const double mid = std::sqrt(lo * hi);
+        (total_for(mid) < st.total_height ? lo : hi) = mid;
+      }
+      growth = std::sqrt(lo * hi);
+    }
+  }
+  layer_request r;
+  r.collision_factor = st.collision_factor;
+  double reached = 0, h = first;
+  for (int k = 0; k < n; ++k, h *= growth) {
+    reached += h;
+    r.fractions.push_back(reached);
+  }
+  r.total = reached;
+  for (double& f : r.fractions) f /= reached;
+  r.fractions.back() = 1;
+  return r;
+}
+
+// Edge lengths wanted at the inner surface's vertices for TetGen: the mean
+// length of their edges, at most max_size, graded along the edges.
+std::vector<double> point_sizes(const tetgen_input& in, const settings& st) {
+  const std::size_t n = in.points.size() / 3;
+  std::vector<std::pair<int, int>> edges;
+  for (std::size_t t = 0; t + 2 < in.triangles.size(); t += 3)
+    for (int k = 0; k < 3; ++k) {
+      int a = in.triangles[t + k], b = in.triangles[t + (k + 1) % 3];
+      if (a > b) std::swap(a, b);
+      edges.emplace_back(a, b);
+    }
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  const auto length = [&](int a, int b) {
+    double s = 0;
+    for (int c = 0; c < 3; ++c) {
+      const double d = in.points[3 * (a - 1) + c] - in.points[3 * (b - 1) + c];
+      s += d * d;
+    }
+    return std::sqrt(s);
+  };
+  std::vector<double> sum(n, 0), size(n, st.max_size);
+  std::vector<int> count(n, 0);
+  for (const auto& [a, b] : edges) {
+    const double l = length(a, b);
+    sum[a - 1] += l;
+    sum[b - 1] += l;
+    ++count[a - 1];
+    ++count[b - 1];
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (count[i] > 0) size[i] = std::min(st.max_size, sum[i] / count[i]);
+  for (int pass = 0; pass < 8; ++pass)
+    for (const auto& [a, b] : edges) {
+      const double step = (st.gradation - 1) * length(a, b);
+      size[a - 1] = std::min(size[a - 1], size[b - 1] + step);
+      size[b - 1] = std::min(size[b - 1], size[a - 1] + step);
+    }
+  return size;
+}
+
+int run(meshgems_hybrid_session_t_& s, const settings& st, run_monitor& monitor) {
+  const std::function<void()> poll = [&monitor] {
+    if (!monitor.poll()) throw run_interrupted{};
+  };
+  const meshgems_mesh_t_& surface = s.surface;
+  if (const std::string fault = surface_check::find_fault(surface, poll); !fault.empty())
+    return refuse(monitor, code::bad_input, fault);
+  for (int t = 0; t < surface.triangles.count; ++t)
+    if (std::find(st.excluded_tags.begin(), st.excluded_tags.end(), surface.triangles.tag[t]) !=
+        st.excluded_tags.end())
+      return refuse(monitor, code::unavailable,
+                    "triangle " + std::to_string(t + 1) + " has excluded tag " +
+                        std::to_string(surface.triangles.tag[t]) +
+                        ": faces without layers would meet the tetrahedra through pyramids, "
+                        "which this engine build does not make");
+  if (st.outward)
+    return refuse(monitor, code::unavailable,
+                  "direction=outward (layers around a body inside an outer shell) is not offered "
+                  "by this engine build; layers grow inward");
+  int components = 0;
+  const std::vector<int> component = surface_check::triangle_components(surface, &components);
+  if (const std::string fault = layer_fault(surface, component, components); !fault.empty())
+    return refuse(monitor, code::bad_input, fault);
+  if (!monitor.progress(2)) return monitor.interrupted();
+
+  const std::vector<double>& xyz = surface.vertices.xyz;
+  const std::vector<int> tri = oriented_triangles(surface, component, components);
+  const layer_request request = heights(surface, st);
+  const layer_stack stack =
+      grow_layers(std::vector<double>(xyz.begin(), xyz.begin() + 3 * surface.vertices.count), tri,
+                  request, poll);
+  if (!stack.failure.empty()) return refuse(monitor, code::meshing_failed, stack.failure);
+  if (!monitor.progress(10)) return monitor.interrupted();
+
+  // The core: TetGen on the inner surface, whose vertices are the columns'
+  // top vertices in column order and whose triangles turn as the oriented
+  // input's, out of the core.
+  const int layers = static_cast<int>(request.fractions.size());
+  const std::size_t nc = stack.column_vertex.size();
+  tetgen_input in;
+  in.points.resize(3 * nc);
+  for (std::size_t c = 0; c < nc; ++c)
+    layer_point(xyz, stack, request, static_cast<int>(c), layers, &in.points[3 * c]);
+  in.triangles.resize(tri.size());
+  for (std::size_t i = 0; i < tri.size(); ++i)
+    in.triangles[i] = stack.column_of[static_cast<std::size_t>(tri[i] - 1)];
+  in.triangle_markers.resize(tri.size() / 3);
+  for (std::size_t t = 0; t < in.triangle_markers.size(); ++t)
+    in.triangle_markers[t] = static_cast<int>(t + 1);
+  tetgen_job job;
+  job.kind = tetgen_job::mode::surface;
+  job.quality = true;
+  job.radius_edge_ratio = 1.5;
+  job.min_dihedral = 10;
+  job.keep_boundary = true;
+  job.regions = true;
+  job.optimisation_level = 3;
+  job.verbosity = st.verbosity >= 3 ? 2 : (st.verbosity >= 2 ? 1 : 0);
+  if (st.max_size > 0) {
+    job.max_volume = st.max_size * st.max_size * st.max_size / (6.0 * std::sqrt(2.0));
+    job.use_sizes = true;
+    in.point_sizes = point_sizes(in, st);
+  }
+  tetgen_output out;
+  const tetgen_outcome outcome = tetra::run_tetgen(job, in, out, monitor);
+  if (st.verbosity >= 2 || outcome.failure != 0)
+    for (const std::string& line : outcome.output)
+      (void)send_message(monitor.context(), code::tool_output, monitor.sender(), "TetGen: " + line);
+  if (outcome.failure != 0)
+    return refuse(monitor, code::meshing_failed, "the core inside the layers: " + outcome.reason);
+  if (out.tetrahedra.empty())
+    return refuse(monitor, code::meshing_failed,
+                  "TetGen produced no tetrahedron inside the layers");
+  if (!monitor.progress(90)) return monitor.interrupted();
+
+  hybrid_result result = assemble(surface, tri, request, stack, out);
+  if (st.verify) {
+    const std::string fault = prove(result, surface);
+    if (!fault.empty())
+      return refuse(monitor, code::meshing_failed,
+                    fault + ": the result is wrong and is not handed out");
+  }
+  report(monitor, result, request, stack, st);
+  s.result.replace(make_mesh(s.base.context, surface, result));
+  if (!monitor.progress(100)) return monitor.interrupted();
+  return 0;
+}
+
+}  // namespace
+
+int compute_mesh(meshgems_hybrid_session_t_& s, run_monitor& monitor) {
+  if (!monitor.progress(0)) return monitor.interrupted();
+  settings st;
+  try {
+    st = read_settings(s);
+  } catch (const std::invalid_argument& e) {
+    return refuse(monitor, code::bad_parameter, e.what());
+  }
+  if (!s.has_surface)
+    return refuse(monitor, code::bad_input,
+                  "no surface mesh: give one with meshgems_hybrid_set_surface_mesh first");
+  try {
+    return run(s, st, monitor);
+  } catch (const run_interrupted&) {
+    return monitor.interrupted();
+  }
+}
+
+}  // namespace hybrid
+}  // namespace mgs

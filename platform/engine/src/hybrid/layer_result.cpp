@@ -1,0 +1,275 @@
+// Assembling, proving, reporting and lending the hybrid mesher's result.
+#include "hybrid/layer_result.h"
+
+#include "core/engine.h"
+#include "core/exact_orient.h"
+#include "core/mesh_store.h"
+#include "core/volume_proof.h"
+#include "hybrid/hybrid_settings.h"
+#include "hybrid/layer_growth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace mgs {
+namespace hybrid {
+namespace {
+
+const double* at(const std::vector<double>& xyz, int v) {
+  return &xyz[3 * static_cast<std::size_t>(v - 1)];
+}
+
+// Six times the volume of the cone from r over triangle (a, b, c).
+double cone6(const double* r, const double* a, const double* b, const double* c) {
+  double u[3], v[3], w[3];
+  for (int k = 0; k < 3; ++k) {
+    u[k] = a[k] - r[k];
+    v[k] = b[k] - r[k];
+    w[k] = c[k] - r[k];
+  }
+  return u[0] * (v[1] * w[2] - v[2] * w[1]) - u[1] * (v[0] * w[2] - v[2] * w[0]) +
+         u[2] * (v[0] * w[1] - v[1] * w[0]);
+}
+
+// Six times a prism's volume, from its faces seen from its first corner: a
+// side whose four corners are not in one plane counts as the mean of its
+// two splits into triangles, which depends on the side alone, so that two
+// prisms sharing it count it alike.
+double prism_volume6(const double* p[6]) {
+  const double* r = p[0];
+  const auto quad = [&](int a, int b, int c, int d) {
+    return 0.5 * (cone6(r, p[a], p[b], p[c]) + cone6(r, p[a], p[c], p[d]) +
+                  cone6(r, p[a], p[b], p[d]) + cone6(r, p[b], p[c], p[d]));
+  };
+  return cone6(r, p[0], p[2], p[1]) + cone6(r, p[3], p[4], p[5]) + quad(0, 1, 4, 3) +
+         quad(1, 2, 5, 4) + quad(2, 0, 3, 5);
+}
+
+double tet_volume6(const double* a, const double* b, const double* c, const double* d) {
+  return cone6(a, b, c, d);
+}
+
+std::string number(double x) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g", x);
+  return text;
+}
+
+}  // namespace
+
+hybrid_result assemble(const meshgems_mesh_t_& surface, const std::vector<int>& oriented,
+                       const layer_request& request, const layer_stack& stack,
+                       tetra::tetgen_output& core) {
+  hybrid_result r;
+  const int nv = surface.vertices.count;
+  const int nt = static_cast<int>(oriented.size() / 3);
+  const int nc = static_cast<int>(stack.column_vertex.size());
+  const int layers = static_cast<int>(request.fractions.size());
+  r.layers = layers;
+  const std::vector<double> input_xyz(surface.vertices.xyz.begin(),
+                                      surface.vertices.xyz.begin() + 3 * nv);
+  const int core_points = static_cast<int>(core.points.size() / 3);
+  r.xyz = input_xyz;
+  r.xyz.resize(3 * static_cast<std::size_t>(nv + layers * nc + (core_points - nc)));
+  for (int k = 1; k <= layers; ++k)
+    for (int c = 0; c < nc; ++c)
+      layer_point(input_xyz, stack, request, c, k,
+                  &r.xyz[3 * static_cast<std::size_t>(nv + (k - 1) * nc + c)]);
+  // The inner surface's vertices are TetGen's first points: the layer
+  // vertices are written where the layers put them, bit for bit the points
+  // TetGen was given.
+  std::copy(core.points.begin() + 3 * nc, core.points.end(),
+            r.xyz.begin() + 3 * static_cast<std::ptrdiff_t>(nv + layers * nc));
+  const auto layer_vertex = [&](int v, int k) {
+    return k == 0 ? v : nv + (k - 1) * nc + stack.column_of[static_cast<std::size_t>(v - 1)];
+  };
+  for (int k = 0; k < layers; ++k)
+    for (int t = 0; t < nt; ++t) {
+      const int* v = &oriented[3 * static_cast<std::size_t>(t)];
+      // The lower triangle turned towards the upper: into the volume.
+      const int lower[3] = {v[0], v[2], v[1]};
+      for (int i = 0; i < 3; ++i) r.prisms.push_back(layer_vertex(lower[i], k));
+      for (int i = 0; i < 3; ++i) r.prisms.push_back(layer_vertex(lower[i], k + 1));
+      r.prism_tags.push_back(surface.triangles.tag[static_cast<std::size_t>(t)]);
+    }
+  const auto core_vertex = [&](int i) {
+    return i <= nc ? nv + (layers - 1) * nc + i : nv + layers * nc + (i - nc);
+  };
+  r.tetrahedra.reserve(core.tetrahedra.size());
+  for (const int i : core.tetrahedra) r.tetrahedra.push_back(core_vertex(i));
+  std::map<double, int> subdomain_of;
+  const std::size_t ntet = core.tetrahedra.size() / 4;
+  for (std::size_t t = 0; t < ntet; ++t) {
+    const double raw = t < core.tetrahedron_regions.size() ? core.tetrahedron_regions[t] : 0.0;
+    const auto it = subdomain_of.emplace(raw, static_cast<int>(subdomain_of.size()) + 1).first;
+    r.tetrahedron_tags.push_back(it->second);
+  }
+  r.subdomains = static_cast<int>(subdomain_of.size());
+  r.inner_triangles.resize(oriented.size());
+  for (std::size_t i = 0; i < oriented.size(); ++i)
+    r.inner_triangles[i] = stack.column_of[static_cast<std::size_t>(oriented[i] - 1)];
+  r.inner_tags.assign(surface.triangles.tag.begin(), surface.triangles.tag.begin() + nt);
+  const double origin[3] = {0, 0, 0};
+  for (int t = 0; t < nt; ++t) {
+    const int* v = &oriented[3 * static_cast<std::size_t>(t)];
+    r.enclosed_volume +=
+        cone6(origin, at(input_xyz, v[0]), at(input_xyz, v[1]), at(input_xyz, v[2])) / 6;
+  }
+  r.core = std::move(core);
+  return r;
+}
+
+std::string prove(const hybrid_result& r, const meshgems_mesh_t_& surface) {
+  (void)surface;
+  std::string faults;
+  const auto add = [&faults](const std::string& text) {
+    if (!faults.empty()) faults += "; ";
+    faults += text;
+  };
+  const std::size_t np = r.prisms.size() / 6;
+  int inverted = 0;
+  std::size_t first_inverted = 0;
+  double volume = 0;
+  for (std::size_t e = 0; e < np; ++e) {
+    const double* p[6];
+    for (int i = 0; i < 6; ++i) p[i] = at(r.xyz, r.prisms[6 * e + i]);
+    bool bad = false;
+    for (const auto& row : prism_corner_tets)
+      if (orient3d(p[row[0]], p[row[1]], p[row[2]], p[row[3]]) <= 0) bad = true;
+    if (bad && inverted++ == 0) first_inverted = e;
+    volume += prism_volume6(p) / 6;
+  }
+  if (inverted > 0)
+    add(std::to_string(inverted) +
+        " prisms have a corner that is not positive (the first is prism " +
+        std::to_string(first_inverted + 1) + ")");
+  const std::size_t ntet = r.tetrahedra.size() / 4;
+  for (std::size_t e = 0; e < ntet; ++e) {
+    const int* v = &r.tetrahedra[4 * e];
+    volume += tet_volume6(at(r.xyz, v[0]), at(r.xyz, v[1]), at(r.xyz, v[2]), at(r.xyz, v[3])) / 6;
+  }
+  proof::volume_result core;
+  core.xyz = r.core.points.data();
+  core.vertex_count = static_cast<int>(r.core.points.size() / 3);
+  core.tetrahedra = r.core.tetrahedra.data();
+  core.tetrahedron_count = static_cast<int>(ntet);
+  core.triangles = r.inner_triangles.data();
+  core.triangle_tags = r.inner_tags.data();
+  core.triangle_count = static_cast<int>(r.inner_tags.size());
+  proof::input_surface inner;
+  inner.xyz = r.core.points.data();
+  inner.vertex_count = core.vertex_count;
+  inner.triangles = r.inner_triangles.data();
+  inner.tags = r.inner_tags.data();
+  inner.triangle_count = core.triangle_count;
+  if (const std::string fault = proof::check(core, inner, proof::options{}); !fault.empty())
+    add("the core: " + fault);
+  const double scale = std::max(std::fabs(r.enclosed_volume), 1e-300);
+  if (std::fabs(volume - r.enclosed_volume) > 1e-9 * scale)
+    add("the elements' volumes add up to " + number(volume) + " where the surface encloses " +
+        number(r.enclosed_volume));
+  return faults;
+}
+
+double worst_prism_quality(const hybrid_result& r, int* worst) {
+  double least = 1e300;
+  *worst = 0;
+  const std::size_t np = r.prisms.size() / 6;
+  for (std::size_t e = 0; e < np; ++e) {
+    const double* p[6];
+    for (int i = 0; i < 6; ++i) p[i] = at(r.xyz, r.prisms[6 * e + i]);
+    for (const auto& row : prism_corner_tets) {
+      double len = 1;
+      for (int k = 1; k < 4; ++k) {
+        double s = 0;
+        for (int c = 0; c < 3; ++c)
+          s += (p[row[k]][c] - p[row[0]][c]) * (p[row[k]][c] - p[row[0]][c]);
+        len *= std::sqrt(s);
+      }
+      const double q = len > 0 ? tet_volume6(p[row[0]], p[row[1]], p[row[2]], p[row[3]]) / len /
+                                     (std::sqrt(3.0) / 2)
+                               : 0.0;
+      if (q < least) {
+        least = q;
+        *worst = static_cast<int>(e);
+      }
+    }
+  }
+  return np > 0 ? least : 0.0;
+}
+
+void report(const run_monitor& monitor, const hybrid_result& r, const layer_request& request,
+            const layer_stack& stack, const settings& st) {
+  const std::size_t nc = stack.thickness.size();
+  std::size_t full = 0, thin = 0, least_at = 0;
+  for (std::size_t c = 0; c < nc; ++c) {
+    const double share = stack.thickness[c] / request.total;
+    if (share >= 1 - 1e-12) ++full;
+    if (share < st.min_layer_fraction) ++thin;
+    if (stack.thickness[c] < stack.thickness[least_at]) least_at = c;
+  }
+  const double least = nc > 0 ? stack.thickness[least_at] / request.total : 0;
+  int worst = 0;
+  const double quality = worst_prism_quality(r, &worst);
+  if (st.verbosity >= 1) {
+    const std::string text =
+        std::to_string(r.prisms.size() / 6) + " prisms in " + std::to_string(r.layers) +
+        " layers, " + std::to_string(r.tetrahedra.size() / 4) + " tetrahedra in " +
+        std::to_string(r.subdomains) + " subdomains, " + std::to_string(r.xyz.size() / 3) +
+        " vertices; layer thickness " + number(request.total) + " asked, reached in full at " +
+        number(100.0 * full / std::max<std::size_t>(nc, 1)) + "% of the surface vertices, least " +
+        number(100 * least) + "% (vertex " +
+        std::to_string(nc > 0 ? stack.column_vertex[least_at] : 0) + "), after " +
+        std::to_string(stack.shrink_rounds) + " shrink rounds; worst prism scaled Jacobian " +
+        number(quality) + " (prism " + std::to_string(worst + 1) + ")";
+    (void)send_message(monitor.context(), code::info, monitor.sender(), text);
+  }
+  if (thin > 0)
+    (void)send_message(
+        monitor.context(), code::warning, monitor.sender(),
+        "the layers are thinner than min_layer_fraction (" + number(st.min_layer_fraction) +
+            ") of the thickness asked at " + std::to_string(thin) +
+            " surface vertices, the thinnest at vertex " +
+            std::to_string(stack.column_vertex[least_at]) + " (" + number(100 * least) +
+            "%): the volume is too narrow there, or the surface too sharp; lower first_height or "
+            "layers, or refine the surface there");
+}
+
+meshgems_mesh_t_* make_mesh(meshgems_context_t_* context, const meshgems_mesh_t_& surface,
+                            const hybrid_result& r) {
+  meshgems_mesh_t_* m = new_mesh(context);
+  try {
+    const int nv = static_cast<int>(r.xyz.size() / 3);
+    m->vertices.resize(nv);
+    std::copy(r.xyz.begin(), r.xyz.end(), m->vertices.xyz.begin());
+    for (int v = 0; v < surface.vertices.count; ++v) {
+      m->vertices.tag[v] = surface.vertices.tag[v];
+      m->vertices.required[v] = surface.vertices.required[v];
+      m->vertices.corner[v] = surface.vertices.corner[v];
+    }
+    m->triangles.resize(surface.triangles.count);
+    std::copy(surface.triangles.vertices.begin(),
+              surface.triangles.vertices.begin() + 3 * surface.triangles.count,
+              m->triangles.vertices.begin());
+    std::copy(surface.triangles.tag.begin(),
+              surface.triangles.tag.begin() + surface.triangles.count, m->triangles.tag.begin());
+    m->prisms.resize(static_cast<int>(r.prism_tags.size()));
+    std::copy(r.prisms.begin(), r.prisms.end(), m->prisms.vertices.begin());
+    std::copy(r.prism_tags.begin(), r.prism_tags.end(), m->prisms.tag.begin());
+    m->tetrahedra.resize(static_cast<int>(r.tetrahedron_tags.size()));
+    std::copy(r.tetrahedra.begin(), r.tetrahedra.end(), m->tetrahedra.vertices.begin());
+    std::copy(r.tetrahedron_tags.begin(), r.tetrahedron_tags.end(), m->tetrahedra.tag.begin());
+  } catch (...) {
+    delete_mesh(m);
+    throw;
+  }
+  return m;
+}
+
+}  // namespace hybrid
+}  // namespace mgs
