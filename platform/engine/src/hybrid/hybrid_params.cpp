@@ -17,7 +17,7 @@ const param_spec specs[] = {
     {"layers", param_type::integer, "3", 1, 100, nullptr, "number of prism layers"},
     {"first_height", param_type::real, "0", 0, unbounded, nullptr,
      "height of the layer on the surface; 0: a tenth of the surface's mean edge length"},
-    {"growth", param_type::real, "1.2", 0.1, 10, nullptr,
+    {"growth", param_type::real, "1.2", 0.5, 10, nullptr,
      "ratio of the heights of two successive layers"},
     {"total_height", param_type::real, "0", 0, unbounded, nullptr,
      "total thickness of the layers, in place of growth (with first_height 0 the layers are "
@@ -27,7 +27,7 @@ const param_spec specs[] = {
      "another shell into the space around them"},
     {"excluded_tags", param_type::text, "", 0, 0, nullptr,
      "comma-separated tags of surface triangles that get no layers"},
-    {"collision_factor", param_type::real, "0.45", 0.05, 0.95, nullptr,
+    {"collision_factor", param_type::real, "0.45", 0.125, 0.875, nullptr,
      "largest share of the distance to the opposite surface that the layers may fill"},
     {"min_layer_fraction", param_type::real, "0.1", 0, 1, nullptr,
      "a warning names the vertices where the layers had to shrink below this share of the "
