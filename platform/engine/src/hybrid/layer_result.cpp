@@ -2,13 +2,13 @@
 #include "hybrid/layer_result.h"
 
 #include "core/engine.h"
-#include "core/exact_orient.h"
 #include "core/mesh_store.h"
 #include "core/volume_proof.h"
 #include "hybrid/hybrid_settings.h"
 #include "hybrid/layer_growth.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -36,20 +36,6 @@ double cone6(const double* r, const double* a, const double* b, const double* c)
          u[2] * (v[0] * w[1] - v[1] * w[0]);
 }
 
-// Six times a prism's volume, from its faces seen from its first corner: a
-// side whose four corners are not in one plane counts as the mean of its
-// two splits into triangles, which depends on the side alone, so that two
-// prisms sharing it count it alike.
-double prism_volume6(const double* p[6]) {
-  const double* r = p[0];
-  const auto quad = [&](int a, int b, int c, int d) {
-    return 0.5 * (cone6(r, p[a], p[b], p[c]) + cone6(r, p[a], p[c], p[d]) +
-                  cone6(r, p[a], p[b], p[d]) + cone6(r, p[b], p[c], p[d]));
-  };
-  return cone6(r, p[0], p[2], p[1]) + cone6(r, p[3], p[4], p[5]) + quad(0, 1, 4, 3) +
-         quad(1, 2, 5, 4) + quad(2, 0, 3, 5);
-}
-
 double tet_volume6(const double* a, const double* b, const double* c, const double* d) {
   return cone6(a, b, c, d);
 }
@@ -60,11 +46,14 @@ std::string number(double x) {
   return text;
 }
 
+// The faces of a tetrahedron, by the positions of their corners.
+constexpr int tetra_faces[4][3] = {{1, 2, 3}, {0, 3, 2}, {0, 1, 3}, {0, 2, 1}};
+
 }  // namespace
 
 hybrid_result assemble(const meshgems_mesh_t_& surface, const std::vector<int>& oriented,
                        const layer_request& request, const layer_stack& stack,
-                       tetra::tetgen_output& core) {
+                       const tetra::tetgen_output& core) {
   hybrid_result r;
   const int nv = surface.vertices.count;
   const int nt = static_cast<int>(oriented.size() / 3);
@@ -110,70 +99,51 @@ hybrid_result assemble(const meshgems_mesh_t_& surface, const std::vector<int>& 
     r.tetrahedron_tags.push_back(it->second);
   }
   r.subdomains = static_cast<int>(subdomain_of.size());
-  r.inner_triangles.resize(oriented.size());
-  for (std::size_t i = 0; i < oriented.size(); ++i)
-    r.inner_triangles[i] = stack.column_of[static_cast<std::size_t>(oriented[i] - 1)];
-  r.inner_tags.assign(surface.triangles.tag.begin(), surface.triangles.tag.begin() + nt);
-  const double origin[3] = {0, 0, 0};
+  // Each inner triangle is a face of one tetrahedron, whose subdomain the
+  // prisms under it share.
+  std::map<std::array<int, 3>, int> subdomain_at;
+  for (std::size_t t = 0; t < ntet; ++t)
+    for (const auto& f : tetra_faces) {
+      std::array<int, 3> key{r.tetrahedra[4 * t + f[0]], r.tetrahedra[4 * t + f[1]],
+                             r.tetrahedra[4 * t + f[2]]};
+      std::sort(key.begin(), key.end());
+      subdomain_at.emplace(key, r.tetrahedron_tags[t]);
+    }
+  std::vector<int> column_subdomain(static_cast<std::size_t>(nt), 0);
   for (int t = 0; t < nt; ++t) {
     const int* v = &oriented[3 * static_cast<std::size_t>(t)];
-    r.enclosed_volume +=
-        cone6(origin, at(input_xyz, v[0]), at(input_xyz, v[1]), at(input_xyz, v[2])) / 6;
+    std::array<int, 3> key{layer_vertex(v[0], layers), layer_vertex(v[1], layers),
+                           layer_vertex(v[2], layers)};
+    std::sort(key.begin(), key.end());
+    const auto it = subdomain_at.find(key);
+    column_subdomain[static_cast<std::size_t>(t)] = it != subdomain_at.end() ? it->second : 0;
   }
-  r.core = std::move(core);
+  for (int k = 0; k < layers; ++k)
+    r.prism_subdomains.insert(r.prism_subdomains.end(), column_subdomain.begin(),
+                              column_subdomain.end());
   return r;
 }
 
 std::string prove(const hybrid_result& r, const meshgems_mesh_t_& surface) {
-  (void)surface;
-  std::string faults;
-  const auto add = [&faults](const std::string& text) {
-    if (!faults.empty()) faults += "; ";
-    faults += text;
-  };
-  const std::size_t np = r.prisms.size() / 6;
-  int inverted = 0;
-  std::size_t first_inverted = 0;
-  double volume = 0;
-  for (std::size_t e = 0; e < np; ++e) {
-    const double* p[6];
-    for (int i = 0; i < 6; ++i) p[i] = at(r.xyz, r.prisms[6 * e + i]);
-    bool bad = false;
-    for (const auto& row : prism_corner_tets)
-      if (orient3d(p[row[0]], p[row[1]], p[row[2]], p[row[3]]) <= 0) bad = true;
-    if (bad && inverted++ == 0) first_inverted = e;
-    volume += prism_volume6(p) / 6;
-  }
-  if (inverted > 0)
-    add(std::to_string(inverted) +
-        " prisms have a corner that is not positive (the first is prism " +
-        std::to_string(first_inverted + 1) + ")");
-  const std::size_t ntet = r.tetrahedra.size() / 4;
-  for (std::size_t e = 0; e < ntet; ++e) {
-    const int* v = &r.tetrahedra[4 * e];
-    volume += tet_volume6(at(r.xyz, v[0]), at(r.xyz, v[1]), at(r.xyz, v[2]), at(r.xyz, v[3])) / 6;
-  }
-  proof::volume_result core;
-  core.xyz = r.core.points.data();
-  core.vertex_count = static_cast<int>(r.core.points.size() / 3);
-  core.tetrahedra = r.core.tetrahedra.data();
-  core.tetrahedron_count = static_cast<int>(ntet);
-  core.triangles = r.inner_triangles.data();
-  core.triangle_tags = r.inner_tags.data();
-  core.triangle_count = static_cast<int>(r.inner_tags.size());
-  proof::input_surface inner;
-  inner.xyz = r.core.points.data();
-  inner.vertex_count = core.vertex_count;
-  inner.triangles = r.inner_triangles.data();
-  inner.tags = r.inner_tags.data();
-  inner.triangle_count = core.triangle_count;
-  if (const std::string fault = proof::check(core, inner, proof::options{}); !fault.empty())
-    add("the core: " + fault);
-  const double scale = std::max(std::fabs(r.enclosed_volume), 1e-300);
-  if (std::fabs(volume - r.enclosed_volume) > 1e-9 * scale)
-    add("the elements' volumes add up to " + number(volume) + " where the surface encloses " +
-        number(r.enclosed_volume));
-  return faults;
+  proof::volume_result result;
+  result.xyz = r.xyz.data();
+  result.vertex_count = static_cast<int>(r.xyz.size() / 3);
+  result.tetrahedra = r.tetrahedra.data();
+  result.tetrahedron_tags = r.tetrahedron_tags.data();
+  result.tetrahedron_count = static_cast<int>(r.tetrahedron_tags.size());
+  result.prisms = r.prisms.data();
+  result.prism_tags = r.prism_subdomains.data();
+  result.prism_count = static_cast<int>(r.prism_subdomains.size());
+  result.triangles = surface.triangles.vertices.data();
+  result.triangle_tags = surface.triangles.tag.data();
+  result.triangle_count = surface.triangles.count;
+  proof::input_surface input;
+  input.xyz = surface.vertices.xyz.data();
+  input.vertex_count = surface.vertices.count;
+  input.triangles = surface.triangles.vertices.data();
+  input.tags = surface.triangles.tag.data();
+  input.triangle_count = surface.triangles.count;
+  return proof::check(result, input, proof::options{});
 }
 
 double worst_prism_quality(const hybrid_result& r, int* worst) {

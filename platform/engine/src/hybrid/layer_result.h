@@ -34,25 +34,21 @@ struct hybrid_result {
   std::vector<int> tetrahedra;        // 4 per tetrahedron, positive
   std::vector<int> tetrahedron_tags;  // subdomain of each, 1..subdomains
   int subdomains = 0;
-  // The core as TetGen gave it, for its proof: its first points are the
-  // inner surface's, and inner_triangles (numbered in those points) is the
-  // inner surface.
-  tetra::tetgen_output core;
-  std::vector<int> inner_triangles;
-  std::vector<int> inner_tags;
-  double enclosed_volume = 0;  // by the input surface
+  // The subdomain each prism lies in: that of the tetrahedron on its
+  // column's inner triangle.
+  std::vector<int> prism_subdomains;
 };
 
 // Puts the layers and TetGen's core into one numbering. `oriented` holds
 // the input triangles turned out of the volume.
 hybrid_result assemble(const meshgems_mesh_t_& surface, const std::vector<int>& oriented,
                        const layer_request& request, const layer_stack& stack,
-                       tetra::tetgen_output& core);
+                       const tetra::tetgen_output& core);
 
-// "" when the result is sound: every prism corner positive (decided
-// exactly), the core a proved tetrahedral mesh of the inner surface, and
-// the elements' volumes adding up to the volume the input encloses;
-// otherwise what failed.
+// "" when the result is proved sound against the input surface (see
+// proof::check: every corner of every element positive, conforming, the
+// boundary exactly the input's triangles with their tags, each subdomain's
+// volume the volume it encloses); otherwise what failed.
 std::string prove(const hybrid_result& result, const meshgems_mesh_t_& surface);
 
 // Smallest scaled Jacobian over the corners of every prism: at each corner
