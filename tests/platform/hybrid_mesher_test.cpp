@@ -5,6 +5,7 @@
 // as asked), and the input and parameters it refuses.
 #include <meshgems/hybrid.h>
 #include <meshgems/meshgems.h>
+#include <meshgems/tetra.h>
 
 #include <gtest/gtest.h>
 
@@ -250,5 +251,103 @@ INSTANTIATE_TEST_SUITE_P(shapes, hybrid_shapes,
                          [](const ::testing::TestParamInfo<shape_case>& info) {
                            return info.param.name;
                          });
+
+// Layers grow inside each shell whichever way its triangles turn: a sphere
+// given inside out gets the same mesh, with its triangles as given.
+TEST_F(hybrid_session, layers_grow_inside_a_surface_given_inside_out) {
+  surface s = sphere();
+  for (int t = 0; t < s.triangle_count(); ++t)
+    std::swap(s.triangles[3 * t + 1], s.triangles[3 * t + 2]);
+  ASSERT_EQ(param("first_height", "0.02"), 0);
+  ASSERT_EQ(mesh(s), 0) << context_->last_description();
+  const double volume = check_result(result(), s, 3);
+  EXPECT_NEAR(volume, -enclosed_volume(s), 1e-9 * volume);
+}
+
+// Where the volume is narrower than the layers asked, they shrink there and
+// say so; every element stays positive and the volumes still add up.
+TEST_F(hybrid_session, layers_shrink_where_the_volume_is_narrow) {
+  const surface s = slab();
+  ASSERT_EQ(param("first_height", "0.004"), 0);
+  ASSERT_EQ(param("min_layer_fraction", "0.5"), 0);
+  ASSERT_EQ(mesh(s), 0) << context_->last_description();
+  const double volume = check_result(result(), s, 3);
+  EXPECT_NEAR(volume, enclosed_volume(s), 1e-9);
+  bool warned = false;
+  for (const auto& m : context_->messages())
+    warned |= m.description.find("thinner than min_layer_fraction") != std::string::npos;
+  EXPECT_TRUE(warned);
+  EXPECT_EQ(summary().find("in full at 100% "), std::string::npos) << summary();
+}
+
+// The pre-check that tetra runs, with its messages, before any work.
+TEST_F(hybrid_session, refuses_bad_surfaces_as_tetra_does) {
+  surface open = sphere();
+  open.triangles.resize(open.triangles.size() - 3);
+  open.tags.pop_back();
+  for (const surface& bad : {open, ostrel_test::overlapping_cubes()}) {
+    ostrel_test::capturing_context tetra_context;
+    meshgems_tetra_session_t* tetra = meshgems_tetra_session_new(tetra_context.get());
+    meshgems_mesh_t* m = ostrel_test::make_engine_mesh(tetra_context.get(), bad);
+    ASSERT_EQ(meshgems_tetra_set_surface_mesh(tetra, m), 0);
+    EXPECT_EQ(meshgems_tetra_compute_mesh(tetra), bad_input);
+    const std::string said = tetra_context.last_description();
+    EXPECT_EQ(mesh(bad), bad_input);
+    const std::string prefix = "meshgems_tetra_compute_mesh: ";
+    ASSERT_EQ(said.rfind(prefix, 0), 0u) << said;
+    EXPECT_EQ(context_->last_description(),
+              "meshgems_hybrid_compute_mesh: " + said.substr(prefix.size()));
+  }
+}
+
+struct refusal_case {
+  const char* name;
+  surface (*make)();
+  const char* param;
+  const char* value;
+  int status;
+  const char* text;  // what the message contains
+};
+
+surface nested() { return ostrel_test::shell_inside_shell().shape; }
+surface walled() { return ostrel_test::box_with_internal_wall().shape; }
+
+class hybrid_refusals : public hybrid_session,
+                        public ::testing::WithParamInterface<refusal_case> {};
+
+TEST_P(hybrid_refusals, say_why_and_lend_nothing) {
+  const refusal_case& c = GetParam();
+  if (c.param != nullptr) {
+    ASSERT_EQ(param(c.param, c.value), 0);
+  }
+  EXPECT_EQ(mesh(c.make()), c.status);
+  EXPECT_NE(context_->last_description().find(c.text), std::string::npos)
+      << context_->last_description();
+  meshgems_mesh_t* m = nullptr;
+  EXPECT_LT(meshgems_hybrid_get_mesh(session_, &m), 0);
+  EXPECT_EQ(m, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, hybrid_refusals,
+    ::testing::Values(
+        refusal_case{"cavity", &nested, nullptr, nullptr, bad_input, "lies inside shell"},
+        refusal_case{"internal_wall", &walled, nullptr, nullptr, bad_input,
+                     "is shared by more than two triangles"},
+        refusal_case{"outward", &sphere, "direction", "outward", unavailable, "direction=outward"},
+        refusal_case{"excluded_tag", &box, "excluded_tags", "3, 9", unavailable,
+                     "has excluded tag 3: faces without layers"},
+        refusal_case{"bad_tag_list", &box, "excluded_tags", "3;4", bad_parameter,
+                     "excluded_tags takes comma-separated integers"}),
+    [](const ::testing::TestParamInfo<refusal_case>& info) { return info.param.name; });
+
+TEST_F(hybrid_session, stops_when_asked_and_lends_nothing) {
+  context_->interrupt_answer = 1;
+  EXPECT_EQ(mesh(sphere()), interrupted);
+  EXPECT_EQ(context_->last_description(),
+            "meshgems_hybrid_compute_mesh: interrupted by the application");
+  meshgems_mesh_t* m = nullptr;
+  EXPECT_LT(meshgems_hybrid_get_mesh(session_, &m), 0);
+}
 
 }  // namespace

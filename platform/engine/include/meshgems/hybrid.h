@@ -1,4 +1,23 @@
-/* Hybrid volume meshing (boundary layers and tetrahedra) of a closed surface mesh. */
+/* Hybrid volume meshing of a closed surface mesh: layers of prisms grown
+ * from the surface into the volume it encloses, and tetrahedra filling the
+ * rest.
+ *
+ * The result mesh holds, in this order:
+ * - vertices: the input surface's vertices first, unchanged and in their
+ *   order; then the layer vertices, layer 1 (nearest the surface) to layer
+ *   L, each layer holding one vertex per surface vertex that a triangle
+ *   uses, in the order of those vertices; then the vertices added inside
+ *   the core. All indices are 1-based.
+ * - triangles: the input's triangles, exactly as given, with their tags.
+ * - prisms: L * T of them for T input triangles. Prism (k - 1) * T + t
+ *   (k = 1..L, t = 1..T) is layer k over input triangle t, and carries
+ *   that triangle's tag. Its vertices 1, 2, 3 are its triangle nearer the
+ *   surface, turned so that their normal points at vertices 4, 5, 6 (4 above
+ *   1, 5 above 2, 6 above 3); in layer 1 they are the input's vertices.
+ * - tetrahedra: the core, tagged by the subdomain they fill (1, 2, ... one
+ *   per closed shell). They share the last layer's inner triangles exactly.
+ * Every shell gets its layers on its inside, whichever way its triangles
+ * turn. Parameters: see meshgems_parameters_describe("hybrid", ...). */
 #ifndef MESHGEMS_HYBRID_H
 #define MESHGEMS_HYBRID_H
 

@@ -49,22 +49,19 @@ double det3(const double* a, const double* b, const double* c) {
 // directions, and shells inside other shells. "" when the surface is fit.
 std::string layer_fault(const meshgems_mesh_t_& m, const std::vector<int>& component,
                         int components) {
-  std::map<std::pair<int, int>, int> directed;
+  std::map<std::pair<int, int>, int> uses, directed;
   for (int t = 0; t < m.triangles.count; ++t)
     for (int k = 0; k < 3; ++k) {
       const int a = m.triangles.vertices[3 * t + k], b = m.triangles.vertices[3 * t + (k + 1) % 3];
+      if (++uses[{std::min(a, b), std::max(a, b)}] > 2)
+        return "edge (" + std::to_string(std::min(a, b)) + ", " + std::to_string(std::max(a, b)) +
+               ") is shared by more than two triangles: prism layers need a surface without "
+               "internal walls";
       if (++directed[{a, b}] > 1)
         return "triangles on edge (" + std::to_string(a) + ", " + std::to_string(b) +
                ") turn the same way: the surface is not consistently oriented; run the cleaner "
                "(ostrel-mesh clean) to repair it";
     }
-  for (const auto& [edge, count] : directed) {
-    (void)count;
-    if (directed.count({edge.second, edge.first}) == 0)
-      return "edge (" + std::to_string(edge.first) + ", " + std::to_string(edge.second) +
-             ") is shared by more than two triangles: prism layers need a surface without "
-             "internal walls";
-  }
   if (components < 2) return "";
   std::vector<std::vector<int>> members(static_cast<std::size_t>(components));
   for (int t = 0; t < m.triangles.count; ++t)
