@@ -77,14 +77,25 @@ hybrid_mesh read(meshgems_mesh_t* m) {
   return r;
 }
 
-// Checks the invariants every hybrid result must hold against its input;
-// returns the elements' total volume.
-double check_result(const hybrid_mesh& h, const surface& input, int layers) {
+// Every triangle of the surface (0-based) but those with the given tags.
+std::vector<int> triangles_without(const surface& s, std::vector<int> tags) {
+  std::vector<int> kept;
+  for (int t = 0; t < s.triangle_count(); ++t)
+    if (std::find(tags.begin(), tags.end(), s.tags[t]) == tags.end()) kept.push_back(t);
+  return kept;
+}
+
+// Checks the invariants every hybrid result must hold against its input,
+// whose triangles `grown` (0-based, in order) carry the layers; returns the
+// elements' total volume.
+double check_result(const hybrid_mesh& h, const surface& input, int layers,
+                    const std::vector<int>& grown) {
   const auto p = [&](int v) { return h.xyz[static_cast<std::size_t>(v - 1)]; };
   const int nt = input.triangle_count();
-  EXPECT_EQ(static_cast<int>(h.prisms.size()), layers * nt);
+  const std::size_t ng = grown.size();
+  EXPECT_EQ(h.prisms.size(), layers * ng);
   for (std::size_t e = 0; e < h.prisms.size(); ++e)
-    EXPECT_EQ(h.prism_tags[e], input.tags[e % nt]) << "prism " << e + 1;
+    EXPECT_EQ(h.prism_tags[e], input.tags[grown[e % ng]]) << "prism " << e + 1;
   // Boundary: the input's triangles, in order, with their tags.
   EXPECT_EQ(static_cast<int>(h.triangles.size()), nt);
   if (static_cast<int>(h.triangles.size()) != nt) return 0;
@@ -232,7 +243,7 @@ TEST_P(hybrid_shapes, fill_the_volume_with_sound_layers_and_core) {
   ASSERT_EQ(mesh(s), 0) << context_->last_description();
   const hybrid_mesh h = result();
   EXPECT_GT(h.tetrahedra.size(), 0u);
-  const double volume = check_result(h, s, c.layers);
+  const double volume = check_result(h, s, c.layers, triangles_without(s, {}));
   EXPECT_NEAR(volume, enclosed_volume(s), 1e-9 * enclosed_volume(s));
   const std::string text = summary();
   EXPECT_NE(text.find(" layers, "), std::string::npos) << text;
@@ -260,7 +271,7 @@ TEST_F(hybrid_session, layers_grow_inside_a_surface_given_inside_out) {
     std::swap(s.triangles[3 * t + 1], s.triangles[3 * t + 2]);
   ASSERT_EQ(param("first_height", "0.02"), 0);
   ASSERT_EQ(mesh(s), 0) << context_->last_description();
-  const double volume = check_result(result(), s, 3);
+  const double volume = check_result(result(), s, 3, triangles_without(s, {}));
   EXPECT_NEAR(volume, -enclosed_volume(s), 1e-9 * volume);
 }
 
@@ -271,7 +282,7 @@ TEST_F(hybrid_session, layers_shrink_where_the_volume_is_narrow) {
   ASSERT_EQ(param("first_height", "0.004"), 0);
   ASSERT_EQ(param("min_layer_fraction", "0.5"), 0);
   ASSERT_EQ(mesh(s), 0) << context_->last_description();
-  const double volume = check_result(result(), s, 3);
+  const double volume = check_result(result(), s, 3, triangles_without(s, {}));
   EXPECT_NEAR(volume, enclosed_volume(s), 1e-9);
   bool warned = false;
   for (const auto& m : context_->messages())
@@ -279,6 +290,46 @@ TEST_F(hybrid_session, layers_shrink_where_the_volume_is_narrow) {
   EXPECT_TRUE(warned);
   EXPECT_EQ(summary().find("in full at 100% "), std::string::npos) << summary();
 }
+
+surface nested() { return ostrel_test::shell_inside_shell().shape; }
+
+struct shells_case {
+  const char* name;
+  surface (*make)();
+  const char* param;  // with its value, chooses which shells get layers
+  const char* value;
+  std::vector<int> without_layers;  // the tags of the triangles that get none
+};
+
+class hybrid_shells : public hybrid_session, public ::testing::WithParamInterface<shells_case> {};
+
+// A shell inside another bounds a body (or a cavity) that is not meshed: the
+// layers grow around it, from it (outward) or on the outer shell only, and
+// whole shells may be left without layers.
+TEST_P(hybrid_shells, get_layers_as_chosen_and_the_space_between_is_filled) {
+  const shells_case& c = GetParam();
+  const surface s = c.make();
+  ASSERT_EQ(param("first_height", "0.02"), 0);
+  if (c.param != nullptr) {
+    ASSERT_EQ(param(c.param, c.value), 0);
+  }
+  ASSERT_EQ(mesh(s), 0) << context_->last_description();
+  const double volume = check_result(result(), s, 3, triangles_without(s, c.without_layers));
+  EXPECT_NEAR(volume, enclosed_volume(s), 1e-9 * volume);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, hybrid_shells,
+    ::testing::Values(shells_case{"cavity_inward", &nested, nullptr, nullptr, {}},
+                      shells_case{
+                          "body_outward", &nested, "direction", "outward", {1, 2, 3, 4, 5, 6}},
+                      shells_case{"outer_shell_only", &nested, "excluded_tags", "7", {7}},
+                      shells_case{"one_cube_excluded",
+                                  &two_cubes,
+                                  "excluded_tags",
+                                  "11,12,13,14,15,16",
+                                  {11, 12, 13, 14, 15, 16}}),
+    [](const ::testing::TestParamInfo<shells_case>& info) { return info.param.name; });
 
 // The pre-check that tetra runs, with its messages, before any work.
 TEST_F(hybrid_session, refuses_bad_surfaces_as_tetra_does) {
@@ -309,7 +360,6 @@ struct refusal_case {
   const char* text;  // what the message contains
 };
 
-surface nested() { return ostrel_test::shell_inside_shell().shape; }
 surface walled() { return ostrel_test::box_with_internal_wall().shape; }
 
 class hybrid_refusals : public hybrid_session,
@@ -330,15 +380,14 @@ TEST_P(hybrid_refusals, say_why_and_lend_nothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     cases, hybrid_refusals,
-    ::testing::Values(
-        refusal_case{"cavity", &nested, nullptr, nullptr, bad_input, "lies inside shell"},
-        refusal_case{"internal_wall", &walled, nullptr, nullptr, bad_input,
-                     "is shared by more than two triangles"},
-        refusal_case{"outward", &sphere, "direction", "outward", unavailable, "direction=outward"},
-        refusal_case{"excluded_tag", &box, "excluded_tags", "3, 9", unavailable,
-                     "has excluded tag 3: faces without layers"},
-        refusal_case{"bad_tag_list", &box, "excluded_tags", "3;4", bad_parameter,
-                     "excluded_tags takes comma-separated integers"}),
+    ::testing::Values(refusal_case{"internal_wall", &walled, nullptr, nullptr, bad_input,
+                                   "is shared by more than two triangles"},
+                      refusal_case{"outward_without_inner_shell", &sphere, "direction", "outward",
+                                   bad_input, "this surface has no shell inside another"},
+                      refusal_case{"excluded_part_of_a_shell", &box, "excluded_tags", "3, 9",
+                                   unavailable, "gets no layers but others of its shell do"},
+                      refusal_case{"bad_tag_list", &box, "excluded_tags", "3;4", bad_parameter,
+                                   "excluded_tags takes comma-separated integers"}),
     [](const ::testing::TestParamInfo<refusal_case>& info) { return info.param.name; });
 
 TEST_F(hybrid_session, stops_when_asked_and_lends_nothing) {

@@ -46,9 +46,8 @@ double det3(const double* a, const double* b, const double* c) {
 
 // What this mesher cannot grow layers on, said before any work: edges
 // that are not shared by exactly two triangles turning them in opposite
-// directions, and shells inside other shells. "" when the surface is fit.
-std::string layer_fault(const meshgems_mesh_t_& m, const std::vector<int>& component,
-                        int components) {
+// directions. "" when the surface is fit.
+std::string layer_fault(const meshgems_mesh_t_& m) {
   std::map<std::pair<int, int>, int> uses, directed;
   for (int t = 0; t < m.triangles.count; ++t)
     for (int k = 0; k < 3; ++k) {
@@ -62,29 +61,31 @@ std::string layer_fault(const meshgems_mesh_t_& m, const std::vector<int>& compo
                ") turn the same way: the surface is not consistently oriented; run the cleaner "
                "(ostrel-mesh clean) to repair it";
     }
-  if (components < 2) return "";
-  std::vector<std::vector<int>> members(static_cast<std::size_t>(components));
-  for (int t = 0; t < m.triangles.count; ++t)
-    members[static_cast<std::size_t>(component[t])].push_back(t);
-  for (int c = 0; c < components; ++c) {
-    const double* p = at(m, m.triangles.vertices[3 * members[c].front()]);
-    for (int d = 0; d < components; ++d) {
-      if (d == c) continue;
-      if (surface_check::point_inside(m, members[d].data(), static_cast<int>(members[d].size()), p))
-        return "shell " + std::to_string(c + 1) + " (triangle " +
-               std::to_string(members[c].front() + 1) + ") lies inside shell " +
-               std::to_string(d + 1) +
-               ": layers in cavities and around bodies inside an outer shell are not offered by "
-               "this engine build";
-    }
-  }
   return "";
 }
 
+// How many other shells enclose each shell.
+std::vector<int> shell_depths(const meshgems_mesh_t_& m, const std::vector<int>& component,
+                              int components) {
+  std::vector<std::vector<int>> members(static_cast<std::size_t>(components));
+  for (int t = 0; t < m.triangles.count; ++t)
+    members[static_cast<std::size_t>(component[t])].push_back(t);
+  std::vector<int> depth(static_cast<std::size_t>(components), 0);
+  for (int c = 0; c < components; ++c) {
+    const double* p = at(m, m.triangles.vertices[3 * members[c].front()]);
+    for (int d = 0; d < components; ++d)
+      if (d != c &&
+          surface_check::point_inside(m, members[d].data(), static_cast<int>(members[d].size()), p))
+        ++depth[static_cast<std::size_t>(c)];
+  }
+  return depth;
+}
+
 // The triangles with every shell turned so that its normals point out of
-// the volume it encloses.
+// the volume meshed: out of what an outermost shell encloses, into what a
+// shell inside another one encloses.
 std::vector<int> oriented_triangles(const meshgems_mesh_t_& m, const std::vector<int>& component,
-                                    int components) {
+                                    int components, const std::vector<int>& depth) {
   std::vector<double> volume(static_cast<std::size_t>(components), 0.0);
   for (int t = 0; t < m.triangles.count; ++t) {
     const int* v = &m.triangles.vertices[3 * t];
@@ -93,7 +94,8 @@ std::vector<int> oriented_triangles(const meshgems_mesh_t_& m, const std::vector
   std::vector<int> tri = m.triangles.vertices;
   tri.resize(3 * static_cast<std::size_t>(m.triangles.count));
   for (int t = 0; t < m.triangles.count; ++t)
-    if (volume[static_cast<std::size_t>(component[t])] < 0)
+    if ((volume[static_cast<std::size_t>(component[t])] < 0) !=
+        (depth[static_cast<std::size_t>(component[t])] % 2 == 1))
       std::swap(tri[3 * t + 1], tri[3 * t + 2]);
   return tri;
 }
@@ -192,46 +194,88 @@ int run(meshgems_hybrid_session_t_& s, const settings& st, run_monitor& monitor)
   const meshgems_mesh_t_& surface = s.surface;
   if (const std::string fault = surface_check::find_fault(surface, poll); !fault.empty())
     return refuse(monitor, code::bad_input, fault);
-  for (int t = 0; t < surface.triangles.count; ++t)
-    if (std::find(st.excluded_tags.begin(), st.excluded_tags.end(), surface.triangles.tag[t]) !=
-        st.excluded_tags.end())
-      return refuse(monitor, code::unavailable,
-                    "triangle " + std::to_string(t + 1) + " has excluded tag " +
-                        std::to_string(surface.triangles.tag[t]) +
-                        ": faces without layers would meet the tetrahedra through pyramids, "
-                        "which this engine build does not make");
-  if (st.outward)
-    return refuse(monitor, code::unavailable,
-                  "direction=outward (layers around a body inside an outer shell) is not offered "
-                  "by this engine build; layers grow inward");
+  if (const std::string fault = layer_fault(surface); !fault.empty())
+    return refuse(monitor, code::bad_input, fault);
   int components = 0;
   const std::vector<int> component = surface_check::triangle_components(surface, &components);
-  if (const std::string fault = layer_fault(surface, component, components); !fault.empty())
-    return refuse(monitor, code::bad_input, fault);
+  const std::vector<int> depth = shell_depths(surface, component, components);
+  for (int c = 0; c < components; ++c)
+    if (depth[static_cast<std::size_t>(c)] > 1)
+      return refuse(monitor, code::unavailable,
+                    "shell " + std::to_string(c + 1) +
+                        " lies inside two other shells: layers on more than one level of nested "
+                        "shells are not offered by this engine build");
+  if (st.outward && std::count(depth.begin(), depth.end(), 1) == 0)
+    return refuse(monitor, code::bad_input,
+                  "direction=outward grows layers from the shells inside another shell into the "
+                  "space around them, and this surface has no shell inside another");
+
+  // Which triangles get layers: all but the excluded tags' and, outward,
+  // the outermost shells'. A shell gets layers on all its triangles or on
+  // none: where a face without layers met one with layers, the layers' side
+  // would need pyramids to meet the tetrahedra, which this build does not make.
+  const std::vector<int> tri = oriented_triangles(surface, component, components, depth);
+  const int nt = surface.triangles.count;
+  std::vector<char> grows(static_cast<std::size_t>(nt), 1);
+  std::vector<int> shell_grows(static_cast<std::size_t>(components), -1);
+  for (int t = 0; t < nt; ++t) {
+    const int c = component[t];
+    const bool excluded = std::find(st.excluded_tags.begin(), st.excluded_tags.end(),
+                                    surface.triangles.tag[t]) != st.excluded_tags.end();
+    grows[t] = !excluded && !(st.outward && depth[static_cast<std::size_t>(c)] == 0);
+    int& shell = shell_grows[static_cast<std::size_t>(c)];
+    if (shell == -1) shell = grows[t];
+    if (shell != grows[t])
+      return refuse(monitor, code::unavailable,
+                    "triangle " + std::to_string(t + 1) + " (tag " +
+                        std::to_string(surface.triangles.tag[t]) + ") of shell " +
+                        std::to_string(c + 1) +
+                        (grows[t] ? " gets layers but others of its shell do not"
+                                  : " gets no layers but others of its shell do") +
+                        ": faces without layers would meet the layers' sides through pyramids, "
+                        "which this engine build does not make; exclude whole shells only");
+  }
+  std::vector<int> grow_tri, grow_index, fixed_tri;
+  for (int t = 0; t < nt; ++t) {
+    auto& to = grows[t] ? grow_tri : fixed_tri;
+    to.insert(to.end(), tri.begin() + 3 * t, tri.begin() + 3 * t + 3);
+    if (grows[t]) grow_index.push_back(t);
+  }
+  if (grow_index.empty())
+    return refuse(monitor, code::bad_input, "no triangle gets layers: every one is excluded");
   if (!monitor.progress(2)) return monitor.interrupted();
 
-  const std::vector<double>& xyz = surface.vertices.xyz;
-  const std::vector<int> tri = oriented_triangles(surface, component, components);
+  const std::vector<double> xyz(surface.vertices.xyz.begin(),
+                                surface.vertices.xyz.begin() + 3 * surface.vertices.count);
   const layer_request request = heights(surface, st);
-  const layer_stack stack =
-      grow_layers(std::vector<double>(xyz.begin(), xyz.begin() + 3 * surface.vertices.count), tri,
-                  request, poll);
+  const layer_stack stack = grow_layers(xyz, grow_tri, fixed_tri, request, poll);
   if (!stack.failure.empty()) return refuse(monitor, code::meshing_failed, stack.failure);
   if (!monitor.progress(10)) return monitor.interrupted();
 
-  // The core: TetGen on the inner surface, whose vertices are the columns'
-  // top vertices in column order and whose triangles turn as the oriented
-  // input's, out of the core.
+  // The core: TetGen on the inner surface and the triangles without
+  // layers. Its points are the columns' top vertices in column order, then
+  // the vertices of the triangles without layers in vertex order; its
+  // triangles turn as the oriented input's, out of the core.
   const int layers = static_cast<int>(request.fractions.size());
   const std::size_t nc = stack.column_vertex.size();
   tetgen_input in;
   in.points.resize(3 * nc);
   for (std::size_t c = 0; c < nc; ++c)
     layer_point(xyz, stack, request, static_cast<int>(c), layers, &in.points[3 * c]);
-  in.triangles.resize(tri.size());
-  for (std::size_t i = 0; i < tri.size(); ++i)
-    in.triangles[i] = stack.column_of[static_cast<std::size_t>(tri[i] - 1)];
-  in.triangle_markers.resize(tri.size() / 3);
+  std::vector<int> fixed_vertices(fixed_tri);
+  std::sort(fixed_vertices.begin(), fixed_vertices.end());
+  fixed_vertices.erase(std::unique(fixed_vertices.begin(), fixed_vertices.end()),
+                       fixed_vertices.end());
+  std::vector<int> fixed_point(static_cast<std::size_t>(surface.vertices.count) + 1, 0);
+  for (std::size_t i = 0; i < fixed_vertices.size(); ++i) {
+    fixed_point[static_cast<std::size_t>(fixed_vertices[i])] = static_cast<int>(nc + i + 1);
+    const double* p = at(surface, fixed_vertices[i]);
+    in.points.insert(in.points.end(), p, p + 3);
+  }
+  for (const int v : grow_tri)
+    in.triangles.push_back(stack.column_of[static_cast<std::size_t>(v - 1)]);
+  for (const int v : fixed_tri) in.triangles.push_back(fixed_point[static_cast<std::size_t>(v)]);
+  in.triangle_markers.resize(in.triangles.size() / 3);
   for (std::size_t t = 0; t < in.triangle_markers.size(); ++t)
     in.triangle_markers[t] = static_cast<int>(t + 1);
   tetgen_job job;
@@ -260,7 +304,8 @@ int run(meshgems_hybrid_session_t_& s, const settings& st, run_monitor& monitor)
                   "TetGen produced no tetrahedron inside the layers");
   if (!monitor.progress(90)) return monitor.interrupted();
 
-  hybrid_result result = assemble(surface, tri, request, stack, out);
+  hybrid_result result =
+      assemble(surface, grow_tri, grow_index, fixed_vertices, request, stack, in, out);
   if (st.verify) {
     const std::string fault = prove(result, surface);
     if (!fault.empty())

@@ -157,8 +157,9 @@ void layer_point(const std::vector<double>& xyz, const layer_stack& stack,
 }
 
 layer_stack grow_layers(const std::vector<double>& xyz, const std::vector<int>& tri,
-                        const layer_request& request, const std::function<void()>& poll) {
-  const std::size_t nv = xyz.size() / 3, nt = tri.size() / 3;
+                        const std::vector<int>& fixed, const layer_request& request,
+                        const std::function<void()>& poll) {
+  const std::size_t nv = xyz.size() / 3, nt = tri.size() / 3, nf = fixed.size() / 3;
   const int layers = static_cast<int>(request.fractions.size());
   layer_stack stack;
   const surface_graph g = make_graph(xyz, tri);
@@ -189,7 +190,9 @@ layer_stack grow_layers(const std::vector<double>& xyz, const std::vector<int>& 
     stretch[v] = 1.0 / std::max(0.5, worst_cosine(normal_dir[v], g.faces[v], g.normal));
     for (int c = 0; c < 3; ++c) inward[3 * v + c] = -normal_dir[v][c];
   }
-  const std::vector<double> reach = ray_reach(xyz, tri, inward);
+  std::vector<int> all = tri;
+  all.insert(all.end(), fixed.begin(), fixed.end());
+  const std::vector<double> reach = ray_reach(xyz, all, inward);
   std::vector<double> h(nv, 0.0);
   for (std::size_t v = 0; v < nv; ++v) {
     if (g.faces[v].empty()) continue;
@@ -202,12 +205,12 @@ layer_stack grow_layers(const std::vector<double>& xyz, const std::vector<int>& 
   meshgems_mesh_t_ scratch;
   scratch.vertices.resize(static_cast<int>(nv + nc));
   std::copy(xyz.begin(), xyz.end(), scratch.vertices.xyz.begin());
-  scratch.triangles.resize(static_cast<int>(2 * nt));
-  for (std::size_t i = 0; i < 3 * nt; ++i) {
-    scratch.triangles.vertices[i] = tri[i];
-    scratch.triangles.vertices[3 * nt + i] =
+  const std::size_t first_top = nt + nf;
+  scratch.triangles.resize(static_cast<int>(first_top + nt));
+  std::copy(all.begin(), all.end(), scratch.triangles.vertices.begin());
+  for (std::size_t i = 0; i < 3 * nt; ++i)
+    scratch.triangles.vertices[3 * first_top + i] =
         static_cast<int>(nv) + stack.column_of[static_cast<std::size_t>(tri[i] - 1)];
-  }
 
   stack.offset.assign(3 * nc, 0.0);
   std::vector<double> p(3 * nc * static_cast<std::size_t>(layers + 1));
@@ -247,9 +250,10 @@ layer_stack grow_layers(const std::vector<double>& xyz, const std::vector<int>& 
               p.end(), scratch.vertices.xyz.begin() + static_cast<std::ptrdiff_t>(3 * nv));
     for (const auto& pair : surface_check::crossing_triangles(scratch, poll))
       for (const int t : pair) {
-        if (static_cast<std::size_t>(t) < nt) continue;
+        if (static_cast<std::size_t>(t) < first_top) continue;
         for (int k = 0; k < 3; ++k)
-          shrink[static_cast<std::size_t>(tri[3 * (static_cast<std::size_t>(t) - nt) + k] - 1)] = 1;
+          shrink[static_cast<std::size_t>(tri[3 * (static_cast<std::size_t>(t) - first_top) + k] -
+                                          1)] = 1;
       }
     if (std::count(shrink.begin(), shrink.end(), 1) == 0) break;
     if (round >= max_rounds) {

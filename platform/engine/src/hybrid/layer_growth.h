@@ -32,10 +32,13 @@ struct layer_stack {
   std::string failure;             // why no valid layers were found; "" on success
 };
 
-// Grows the layers. `poll` is called between rounds and may throw to stop.
+// Grows the layers on `triangles`; `fixed` are the surface's other
+// triangles, which get none but which the layers must not reach (same
+// orientation rule). `poll` is called between rounds and may throw to stop.
 // Throws std::bad_alloc.
 layer_stack grow_layers(const std::vector<double>& xyz, const std::vector<int>& triangles,
-                        const layer_request& request, const std::function<void()>& poll);
+                        const std::vector<int>& fixed, const layer_request& request,
+                        const std::function<void()>& poll);
 
 // The position of column c's (0-based) layer-k vertex (k = 0 is the surface).
 void layer_point(const std::vector<double>& xyz, const layer_stack& stack,

@@ -2,6 +2,7 @@
 #include "hybrid/layer_result.h"
 
 #include "core/engine.h"
+#include "core/exact_orient.h"
 #include "core/mesh_store.h"
 #include "core/volume_proof.h"
 #include "hybrid/hybrid_settings.h"
@@ -51,72 +52,115 @@ constexpr int tetra_faces[4][3] = {{1, 2, 3}, {0, 3, 2}, {0, 1, 3}, {0, 2, 1}};
 
 }  // namespace
 
-hybrid_result assemble(const meshgems_mesh_t_& surface, const std::vector<int>& oriented,
+hybrid_result assemble(const meshgems_mesh_t_& surface, const std::vector<int>& grown,
+                       const std::vector<int>& grown_index, const std::vector<int>& fixed_vertices,
                        const layer_request& request, const layer_stack& stack,
-                       const tetra::tetgen_output& core) {
+                       const tetra::tetgen_input& in, const tetra::tetgen_output& core) {
   hybrid_result r;
   const int nv = surface.vertices.count;
-  const int nt = static_cast<int>(oriented.size() / 3);
+  const int ng = static_cast<int>(grown_index.size());
   const int nc = static_cast<int>(stack.column_vertex.size());
+  const int nf = static_cast<int>(fixed_vertices.size());
   const int layers = static_cast<int>(request.fractions.size());
   r.layers = layers;
   const std::vector<double> input_xyz(surface.vertices.xyz.begin(),
                                       surface.vertices.xyz.begin() + 3 * nv);
+
+  // The regions to leave out: those on the normal side of an input
+  // triangle of TetGen's, which turn out of the core.
+  std::map<std::array<int, 3>, std::vector<std::size_t>> tets_at;
+  const std::size_t ntet = core.tetrahedra.size() / 4;
+  for (std::size_t t = 0; t < ntet; ++t)
+    for (const auto& f : tetra_faces) {
+      std::array<int, 3> key{core.tetrahedra[4 * t + f[0]], core.tetrahedra[4 * t + f[1]],
+                             core.tetrahedra[4 * t + f[2]]};
+      std::sort(key.begin(), key.end());
+      tets_at[key].push_back(t);
+    }
+  const auto region = [&](std::size_t t) {
+    return t < core.tetrahedron_regions.size() ? core.tetrahedron_regions[t] : 0.0;
+  };
+  std::map<double, bool> dropped;
+  for (std::size_t f = 0; f + 2 < in.triangles.size(); f += 3) {
+    const int* v = &in.triangles[f];
+    std::array<int, 3> key{v[0], v[1], v[2]};
+    std::sort(key.begin(), key.end());
+    const auto it = tets_at.find(key);
+    if (it == tets_at.end()) continue;
+    for (const std::size_t t : it->second) {
+      int apex = 0;
+      for (int k = 0; k < 4; ++k) {
+        const int w = core.tetrahedra[4 * t + k];
+        if (w != v[0] && w != v[1] && w != v[2]) apex = w;
+      }
+      if (orient3d(at(core.points, v[0]), at(core.points, v[1]), at(core.points, v[2]),
+                   at(core.points, apex)) > 0)
+        dropped[region(t)] = true;
+    }
+  }
+  std::vector<char> kept(ntet, 0);
   const int core_points = static_cast<int>(core.points.size() / 3);
+  std::vector<int> new_index(static_cast<std::size_t>(core_points) + 1, 0);
+  for (std::size_t t = 0; t < ntet; ++t) {
+    if (dropped.count(region(t)) != 0) continue;
+    kept[t] = 1;
+    for (int k = 0; k < 4; ++k) new_index[static_cast<std::size_t>(core.tetrahedra[4 * t + k])] = 1;
+  }
+  // The points TetGen added that a kept tetrahedron uses follow the layers.
+  int added = 0;
+  for (int i = nc + nf + 1; i <= core_points; ++i)
+    if (new_index[static_cast<std::size_t>(i)] != 0)
+      new_index[static_cast<std::size_t>(i)] = nv + layers * nc + ++added;
+  const auto core_vertex = [&](int i) {
+    if (i <= nc) return nv + (layers - 1) * nc + i;
+    if (i <= nc + nf) return fixed_vertices[static_cast<std::size_t>(i - nc - 1)];
+    return new_index[static_cast<std::size_t>(i)];
+  };
+
   r.xyz = input_xyz;
-  r.xyz.resize(3 * static_cast<std::size_t>(nv + layers * nc + (core_points - nc)));
+  r.xyz.resize(3 * static_cast<std::size_t>(nv + layers * nc + added));
   for (int k = 1; k <= layers; ++k)
     for (int c = 0; c < nc; ++c)
       layer_point(input_xyz, stack, request, c, k,
                   &r.xyz[3 * static_cast<std::size_t>(nv + (k - 1) * nc + c)]);
-  // The inner surface's vertices are TetGen's first points: the layer
-  // vertices are written where the layers put them, bit for bit the points
-  // TetGen was given.
-  std::copy(core.points.begin() + 3 * nc, core.points.end(),
-            r.xyz.begin() + 3 * static_cast<std::ptrdiff_t>(nv + layers * nc));
+  for (int i = nc + nf + 1; i <= core_points; ++i) {
+    const int to = new_index[static_cast<std::size_t>(i)];
+    if (to != 0) std::copy(at(core.points, i), at(core.points, i) + 3, &r.xyz[3 * (to - 1)]);
+  }
   const auto layer_vertex = [&](int v, int k) {
     return k == 0 ? v : nv + (k - 1) * nc + stack.column_of[static_cast<std::size_t>(v - 1)];
   };
   for (int k = 0; k < layers; ++k)
-    for (int t = 0; t < nt; ++t) {
-      const int* v = &oriented[3 * static_cast<std::size_t>(t)];
+    for (int g = 0; g < ng; ++g) {
+      const int* v = &grown[3 * static_cast<std::size_t>(g)];
       // The lower triangle turned towards the upper: into the volume.
       const int lower[3] = {v[0], v[2], v[1]};
       for (int i = 0; i < 3; ++i) r.prisms.push_back(layer_vertex(lower[i], k));
       for (int i = 0; i < 3; ++i) r.prisms.push_back(layer_vertex(lower[i], k + 1));
-      r.prism_tags.push_back(surface.triangles.tag[static_cast<std::size_t>(t)]);
+      r.prism_tags.push_back(surface.triangles.tag[static_cast<std::size_t>(grown_index[g])]);
     }
-  const auto core_vertex = [&](int i) {
-    return i <= nc ? nv + (layers - 1) * nc + i : nv + layers * nc + (i - nc);
-  };
-  r.tetrahedra.reserve(core.tetrahedra.size());
-  for (const int i : core.tetrahedra) r.tetrahedra.push_back(core_vertex(i));
   std::map<double, int> subdomain_of;
-  const std::size_t ntet = core.tetrahedra.size() / 4;
   for (std::size_t t = 0; t < ntet; ++t) {
-    const double raw = t < core.tetrahedron_regions.size() ? core.tetrahedron_regions[t] : 0.0;
-    const auto it = subdomain_of.emplace(raw, static_cast<int>(subdomain_of.size()) + 1).first;
+    if (kept[t] == 0) continue;
+    for (int k = 0; k < 4; ++k) r.tetrahedra.push_back(core_vertex(core.tetrahedra[4 * t + k]));
+    const auto it =
+        subdomain_of.emplace(region(t), static_cast<int>(subdomain_of.size()) + 1).first;
     r.tetrahedron_tags.push_back(it->second);
   }
   r.subdomains = static_cast<int>(subdomain_of.size());
-  // Each inner triangle is a face of one tetrahedron, whose subdomain the
-  // prisms under it share.
-  std::map<std::array<int, 3>, int> subdomain_at;
-  for (std::size_t t = 0; t < ntet; ++t)
-    for (const auto& f : tetra_faces) {
-      std::array<int, 3> key{r.tetrahedra[4 * t + f[0]], r.tetrahedra[4 * t + f[1]],
-                             r.tetrahedra[4 * t + f[2]]};
-      std::sort(key.begin(), key.end());
-      subdomain_at.emplace(key, r.tetrahedron_tags[t]);
-    }
-  std::vector<int> column_subdomain(static_cast<std::size_t>(nt), 0);
-  for (int t = 0; t < nt; ++t) {
-    const int* v = &oriented[3 * static_cast<std::size_t>(t)];
-    std::array<int, 3> key{layer_vertex(v[0], layers), layer_vertex(v[1], layers),
-                           layer_vertex(v[2], layers)};
+  // Each inner triangle is a face of one kept tetrahedron, whose subdomain
+  // the prisms under it share.
+  std::vector<int> column_subdomain(static_cast<std::size_t>(ng), 0);
+  for (int g = 0; g < ng; ++g) {
+    const int* v = &grown[3 * static_cast<std::size_t>(g)];
+    std::array<int, 3> key{stack.column_of[static_cast<std::size_t>(v[0] - 1)],
+                           stack.column_of[static_cast<std::size_t>(v[1] - 1)],
+                           stack.column_of[static_cast<std::size_t>(v[2] - 1)]};
     std::sort(key.begin(), key.end());
-    const auto it = subdomain_at.find(key);
-    column_subdomain[static_cast<std::size_t>(t)] = it != subdomain_at.end() ? it->second : 0;
+    const auto it = tets_at.find(key);
+    if (it == tets_at.end()) continue;
+    for (const std::size_t t : it->second)
+      if (kept[t] != 0) column_subdomain[static_cast<std::size_t>(g)] = subdomain_of[region(t)];
   }
   for (int k = 0; k < layers; ++k)
     r.prism_subdomains.insert(r.prism_subdomains.end(), column_subdomain.begin(),

@@ -39,11 +39,16 @@ struct hybrid_result {
   std::vector<int> prism_subdomains;
 };
 
-// Puts the layers and TetGen's core into one numbering. `oriented` holds
-// the input triangles turned out of the volume.
-hybrid_result assemble(const meshgems_mesh_t_& surface, const std::vector<int>& oriented,
+// Puts the layers and TetGen's core into one numbering. `grown` holds the
+// triangles with layers, turned out of the volume, and `grown_index` their
+// 0-based input indices; `fixed_vertices` the vertices of the triangles
+// without layers, which follow the columns' top vertices among TetGen's
+// points (`in`). The core's regions on the outer side of TetGen's input
+// triangles (inside the shells the layers grow around) are left out.
+hybrid_result assemble(const meshgems_mesh_t_& surface, const std::vector<int>& grown,
+                       const std::vector<int>& grown_index, const std::vector<int>& fixed_vertices,
                        const layer_request& request, const layer_stack& stack,
-                       const tetra::tetgen_output& core);
+                       const tetra::tetgen_input& in, const tetra::tetgen_output& core);
 
 // "" when the result is proved sound against the input surface (see
 // proof::check: every corner of every element positive, conforming, the
