@@ -116,6 +116,22 @@ int vertex_directions(const surface_graph& g, std::vector<vec3>& dir) {
   }
   for (std::size_t v = 0; v < nv; ++v) {
     if (g.faces[v].empty()) continue;
+    // Near a sharp edge or corner the direction is the centre of the
+    // normals' smallest cap (found by stepping towards the farthest normal
+    // by ever smaller steps), which leans least from any face: the prisms
+    // there are as little sheared as the surface allows.
+    if (worst_cosine(dir[v], g.faces[v], g.normal) < 0.7) {
+      vec3 centre = dir[v];
+      for (int step = 1; step <= 200; ++step) {
+        int farthest = g.faces[v].front();
+        for (const int f : g.faces[v])
+          if (dot(centre, g.normal[f]) < dot(centre, g.normal[farthest])) farthest = f;
+        for (int c = 0; c < 3; ++c) centre[c] += (g.normal[farthest][c] - centre[c]) / (step + 1.0);
+        centre = unit(centre);
+      }
+      if (worst_cosine(centre, g.faces[v], g.normal) > worst_cosine(dir[v], g.faces[v], g.normal))
+        dir[v] = centre;
+    }
     for (int step = 0; step < 100 && worst_cosine(dir[v], g.faces[v], g.normal) <= least_cosine;
          ++step) {
       vec3 n = dir[v];
