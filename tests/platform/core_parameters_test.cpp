@@ -86,10 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
         parameter_case{"hexa", "min_size", "nan", bad_parameter,
                        "meshgems_hexa_set_param: parameter \"min_size\" takes a real number in "
                        "0..no limit, not \"nan\""},
-        parameter_case{"hybrid", "element_generation", "hexa_dominant", 0, ""},
-        parameter_case{"hybrid", "element_generation", "hexa", bad_parameter,
-                       "meshgems_hybrid_set_param: parameter \"element_generation\" takes one "
-                       "of tetra_dominant|hexa_dominant, not \"hexa\""},
+        parameter_case{"hybrid", "direction", "outward", 0, ""},
+        parameter_case{"hybrid", "direction", "sideways", bad_parameter,
+                       "meshgems_hybrid_set_param: parameter \"direction\" takes one "
+                       "of inward|outward, not \"sideways\""},
         parameter_case{"cleaner", "remove_duplicate_triangles", "off", 0, ""},
         parameter_case{"cleaner", "remove_duplicate_triangles", "maybe", bad_parameter,
                        "meshgems_cleaner_set_param: parameter \"remove_duplicate_triangles\" "
@@ -112,10 +112,10 @@ TEST(parameter_tables, list_what_each_mesher_accepts) {
   EXPECT_STREQ(default_value, "3");
   EXPECT_STREQ(range, "0..10");
   EXPECT_NE(std::string(help), "");
-  ASSERT_EQ(meshgems_parameters_describe("hybrid", 5, &name, &type, &default_value, &range, &help),
+  ASSERT_EQ(meshgems_parameters_describe("hybrid", 6, &name, &type, &default_value, &range, &help),
             0);
   EXPECT_STREQ(type, "choice");
-  EXPECT_STREQ(range, "tetra_dominant|hexa_dominant");
+  EXPECT_STREQ(range, "inward|outward");
   ASSERT_EQ(meshgems_parameters_describe("cleaner", 3, &name, &type, &default_value, &range, &help),
             0);
   EXPECT_STREQ(type, "bool");

@@ -24,9 +24,8 @@ constexpr int no_result = -1013;
 TEST(unavailable_meshers, computations_fail_with_a_reason) {
   capturing_context context;
   auto* hexa = meshgems_hexa_session_new(context.get());
-  auto* hybrid = meshgems_hybrid_session_new(context.get());
   auto* cadsurf = meshgems_cadsurf_session_new(context.get());
-  ASSERT_TRUE(hexa && hybrid && cadsurf);
+  ASSERT_TRUE(hexa && cadsurf);
   struct run {
     int status;
     const char* message;
@@ -36,8 +35,6 @@ TEST(unavailable_meshers, computations_fail_with_a_reason) {
   const run runs[] = {
       {meshgems_hexa_compute_mesh(hexa),
        "meshgems_hexa_compute_mesh: hexahedral meshing is not available in this engine build"},
-      {meshgems_hybrid_compute_mesh(hybrid),
-       "meshgems_hybrid_compute_mesh: hybrid meshing is not available in this engine build"},
       {meshgems_cadsurf_compute_mesh(cadsurf),
        "meshgems_cadsurf_compute_mesh: surface meshing of CAD descriptions is not available in "
        "this engine build"},
@@ -45,8 +42,8 @@ TEST(unavailable_meshers, computations_fail_with_a_reason) {
        "meshgems_cadsurf_get_vertex_location_on_edge: surface meshing of CAD descriptions is not "
        "available in this engine build"},
   };
-  ASSERT_EQ(context.messages().size(), 4u);
-  for (std::size_t k = 0; k < 4; ++k) {
+  ASSERT_EQ(context.messages().size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(runs[k].status, unavailable);
     EXPECT_EQ(context.messages()[k].description, runs[k].message);
@@ -80,7 +77,7 @@ TEST(unavailable_meshers, sessions_check_their_handles) {
   EXPECT_EQ(meshgems_hybrid_compute_mesh(reinterpret_cast<meshgems_hybrid_session_t*>(hexa)),
             bad_handle);
   EXPECT_EQ(context.last_description(),
-            "meshgems_hybrid_compute_mesh: the handle is not a session of this mesher");
+            "meshgems_hybrid_compute_mesh: the handle is not a hybrid session");
   EXPECT_EQ(meshgems_hexa_compute_mesh(nullptr), bad_handle);
   EXPECT_EQ(meshgems_hexa_set_surface_mesh(hexa, nullptr), bad_handle);
   EXPECT_EQ(context.last_description(), "meshgems_hexa_set_surface_mesh: the mesh is NULL");

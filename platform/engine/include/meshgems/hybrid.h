@@ -1,4 +1,31 @@
-/* Hybrid volume meshing (boundary layers and tetrahedra) of a closed surface mesh. */
+/* Hybrid volume meshing of a closed surface mesh: layers of prisms grown
+ * from the surface into the volume meshed, and tetrahedra filling the rest.
+ *
+ * The volume meshed is what the outermost shells enclose, less what the
+ * shells inside them enclose (bodies or cavities, which stay empty); which
+ * way the triangles turn does not matter. Layers grow from every shell into
+ * that volume ("direction" inward), or from the inner shells only, into the
+ * space around them ("direction" outward); a shell all of whose tags are in
+ * "excluded_tags" gets none. A shell gets layers on all of its triangles or
+ * on none of them.
+ *
+ * The result mesh holds, in this order:
+ * - vertices: the input surface's vertices first, unchanged and in their
+ *   order; then the layer vertices, layer 1 (nearest the surface) to layer
+ *   L, each layer holding one vertex per surface vertex of a triangle with
+ *   layers, in the order of those vertices; then the vertices added inside
+ *   the core. All indices are 1-based.
+ * - triangles: the input's triangles, exactly as given, with their tags.
+ * - prisms: L * G of them, G being the number of input triangles with
+ *   layers. Prism (k - 1) * G + g (k = 1..L, g = 1..G) is layer k over the
+ *   g-th triangle with layers, in input order, and carries that triangle's
+ *   tag. Its vertices 1, 2, 3 are its triangle nearer the surface, turned so
+ *   that their normal points at vertices 4, 5, 6 (4 above 1, 5 above 2, 6
+ *   above 3); in layer 1 they are the input's vertices.
+ * - tetrahedra: the core, tagged by the subdomain they fill (1, 2, ...).
+ *   They share the last layer's inner triangles, and the triangles without
+ *   layers, exactly.
+ * Parameters: see meshgems_parameters_describe("hybrid", ...). */
 #ifndef MESHGEMS_HYBRID_H
 #define MESHGEMS_HYBRID_H
 

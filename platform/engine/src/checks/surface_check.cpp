@@ -227,6 +227,16 @@ std::string check_intersections(const triangle_soup& s, const std::function<void
 
 }  // namespace
 
+std::vector<std::array<int, 2>> crossing_triangles(const meshgems_mesh_t_& mesh,
+                                                   const std::function<void()>& poll) {
+  const triangle_soup soup(mesh);
+  std::vector<std::array<int, 2>> pairs;
+  for (const auto& p : checks::meeting_pairs(
+           soup, poll ? poll : [] {}))
+    pairs.push_back({p.t, p.u});
+  return pairs;
+}
+
 std::string find_fault(const meshgems_mesh_t_& mesh, const std::function<void()>& given_poll) {
   const std::function<void()> poll = given_poll ? given_poll : [] {};
   const int n = mesh.triangles.count;

@@ -6,6 +6,7 @@
 #ifndef MGS_CHECKS_SURFACE_CHECK_H
 #define MGS_CHECKS_SURFACE_CHECK_H
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +30,13 @@ namespace surface_check {
 // `poll`, when given, is called every few thousand triangles and may throw
 // to stop the check (a mesher passes one that throws run_interrupted).
 std::string find_fault(const meshgems_mesh_t_& mesh, const std::function<void()>& poll = {});
+
+// Every pair of triangles (0-based, first < second) that cross, touch or
+// overlap beyond the corners and sides they share, judged as find_fault
+// judges them; degenerate triangles are left out. `poll` as for find_fault.
+// \pre every vertex index of a triangle is in range.
+std::vector<std::array<int, 2>> crossing_triangles(const meshgems_mesh_t_& mesh,
+                                                   const std::function<void()>& poll = {});
 
 // Component (0-based) of every triangle, triangles sharing an edge being in
 // one component; *count receives the number of components.

@@ -54,6 +54,7 @@ constexpr core_services services{
     &surface_check::find_fault,
     &surface_check::triangle_components,
     &surface_check::point_inside,
+    &surface_check::crossing_triangles,
     &measure_triangles,
     &log10_tetrahedra,
     &log10_triangles,

@@ -94,6 +94,8 @@ struct core_services {
   std::vector<int> (*triangle_components)(const meshgems_mesh_t_& mesh, int* count);
   bool (*point_inside)(const meshgems_mesh_t_& mesh, const int* triangles, int count,
                        const double p[3]);
+  std::vector<std::array<int, 2>> (*crossing_triangles)(const meshgems_mesh_t_& mesh,
+                                                        const std::function<void()>& poll);
   // Estimates of the elements the sizes asked imply.
   surface_measure (*measure_triangles)(const meshgems_mesh_t_& mesh);
   double (*log10_tetrahedra)(double volume, double size);

@@ -3,6 +3,7 @@
 #include "core/exact_orient.h"
 #include "core/geometry.h"
 #include "core/mesh_store.h"
+#include "core/volume_elements.h"
 
 #include <algorithm>
 #include <array>
@@ -52,11 +53,6 @@ std::string position(const vec3& p) {
   return "(" + number(p[0]) + ", " + number(p[1]) + ", " + number(p[2]) + ")";
 }
 
-std::string vertices_of(const std::array<int, 3>& f) {
-  return "vertices " + std::to_string(f[0]) + ", " + std::to_string(f[1]) + ", " +
-         std::to_string(f[2]);
-}
-
 // How many elements failed one check, and a description of the first.
 struct tally {
   long count = 0;
@@ -78,55 +74,53 @@ void report(std::string& out, const std::string& sentence) {
   out += sentence;
 }
 
-// One use of a face: its sorted vertices, and who uses it with which
-// orientation. `owner` is 2 * element + parity, where parity says whether
-// the face's outward order (for a tetrahedron) or its listed order (for a
-// triangle) is an odd permutation of the sorted vertices.
-struct face_use {
-  std::array<int, 3> v;
-  int owner;
-};
+// What the result is made of, kind by kind, and the words its messages use.
+struct element_set {
+  std::vector<element_array> arrays;
+  long long total = 0;
+  const char* one = "element";  // "element", or the kind when there is one kind
+  const char* many = "elements";
 
-face_use make_use(int a, int b, int c, int element) {
-  // Sorting three values by swaps; each swap flips the parity.
-  int parity = 0;
-  if (a > b) std::swap(a, b), parity ^= 1;
-  if (b > c) std::swap(b, c), parity ^= 1;
-  if (a > b) std::swap(a, b), parity ^= 1;
-  return {{a, b, c}, 2 * element + parity};
-}
-
-bool key_less(const face_use& x, const face_use& y) { return x.v < y.v; }
-
-// Face k of a positively oriented tetrahedron is the one opposite its
-// vertex k, ordered so that its normal points out of the tetrahedron.
-constexpr int tet_faces[4][3] = {{1, 2, 3}, {0, 3, 2}, {0, 1, 3}, {0, 2, 1}};
-
-// The faces of all tetrahedra, sorted by their vertices: bucketed by the
-// smallest vertex first (two passes over the tetrahedra, no copy), so that
-// only the few faces around one vertex are compared with each other.
-std::vector<face_use> tetrahedron_faces(const volume_result& r) {
-  std::vector<std::size_t> start(static_cast<std::size_t>(r.vertex_count) + 2, 0);
-  for (int t = 0; t < r.tetrahedron_count; ++t) {
-    const int* v = r.tetrahedra + 4 * static_cast<std::size_t>(t);
-    for (const auto& f : tet_faces)
-      ++start[static_cast<std::size_t>(std::min({v[f[0]], v[f[1]], v[f[2]]})) + 1];
-  }
-  for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-  std::vector<face_use> faces(4 * static_cast<std::size_t>(r.tetrahedron_count));
-  std::vector<std::size_t> next(start.begin(), start.end() - 1);
-  for (int t = 0; t < r.tetrahedron_count; ++t) {
-    const int* v = r.tetrahedra + 4 * static_cast<std::size_t>(t);
-    for (const auto& f : tet_faces) {
-      const face_use u = make_use(v[f[0]], v[f[1]], v[f[2]], t);
-      faces[next[static_cast<std::size_t>(u.v[0])]++] = u;
+  explicit element_set(const volume_result& r) {
+    const element_array all[] = {
+        {element_kind::tetrahedron, 4, r.tetrahedra, r.tetrahedron_tags, r.tetrahedron_count},
+        {element_kind::hexahedron, 8, r.hexahedra, r.hexahedron_tags, r.hexahedron_count},
+        {element_kind::prism, 6, r.prisms, r.prism_tags, r.prism_count},
+        {element_kind::pyramid, 5, r.pyramids, r.pyramid_tags, r.pyramid_count}};
+    for (const element_array& e : all)
+      if (e.count > 0) {
+        arrays.push_back(e);
+        total += e.count;
+      }
+    if (arrays.size() == 1) {
+      one = name(arrays[0].kind, false);
+      many = name(arrays[0].kind, true);
     }
   }
-  for (std::size_t b = 0; b + 1 < start.size(); ++b)
-    std::sort(faces.begin() + static_cast<std::ptrdiff_t>(start[b]),
-              faces.begin() + static_cast<std::ptrdiff_t>(start[b + 1]), key_less);
-  return faces;
-}
+
+  static const char* name(element_kind kind, bool plural) {
+    switch (kind) {
+      case element_kind::hexahedron:
+        return plural ? "hexahedra" : "hexahedron";
+      case element_kind::prism:
+        return plural ? "prisms" : "prism";
+      case element_kind::pyramid:
+        return plural ? "pyramids" : "pyramid";
+      case element_kind::tetrahedron:
+        break;
+    }
+    return plural ? "tetrahedra" : "tetrahedron";
+  }
+
+  // The subdomain of element `index` (numbered through the arrays in order).
+  long long tag_of(long long index) const {
+    for (const element_array& e : arrays) {
+      if (index < e.count) return e.tags != nullptr ? e.tags[index] : 0;
+      index -= e.count;
+    }
+    return 0;
+  }
+};
 
 // The subdomains on the two sides of a boundary triangle: behind it (its
 // normal points out of that subdomain) and in front. `none` marks a side
@@ -161,56 +155,108 @@ bool is_rotation(const int* a, const int* b) {
   return false;
 }
 
-std::string check_indices(const volume_result& r, const input_surface& in) {
-  for (int t = 0; t < r.tetrahedron_count; ++t)
-    for (int k = 0; k < 4; ++k) {
-      const int v = r.tetrahedra[4 * static_cast<std::size_t>(t) + k];
+std::string out_of_range(const char* what, long long index, int v, int count) {
+  return std::string(what) + " " + std::to_string(index + 1) + " refers to vertex " +
+         std::to_string(v) + ", outside 1.." + std::to_string(count);
+}
+
+std::string check_indices(const volume_result& r, const element_set& elements,
+                          const input_surface& in) {
+  for (const element_array& e : elements.arrays)
+    for (std::size_t i = 0; i < static_cast<std::size_t>(e.nodes) * e.count; ++i) {
+      const int v = e.vertices[i];
       if (v < 1 || v > r.vertex_count)
-        return "tetrahedron " + std::to_string(t + 1) + " refers to vertex " + std::to_string(v) +
-               ", outside 1.." + std::to_string(r.vertex_count);
+        return out_of_range(element_set::name(e.kind, false),
+                            static_cast<long long>(i / static_cast<std::size_t>(e.nodes)), v,
+                            r.vertex_count);
     }
   for (int f = 0; f < r.triangle_count; ++f) {
     for (int k = 0; k < 3; ++k) {
       const int v = r.triangles[3 * static_cast<std::size_t>(f) + k];
       if (v < 1 || v > r.vertex_count)
-        return "boundary triangle " + std::to_string(f + 1) + " refers to vertex " +
-               std::to_string(v) + ", outside 1.." + std::to_string(r.vertex_count);
+        return out_of_range("boundary triangle", f, v, r.vertex_count);
     }
     const int parent = r.triangle_parents != nullptr ? r.triangle_parents[f] : f + 1;
     if (parent < 1 || parent > in.triangle_count)
       return "boundary triangle " + std::to_string(f + 1) + " lies on no input triangle";
   }
+  for (int f = 0; f < r.quadrangle_count; ++f) {
+    for (int k = 0; k < 4; ++k) {
+      const int v = r.quadrangles[4 * static_cast<std::size_t>(f) + k];
+      if (v < 1 || v > r.vertex_count)
+        return out_of_range("boundary quadrangle", f, v, r.vertex_count);
+    }
+    const int parent = r.quadrangle_parents != nullptr ? r.quadrangle_parents[f] : 0;
+    if (parent < 1 || parent > in.triangle_count)
+      return "boundary quadrangle " + std::to_string(f + 1) + " has no input triangle";
+  }
+  for (int v = 0; r.vertex_parents != nullptr && v < r.vertex_count; ++v)
+    if (r.vertex_parents[v] < 0 || r.vertex_parents[v] > in.triangle_count)
+      return "vertex " + std::to_string(v + 1) + " is placed on input triangle " +
+             std::to_string(r.vertex_parents[v]) + ", outside 1.." +
+             std::to_string(in.triangle_count);
   for (int f = 0; f < in.triangle_count; ++f)
     for (int k = 0; k < 3; ++k) {
       const int v = in.triangles[3 * static_cast<std::size_t>(f) + k];
       if (v < 1 || v > in.vertex_count)
-        return "input triangle " + std::to_string(f + 1) + " refers to vertex " +
-               std::to_string(v) + ", outside 1.." + std::to_string(in.vertex_count);
+        return out_of_range("input triangle", f, v, in.vertex_count);
     }
   return "";
 }
 
-void check_tetrahedra(const volume_result& r, std::string& out) {
-  tally flat;
-  for (int t = 0; t < r.tetrahedron_count; ++t) {
-    const int* v = r.tetrahedra + 4 * static_cast<std::size_t>(t);
-    const vec3 a = at(r.xyz, v[0]), b = at(r.xyz, v[1]), c = at(r.xyz, v[2]), d = at(r.xyz, v[3]);
-    if (orient3d(&a[0], &b[0], &c[0], &d[0]) > 0) continue;
-    flat.add([&] {
-      vec3 m{};
-      for (int k = 0; k < 3; ++k) m[k] = (a[k] + b[k] + c[k] + d[k]) / 4;
-      return "the first: tetrahedron " + std::to_string(t + 1) + ", near " + position(m);
-    });
-  }
-  report(out, flat, "tetrahedron has no positive volume", "tetrahedra have no positive volume");
+vec3 centre_of(const volume_result& r, const int* v, int nodes) {
+  vec3 m{};
+  for (int i = 0; i < nodes; ++i)
+    for (int k = 0; k < 3; ++k) m[k] += at(r.xyz, v[i])[k] / nodes;
+  return m;
 }
 
-void check_duplicates(const volume_result& r, std::string& out) {
+// Every corner of every element is positive, decided exactly: a corner's
+// three edges, in the order of its kind's table, form a positive frame.
+void check_corners(const volume_result& r, const element_set& elements, std::string& out) {
+  for (const element_array& e : elements.arrays) {
+    const corner_table& corners = corners_of(e.kind);
+    tally bad;
+    for (int i = 0; i < e.count; ++i) {
+      const int* v = e.vertices + static_cast<std::size_t>(e.nodes) * static_cast<std::size_t>(i);
+      int failed = -1;
+      for (int k = 0; k < corners.count && failed < 0; ++k) {
+        const int* c = corners.corner[k];
+        const vec3 p = at(r.xyz, v[c[0]]), a = at(r.xyz, v[c[1]]), b = at(r.xyz, v[c[2]]),
+                   d = at(r.xyz, v[c[3]]);
+        if (orient3d(p.data(), a.data(), b.data(), d.data()) <= 0) failed = c[0];
+      }
+      if (failed < 0) continue;
+      bad.add([&] {
+        std::string text = std::string("the first: ") + element_set::name(e.kind, false) + " " +
+                           std::to_string(i + 1);
+        if (e.kind != element_kind::tetrahedron)
+          text += ", at its vertex " + std::to_string(v[failed]);
+        return text + ", near " + position(centre_of(r, v, e.nodes));
+      });
+    }
+    if (e.kind == element_kind::tetrahedron)
+      report(out, bad, "tetrahedron has no positive volume", "tetrahedra have no positive volume");
+    else {
+      const std::string one = std::string(element_set::name(e.kind, false)) +
+                              " has a corner that is not positive (scaled Jacobian at or below 0)";
+      const std::string many =
+          std::string(element_set::name(e.kind, true)) +
+          " have a corner that is not positive (scaled Jacobian at or below 0)";
+      report(out, bad, one.c_str(), many.c_str());
+    }
+  }
+}
+
+void check_duplicates(const volume_result& r, const element_set& elements, std::string& out) {
   std::vector<char> used(static_cast<std::size_t>(r.vertex_count) + 1, 0);
-  for (std::size_t i = 0; i < 4 * static_cast<std::size_t>(r.tetrahedron_count); ++i)
-    used[r.tetrahedra[i]] = 1;
+  for (const element_array& e : elements.arrays)
+    for (std::size_t i = 0; i < static_cast<std::size_t>(e.nodes) * e.count; ++i)
+      used[e.vertices[i]] = 1;
   for (std::size_t i = 0; i < 3 * static_cast<std::size_t>(r.triangle_count); ++i)
     used[r.triangles[i]] = 1;
+  for (std::size_t i = 0; i < 4 * static_cast<std::size_t>(r.quadrangle_count); ++i)
+    used[r.quadrangles[i]] = 1;
   std::vector<int> order;
   for (int v = 1; v <= r.vertex_count; ++v)
     if (used[v] != 0) order.push_back(v);
@@ -229,79 +275,114 @@ void check_duplicates(const volume_result& r, std::string& out) {
   report(out, twins, "vertex duplicates another", "vertices duplicate others");
 }
 
-// Pairs every face of the tetrahedra with its neighbour and with the result
-// triangle on it; fills in the subdomains on each side of every triangle.
-void check_faces(const volume_result& r, const options& opt, std::vector<sides>& triangle_sides,
-                 std::string& out) {
-  const std::vector<face_use> faces = tetrahedron_faces(r);
-  std::vector<face_use> listed;
-  listed.reserve(static_cast<std::size_t>(r.triangle_count));
-  for (int f = 0; f < r.triangle_count; ++f) {
-    const int* v = r.triangles + 3 * static_cast<std::size_t>(f);
-    listed.push_back(make_use(v[0], v[1], v[2], f));
-  }
+std::string vertices_of(const face_use& f) {
+  std::string text = "vertices " + std::to_string(f.v[0]);
+  for (int k = 1; k < 4 && f.v[k] != 0; ++k) text += ", " + std::to_string(f.v[k]);
+  return text;
+}
+
+// How the faces of one shape (triangles or quadrangles) failed to pair.
+struct face_tallies {
+  tally crowded, folded, cracked, unmarked, orphan, twice;
+};
+
+// Pairs every face of one shape with its neighbour and with the listed
+// boundary face on it; fills in the subdomains on each side of every listed
+// face.
+void pair_faces(const std::vector<face_use>& faces, std::vector<face_use> listed, const char* shape,
+                const element_set& elements, const options& opt, std::vector<sides>& listed_sides,
+                face_tallies& t) {
+  auto first_listed = [&](const face_use& f) {
+    return std::string("the first: ") + shape + " " + std::to_string(f.owner / 2 + 1);
+  };
   std::sort(listed.begin(), listed.end(), [](const face_use& x, const face_use& y) {
     return x.v != y.v ? x.v < y.v : x.owner < y.owner;
   });
-  tally twice;
   for (std::size_t i = 1; i < listed.size(); ++i)
-    if (listed[i].v == listed[i - 1].v)
-      twice.add([&] { return "the first: triangle " + std::to_string(listed[i].owner / 2 + 1); });
-
-  auto tag_of = [&](int owner) -> long long {
-    return r.tetrahedron_tags != nullptr ? r.tetrahedron_tags[owner / 2] : 0;
-  };
-  triangle_sides.assign(static_cast<std::size_t>(r.triangle_count), sides{});
-  tally crowded, folded, cracked, unmarked, orphan;
+    if (listed[i].v == listed[i - 1].v) t.twice.add([&] { return first_listed(listed[i]); });
+  auto tag_of = [&](long long owner) { return elements.tag_of(owner / 2); };
   std::size_t l = 0;
   for (std::size_t i = 0; i < faces.size();) {
     std::size_t j = i;
     while (j < faces.size() && faces[j].v == faces[i].v) ++j;
-    const std::array<int, 3>& key = faces[i].v;
-    while (l < listed.size() && listed[l].v < key) {
-      orphan.add([&] { return "the first: triangle " + std::to_string(listed[l].owner / 2 + 1); });
+    const face_use& key = faces[i];
+    while (l < listed.size() && listed[l].v < key.v) {
+      t.orphan.add([&] { return first_listed(listed[l]); });
       ++l;
     }
-    const face_use* triangle = l < listed.size() && listed[l].v == key ? &listed[l] : nullptr;
+    const face_use* boundary = l < listed.size() && listed[l].v == key.v ? &listed[l] : nullptr;
     const std::size_t uses = j - i;
     if (uses >= 3) {
-      crowded.add([&] { return "the first has " + vertices_of(key); });
+      t.crowded.add([&] { return "the first has " + vertices_of(key); });
     } else if (uses == 2 && (faces[i].owner & 1) == (faces[i + 1].owner & 1)) {
-      folded.add([&] { return "the first has " + vertices_of(key); });
-    } else if (triangle == nullptr) {
+      t.folded.add([&] { return "the first has " + vertices_of(key); });
+    } else if (boundary == nullptr) {
       if (uses == 1 && opt.boundary_recovered)
-        cracked.add([&] { return "the first has " + vertices_of(key); });
+        t.cracked.add([&] { return "the first has " + vertices_of(key); });
       if (uses == 2 && tag_of(faces[i].owner) != tag_of(faces[i + 1].owner))
-        unmarked.add([&] { return "the first has " + vertices_of(key); });
+        t.unmarked.add([&] { return "the first has " + vertices_of(key); });
     } else {
-      // A tetrahedron whose outward face has the triangle's orientation lies
-      // behind the triangle.
-      sides& s = triangle_sides[static_cast<std::size_t>(triangle->owner / 2)];
+      // An element whose outward face has the listed face's orientation
+      // lies behind it.
+      sides& s = listed_sides[static_cast<std::size_t>(boundary->owner / 2)];
       for (std::size_t k = i; k < j; ++k) {
-        const bool behind = (faces[k].owner & 1) == (triangle->owner & 1);
+        const bool behind = (faces[k].owner & 1) == (boundary->owner & 1);
         (behind ? s.back : s.front) = tag_of(faces[k].owner);
       }
     }
-    while (l < listed.size() && listed[l].v == key) ++l;
+    while (l < listed.size() && listed[l].v == key.v) ++l;
     i = j;
   }
-  for (; l < listed.size(); ++l)
-    orphan.add([&] { return "the first: triangle " + std::to_string(listed[l].owner / 2 + 1); });
-
-  report(out, crowded, "face is used by three tetrahedra or more",
-         "faces are used by three tetrahedra or more");
-  report(out, folded, "face has its two tetrahedra on the same side: they overlap",
-         "faces have their two tetrahedra on the same side: they overlap");
-  report(out, cracked, "interior face is used by one tetrahedron only",
-         "interior faces are used by one tetrahedron only");
-  report(out, unmarked, "face between two subdomains is not a boundary triangle",
-         "faces between two subdomains are not boundary triangles");
-  if (opt.boundary_recovered)
-    report(out, orphan, "boundary triangle is a face of no tetrahedron",
-           "boundary triangles are faces of no tetrahedron");
-  report(out, twice, "boundary triangle is listed twice", "boundary triangles are listed twice");
+  for (; l < listed.size(); ++l) t.orphan.add([&] { return first_listed(listed[l]); });
 }
 
+// Pairs the elements' faces with each other and with the boundary faces;
+// fills in the subdomains on each side of every boundary triangle and
+// quadrangle.
+void check_faces(const volume_result& r, const element_set& elements, const options& opt,
+                 std::vector<sides>& triangle_sides, std::vector<sides>& quadrangle_sides,
+                 std::string& out) {
+  const mesh_faces faces = faces_of(elements.arrays, r.vertex_count);
+  std::vector<face_use> triangles, quadrangles;
+  triangles.reserve(static_cast<std::size_t>(r.triangle_count));
+  for (int f = 0; f < r.triangle_count; ++f) {
+    const int* v = r.triangles + 3 * static_cast<std::size_t>(f);
+    triangles.push_back(triangle_use(v[0], v[1], v[2], f));
+  }
+  quadrangles.reserve(static_cast<std::size_t>(r.quadrangle_count));
+  for (int f = 0; f < r.quadrangle_count; ++f)
+    quadrangles.push_back(quadrangle_use(r.quadrangles + 4 * static_cast<std::size_t>(f), f));
+  triangle_sides.assign(static_cast<std::size_t>(r.triangle_count), sides{});
+  quadrangle_sides.assign(static_cast<std::size_t>(r.quadrangle_count), sides{});
+  face_tallies t3, t4;
+  pair_faces(faces.triangles, std::move(triangles), "triangle", elements, opt, triangle_sides, t3);
+  pair_faces(faces.quadrangles, std::move(quadrangles), "quadrangle", elements, opt,
+             quadrangle_sides, t4);
+
+  const std::string one = elements.one, many = elements.many;
+  const bool mixed = !faces.quadrangles.empty() || r.quadrangle_count > 0;
+  for (const auto& [t, shape] : {std::pair{&t3, "triangle"}, std::pair{&t4, "quadrangle"}}) {
+    // A mesh with quadrangular faces says which faces it means.
+    const std::string face = !mixed                             ? std::string("face")
+                             : std::string(shape) == "triangle" ? "triangular face"
+                                                                : "quadrangular face";
+    const std::string listed = std::string("boundary ") + shape;
+    report(out, t->crowded, (face + " is used by three " + many + " or more").c_str(),
+           (face + "s are used by three " + many + " or more").c_str());
+    report(out, t->folded,
+           (face + " has its two " + many + " on the same side: they overlap").c_str(),
+           (face + "s have their two " + many + " on the same side: they overlap").c_str());
+    report(out, t->cracked, ("interior " + face + " is used by one " + one + " only").c_str(),
+           ("interior " + face + "s are used by one " + one + " only").c_str());
+    report(out, t->unmarked, (face + " between two subdomains is not a " + listed).c_str(),
+           (face + "s between two subdomains are not " + listed + "s").c_str());
+    if (opt.boundary_recovered)
+      report(out, t->orphan, (listed + " is a face of no " + one).c_str(),
+             (listed + "s are faces of no " + one).c_str());
+    report(out, t->twice, (listed + " is listed twice").c_str(),
+           (listed + "s are listed twice").c_str());
+  }
+}
 // The result's first vertices are the input's, unmoved.
 void check_input_vertices(const volume_result& r, const input_surface& in, std::string& out) {
   if (r.vertex_count < in.vertex_count) {
@@ -412,10 +493,34 @@ void check_refined_boundary(const volume_result& r, const input_surface& in, con
          "input triangles are not exactly covered by the boundary");
 }
 
+// The volume the elements of each subdomain fill. Elements of one subdomain
+// mostly come together: the running sum is moved into the map only when the
+// tag changes.
+std::map<long long, long double> filled_volumes(const volume_result& r,
+                                                const element_set& elements) {
+  std::map<long long, long double> filled;
+  for (const element_array& e : elements.arrays) {
+    long long tag = e.tags != nullptr ? e.tags[0] : 0;
+    long double sum = 0;
+    for (int i = 0; i < e.count; ++i) {
+      const long long tag_i = e.tags != nullptr ? e.tags[i] : 0;
+      if (tag_i != tag) {
+        filled[tag] += sum;
+        tag = tag_i;
+        sum = 0;
+      }
+      const int* v = e.vertices + static_cast<std::size_t>(e.nodes) * static_cast<std::size_t>(i);
+      sum += element_volume6(e.kind, v, r.xyz) / 6.0;
+    }
+    filled[tag] += sum;
+  }
+  return filled;
+}
+
 // Each subdomain's tetrahedra fill the volume that its boundary encloses:
 // the divergence theorem over the input triangles, with the subdomains on
 // each side read off the result, and with the input's own coordinates.
-void check_volumes(const volume_result& r, const input_surface& in,
+void check_volumes(const volume_result& r, const element_set& elements, const input_surface& in,
                    const std::vector<sides>& triangle_sides, std::string& out) {
   // Sides of each input triangle: those of most of its area. A piece of
   // measurable area that disagrees is a boundary crossing a subdomain; a
@@ -467,7 +572,7 @@ void check_volumes(const volume_result& r, const input_surface& in,
   // Volumes are taken about the input's first vertex, so that a surface far
   // from the origin loses no digits.
   const vec3 origin = in.vertex_count > 0 ? at(in.xyz, 1) : vec3{0, 0, 0};
-  std::map<long long, long double> enclosed, filled;
+  std::map<long long, long double> enclosed;
   for (int p = 0; p < in.triangle_count; ++p) {
     if (seen[p] == 0) continue;
     const int* pv = in.triangles + 3 * static_cast<std::size_t>(p);
@@ -476,22 +581,7 @@ void check_volumes(const volume_result& r, const input_surface& in,
     if (parent_sides[p].back != none) enclosed[parent_sides[p].back] += w;
     if (parent_sides[p].front != none) enclosed[parent_sides[p].front] -= w;
   }
-  // Tetrahedra of one subdomain mostly come together: the running sum is
-  // moved into the map only when the tag changes.
-  long long tag =
-      r.tetrahedron_tags != nullptr && r.tetrahedron_count > 0 ? r.tetrahedron_tags[0] : 0;
-  long double sum = 0;
-  for (int t = 0; t < r.tetrahedron_count; ++t) {
-    const int* v = r.tetrahedra + 4 * static_cast<std::size_t>(t);
-    const long long tag_t = r.tetrahedron_tags != nullptr ? r.tetrahedron_tags[t] : 0;
-    if (tag_t != tag) {
-      filled[tag] += sum;
-      tag = tag_t;
-      sum = 0;
-    }
-    sum += volume6(at(r.xyz, v[0]), at(r.xyz, v[1]), at(r.xyz, v[2]), at(r.xyz, v[3])) / 6.0;
-  }
-  filled[tag] += sum;
+  std::map<long long, long double> filled = filled_volumes(r, elements);
   for (const auto& [filled_tag, volume] : filled) {
     (void)volume;
     enclosed.emplace(filled_tag, 0.0L);
@@ -501,30 +591,156 @@ void check_volumes(const volume_result& r, const input_surface& in,
     const long double fill = filled[tag];
     const long double scale = std::max(std::fabs(fill), std::fabs(volume));
     if (std::fabs(fill - volume) <= volume_tolerance * scale) continue;
-    report(out, "subdomain " + std::to_string(tag) + ": its tetrahedra fill a volume of " +
-                    number(static_cast<double>(fill)) + " where its boundary encloses " +
-                    number(static_cast<double>(volume)));
+    report(out, "subdomain " + std::to_string(tag) + ": its " + elements.many +
+                    " fill a volume of " + number(static_cast<double>(fill)) +
+                    " where its boundary encloses " + number(static_cast<double>(volume)));
   }
+}
+
+// A boundary made of faces of the mesher's own, placed on the input by
+// their corners: each corner lies on the input triangle it was placed on,
+// each face carries its parent's tag, the elements fill exactly what this
+// boundary encloses, and that is the input's volume up to the chords.
+void check_approximated_boundary(const volume_result& r, const element_set& elements,
+                                 const input_surface& in, const options& opt,
+                                 const std::vector<sides>& triangle_sides,
+                                 const std::vector<sides>& quadrangle_sides, std::string& out) {
+  geometry::box bounds{};
+  for (int v = 1; v <= in.vertex_count; ++v)
+    if (v == 1)
+      bounds = geometry::box::around(at(in.xyz, v));
+    else
+      bounds.extend(at(in.xyz, v));
+  const double tolerance = opt.surface_tolerance * bounds.diagonal();
+  std::vector<char> on_boundary(static_cast<std::size_t>(r.vertex_count) + 1, 0);
+  for (std::size_t i = 0; i < 3 * static_cast<std::size_t>(r.triangle_count); ++i)
+    on_boundary[r.triangles[i]] = 1;
+  for (std::size_t i = 0; i < 4 * static_cast<std::size_t>(r.quadrangle_count); ++i)
+    on_boundary[r.quadrangles[i]] = 1;
+  auto input_triangle = [&](int p) {
+    const int* pv = in.triangles + 3 * static_cast<std::size_t>(p - 1);
+    return geometry::triangle{at(in.xyz, pv[0]), at(in.xyz, pv[1]), at(in.xyz, pv[2])};
+  };
+  tally unplaced, off;
+  for (int v = 1; v <= r.vertex_count; ++v) {
+    if (on_boundary[v] == 0) continue;
+    const int p = r.vertex_parents != nullptr ? r.vertex_parents[v - 1] : 0;
+    if (p == 0) {
+      unplaced.add([&] { return "the first: vertex " + std::to_string(v); });
+      continue;
+    }
+    const double d = geometry::point_triangle_distance(at(r.xyz, v), input_triangle(p));
+    if (d > tolerance)
+      off.add([&] {
+        return "the first: vertex " + std::to_string(v) + " at " + position(at(r.xyz, v)) + ", " +
+               number(d) + " from input triangle " + std::to_string(p);
+      });
+  }
+  report(out, unplaced, "boundary vertex is placed on no input triangle",
+         "boundary vertices are placed on no input triangle");
+  report(out, off, "boundary vertex lies off the input surface",
+         "boundary vertices lie off the input surface");
+
+  tally retagged;
+  auto check_tag = [&](const char* shape, int f, int tag, int parent) {
+    if (tag == in.tags[parent - 1]) return;
+    retagged.add([&] {
+      return std::string("the first: ") + shape + " " + std::to_string(f + 1) + ", tag " +
+             std::to_string(tag) + " where its input triangle has " +
+             std::to_string(in.tags[parent - 1]);
+    });
+  };
+  for (int f = 0; f < r.triangle_count; ++f)
+    check_tag("triangle", f, r.triangle_tags[f],
+              r.triangle_parents != nullptr ? r.triangle_parents[f] : f + 1);
+  for (int f = 0; f < r.quadrangle_count; ++f)
+    check_tag("quadrangle", f, r.quadrangle_tags[f], r.quadrangle_parents[f]);
+  report(out, retagged, "boundary face carries another tag than its input triangle",
+         "boundary faces carry another tag than their input triangles");
+  if (!out.empty()) return;
+
+  // Volumes about the input's first vertex, as the elements' are summed
+  // with the same quadrangle split.
+  const vec3 origin = in.vertex_count > 0 ? at(in.xyz, 1) : vec3{0, 0, 0};
+  std::map<long long, long double> enclosed;
+  auto add = [&](const sides& s, long double w) {
+    if (s.back != none) enclosed[s.back] += w;
+    if (s.front != none) enclosed[s.front] -= w;
+  };
+  for (int f = 0; f < r.triangle_count; ++f) {
+    const int* v = r.triangles + 3 * static_cast<std::size_t>(f);
+    add(triangle_sides[f],
+        volume6(origin, at(r.xyz, v[0]), at(r.xyz, v[1]), at(r.xyz, v[2])) / 6.0);
+  }
+  for (int f = 0; f < r.quadrangle_count; ++f)
+    add(quadrangle_sides[f],
+        quadrangle_volume6(origin.data(), r.quadrangles + 4 * static_cast<std::size_t>(f), r.xyz) /
+            6.0);
+  std::map<long long, long double> filled = filled_volumes(r, elements);
+  long double total = 0;
+  for (const auto& [tag, volume] : filled) {
+    total += volume;
+    enclosed.emplace(tag, 0.0L);
+  }
+  for (const auto& [tag, volume] : enclosed) {
+    const long double fill = filled[tag];
+    const long double scale = std::max(std::fabs(fill), std::fabs(volume));
+    if (std::fabs(fill - volume) <= volume_tolerance * scale) continue;
+    report(out, "subdomain " + std::to_string(tag) + ": its " + elements.many +
+                    " fill a volume of " + number(static_cast<double>(fill)) +
+                    " where its boundary encloses " + number(static_cast<double>(volume)));
+  }
+  if (!out.empty() || !opt.all_input_kept) return;
+  long double input_volume = 0;
+  for (int p = 0; p < in.triangle_count; ++p) {
+    const int* pv = in.triangles + 3 * static_cast<std::size_t>(p);
+    input_volume += volume6(origin, at(in.xyz, pv[0]), at(in.xyz, pv[1]), at(in.xyz, pv[2])) / 6.0;
+  }
+  input_volume = std::fabs(input_volume);
+  const long double gap = std::fabs(total - input_volume);
+  if (gap <= opt.input_volume_tolerance * input_volume) return;
+  report(out, std::string("the ") + elements.many + " fill a volume of " +
+                  number(static_cast<double>(total)) + " where the input surface encloses " +
+                  number(static_cast<double>(input_volume)) + " (" +
+                  number(static_cast<double>(100 * gap / input_volume)) +
+                  "% apart, more than the " + number(100 * opt.input_volume_tolerance) +
+                  "% allowed)");
 }
 
 }  // namespace
 
 std::string check(const volume_result& result, const input_surface& input, const options& opt) {
-  std::string out = check_indices(result, input);
+  const element_set elements(result);
+  std::string out = check_indices(result, elements, input);
   if (!out.empty()) return out;
-  if (result.tetrahedron_count == 0) return "the result has no tetrahedron";
-  check_tetrahedra(result, out);
-  check_duplicates(result, out);
-  std::vector<sides> triangle_sides;
-  check_faces(result, opt, triangle_sides, out);
+  if (elements.total == 0) {
+    // Tetrahedral meshers have always been told so in these words.
+    return result.hexahedron_count + result.prism_count + result.pyramid_count == 0 &&
+                   !opt.boundary_approximated
+               ? "the result has no tetrahedron"
+               : "the result has no element";
+  }
+  check_corners(result, elements, out);
+  check_duplicates(result, elements, out);
+  std::vector<sides> triangle_sides, quadrangle_sides;
+  check_faces(result, elements, opt, triangle_sides, quadrangle_sides, out);
   if (!opt.boundary_recovered) return out;
+  if (opt.boundary_approximated) {
+    if (out.empty())
+      check_approximated_boundary(result, elements, input, opt, triangle_sides, quadrangle_sides,
+                                  out);
+    return out;
+  }
+  if (result.quadrangle_count > 0)
+    report(out, std::to_string(result.quadrangle_count) +
+                    " boundary quadrangles where the boundary must be the input's triangles");
   check_input_vertices(result, input, out);
   if (opt.boundary_may_change && result.triangle_parents != nullptr)
     check_refined_boundary(result, input, opt, out);
   else
     check_kept_boundary(result, input, opt, out);
-  // Volumes mean something only once the tetrahedra are sound.
-  if (out.empty()) check_volumes(result, input, triangle_sides, out);
+  // Volumes mean something only once the elements are sound.
+  if (out.empty()) check_volumes(result, elements, input, triangle_sides, out);
   return out;
 }
 
@@ -536,6 +752,15 @@ std::string check(const meshgems_mesh_t_& result, const meshgems_mesh_t_& input,
   r.tetrahedra = result.tetrahedra.vertices.data();
   r.tetrahedron_tags = result.tetrahedra.tag.data();
   r.tetrahedron_count = result.tetrahedra.count;
+  r.hexahedra = result.hexahedra.vertices.data();
+  r.hexahedron_tags = result.hexahedra.tag.data();
+  r.hexahedron_count = result.hexahedra.count;
+  r.prisms = result.prisms.vertices.data();
+  r.prism_tags = result.prisms.tag.data();
+  r.prism_count = result.prisms.count;
+  r.pyramids = result.pyramids.vertices.data();
+  r.pyramid_tags = result.pyramids.tag.data();
+  r.pyramid_count = result.pyramids.count;
   r.triangles = result.triangles.vertices.data();
   r.triangle_tags = result.triangles.tag.data();
   r.triangle_count = result.triangles.count;

@@ -110,6 +110,10 @@ bool point_inside(const meshgems_mesh_t_& mesh, const int* triangles, int count,
                   const double p[3]) {
   return core().point_inside(mesh, triangles, count, p);
 }
+std::vector<std::array<int, 2>> crossing_triangles(const meshgems_mesh_t_& mesh,
+                                                   const std::function<void()>& poll) {
+  return core().crossing_triangles(mesh, poll);
+}
 }  // namespace surface_check
 
 surface_measure measure_triangles(const meshgems_mesh_t_& mesh) {

@@ -1,0 +1,342 @@
+// The hybrid mesher's run: the surface checked and oriented, the prism
+// layers grown from it, the layers' inner surface filled with tetrahedra by
+// TetGen (its triangles kept exactly, so the prisms and the tetrahedra share
+// them), and the whole proved before it becomes the session's result.
+#include "hybrid/hybrid_session.h"
+
+#include "checks/surface_check.h"
+#include "core/volume_proof.h"
+#include "hybrid/hybrid_settings.h"
+#include "hybrid/layer_growth.h"
+#include "hybrid/layer_result.h"
+#include "tetra/tetgen_wall.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mgs {
+namespace hybrid {
+namespace {
+
+using tetra::tetgen_input;
+using tetra::tetgen_job;
+using tetra::tetgen_outcome;
+using tetra::tetgen_output;
+
+int refuse(const run_monitor& monitor, int status, const std::string& text) {
+  return fail(monitor.context(), status, monitor.sender(), text);
+}
+
+const double* at(const meshgems_mesh_t_& m, int v) {
+  return &m.vertices.xyz[3 * static_cast<std::size_t>(v - 1)];
+}
+
+double det3(const double* a, const double* b, const double* c) {
+  return a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+         a[2] * (b[0] * c[1] - b[1] * c[0]);
+}
+
+// What this mesher cannot grow layers on, said before any work: edges
+// that are not shared by exactly two triangles turning them in opposite
+// directions. "" when the surface is fit.
+std::string layer_fault(const meshgems_mesh_t_& m) {
+  std::map<std::pair<int, int>, int> uses, directed;
+  for (int t = 0; t < m.triangles.count; ++t)
+    for (int k = 0; k < 3; ++k) {
+      const int a = m.triangles.vertices[3 * t + k], b = m.triangles.vertices[3 * t + (k + 1) % 3];
+      if (++uses[{std::min(a, b), std::max(a, b)}] > 2)
+        return "edge (" + std::to_string(std::min(a, b)) + ", " + std::to_string(std::max(a, b)) +
+               ") is shared by more than two triangles: prism layers need a surface without "
+               "internal walls";
+      if (++directed[{a, b}] > 1)
+        return "triangles on edge (" + std::to_string(a) + ", " + std::to_string(b) +
+               ") turn the same way: the surface is not consistently oriented; run the cleaner "
+               "(ostrel-mesh clean) to repair it";
+    }
+  return "";
+}
+
+// How many other shells enclose each shell.
+std::vector<int> shell_depths(const meshgems_mesh_t_& m, const std::vector<int>& component,
+                              int components) {
+  std::vector<std::vector<int>> members(static_cast<std::size_t>(components));
+  for (int t = 0; t < m.triangles.count; ++t)
+    members[static_cast<std::size_t>(component[t])].push_back(t);
+  std::vector<int> depth(static_cast<std::size_t>(components), 0);
+  for (int c = 0; c < components; ++c) {
+    const double* p = at(m, m.triangles.vertices[3 * members[c].front()]);
+    for (int d = 0; d < components; ++d)
+      if (d != c &&
+          surface_check::point_inside(m, members[d].data(), static_cast<int>(members[d].size()), p))
+        ++depth[static_cast<std::size_t>(c)];
+  }
+  return depth;
+}
+
+// The triangles with every shell turned so that its normals point out of
+// the volume meshed: out of what an outermost shell encloses, into what a
+// shell inside another one encloses.
+std::vector<int> oriented_triangles(const meshgems_mesh_t_& m, const std::vector<int>& component,
+                                    int components, const std::vector<int>& depth) {
+  std::vector<double> volume(static_cast<std::size_t>(components), 0.0);
+  for (int t = 0; t < m.triangles.count; ++t) {
+    const int* v = &m.triangles.vertices[3 * t];
+    volume[static_cast<std::size_t>(component[t])] += det3(at(m, v[0]), at(m, v[1]), at(m, v[2]));
+  }
+  std::vector<int> tri = m.triangles.vertices;
+  tri.resize(3 * static_cast<std::size_t>(m.triangles.count));
+  for (int t = 0; t < m.triangles.count; ++t)
+    if ((volume[static_cast<std::size_t>(component[t])] < 0) !=
+        (depth[static_cast<std::size_t>(component[t])] % 2 == 1))
+      std::swap(tri[3 * t + 1], tri[3 * t + 2]);
+  return tri;
+}
+
+// The heights of the layers as shares of their total, and that total.
+layer_request heights(const meshgems_mesh_t_& m, const settings& st) {
+  double sum = 0;
+  for (int t = 0; t < m.triangles.count; ++t)
+    for (int k = 0; k < 3; ++k) {
+      const double* a = at(m, m.triangles.vertices[3 * t + k]);
+      const double* b = at(m, m.triangles.vertices[3 * t + (k + 1) % 3]);
+      sum += std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                       (a[2] - b[2]) * (a[2] - b[2]));
+    }
+  const double mean_edge = sum / (3.0 * std::max(1, m.triangles.count));
+  double first = st.first_height > 0 ? st.first_height : 0.1 * mean_edge;
+  double growth = st.growth;
+  const int n = st.layers;
+  const auto total_for = [&](double g) {
+    double total = 0, h = first;
+    for (int k = 0; k < n; ++k, h *= g) total += h;
+    return total;
+  };
+  if (st.total_height > 0) {
+    if (st.first_height <= 0) {
+      first = st.total_height / n;
+      growth = 1;
+    } else {
+      // The growth whose layers add up to the total, by bisection.
+      double lo = 1e-3, hi = 1e3;
+      for (int i = 0; i < 200; ++i) {
+        const double mid = std::sqrt(lo * hi);
+        (total_for(mid) < st.total_height ? lo : hi) = mid;
+      }
+      growth = std::sqrt(lo * hi);
+    }
+  }
+  layer_request r;
+  r.collision_factor = st.collision_factor;
+  double reached = 0, h = first;
+  for (int k = 0; k < n; ++k, h *= growth) {
+    reached += h;
+    r.fractions.push_back(reached);
+  }
+  r.total = reached;
+  for (double& f : r.fractions) f /= reached;
+  r.fractions.back() = 1;
+  return r;
+}
+
+// Edge lengths wanted at the inner surface's vertices for TetGen: the mean
+// length of their edges, at most max_size, graded along the edges.
+std::vector<double> point_sizes(const tetgen_input& in, const settings& st) {
+  const std::size_t n = in.points.size() / 3;
+  std::vector<std::pair<int, int>> edges;
+  for (std::size_t t = 0; t + 2 < in.triangles.size(); t += 3)
+    for (int k = 0; k < 3; ++k) {
+      int a = in.triangles[t + k], b = in.triangles[t + (k + 1) % 3];
+      if (a > b) std::swap(a, b);
+      edges.emplace_back(a, b);
+    }
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  const auto length = [&](int a, int b) {
+    double s = 0;
+    for (int c = 0; c < 3; ++c) {
+      const double d = in.points[3 * (a - 1) + c] - in.points[3 * (b - 1) + c];
+      s += d * d;
+    }
+    return std::sqrt(s);
+  };
+  std::vector<double> sum(n, 0), size(n, st.max_size);
+  std::vector<int> count(n, 0);
+  for (const auto& [a, b] : edges) {
+    const double l = length(a, b);
+    sum[a - 1] += l;
+    sum[b - 1] += l;
+    ++count[a - 1];
+    ++count[b - 1];
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (count[i] > 0) size[i] = std::min(st.max_size, sum[i] / count[i]);
+  for (int pass = 0; pass < 8; ++pass)
+    for (const auto& [a, b] : edges) {
+      const double step = (st.gradation - 1) * length(a, b);
+      size[a - 1] = std::min(size[a - 1], size[b - 1] + step);
+      size[b - 1] = std::min(size[b - 1], size[a - 1] + step);
+    }
+  return size;
+}
+
+int run(meshgems_hybrid_session_t_& s, const settings& st, run_monitor& monitor) {
+  const std::function<void()> poll = [&monitor] {
+    if (!monitor.poll()) throw run_interrupted{};
+  };
+  const meshgems_mesh_t_& surface = s.surface;
+  if (const std::string fault = surface_check::find_fault(surface, poll); !fault.empty())
+    return refuse(monitor, code::bad_input, fault);
+  if (const std::string fault = layer_fault(surface); !fault.empty())
+    return refuse(monitor, code::bad_input, fault);
+  int components = 0;
+  const std::vector<int> component = surface_check::triangle_components(surface, &components);
+  const std::vector<int> depth = shell_depths(surface, component, components);
+  for (int c = 0; c < components; ++c)
+    if (depth[static_cast<std::size_t>(c)] > 1)
+      return refuse(monitor, code::unavailable,
+                    "shell " + std::to_string(c + 1) +
+                        " lies inside two other shells: layers on more than one level of nested "
+                        "shells are not offered by this engine build");
+  if (st.outward && std::count(depth.begin(), depth.end(), 1) == 0)
+    return refuse(monitor, code::bad_input,
+                  "direction=outward grows layers from the shells inside another shell into the "
+                  "space around them, and this surface has no shell inside another");
+
+  // Which triangles get layers: all but the excluded tags' and, outward,
+  // the outermost shells'. A shell gets layers on all its triangles or on
+  // none: where a face without layers met one with layers, the layers' side
+  // would need pyramids to meet the tetrahedra, which this build does not make.
+  const std::vector<int> tri = oriented_triangles(surface, component, components, depth);
+  const int nt = surface.triangles.count;
+  std::vector<char> grows(static_cast<std::size_t>(nt), 1);
+  std::vector<int> shell_grows(static_cast<std::size_t>(components), -1);
+  for (int t = 0; t < nt; ++t) {
+    const int c = component[t];
+    const bool excluded = std::find(st.excluded_tags.begin(), st.excluded_tags.end(),
+                                    surface.triangles.tag[t]) != st.excluded_tags.end();
+    grows[t] = !excluded && !(st.outward && depth[static_cast<std::size_t>(c)] == 0);
+    int& shell = shell_grows[static_cast<std::size_t>(c)];
+    if (shell == -1) shell = grows[t];
+    if (shell != grows[t])
+      return refuse(monitor, code::unavailable,
+                    "triangle " + std::to_string(t + 1) + " (tag " +
+                        std::to_string(surface.triangles.tag[t]) + ") of shell " +
+                        std::to_string(c + 1) +
+                        (grows[t] ? " gets layers but others of its shell do not"
+                                  : " gets no layers but others of its shell do") +
+                        ": faces without layers would meet the layers' sides through pyramids, "
+                        "which this engine build does not make; exclude whole shells only");
+  }
+  std::vector<int> grow_tri, grow_index, fixed_tri;
+  for (int t = 0; t < nt; ++t) {
+    auto& to = grows[t] ? grow_tri : fixed_tri;
+    to.insert(to.end(), tri.begin() + 3 * t, tri.begin() + 3 * t + 3);
+    if (grows[t]) grow_index.push_back(t);
+  }
+  if (grow_index.empty())
+    return refuse(monitor, code::bad_input, "no triangle gets layers: every one is excluded");
+  if (!monitor.progress(2)) return monitor.interrupted();
+
+  const std::vector<double> xyz(surface.vertices.xyz.begin(),
+                                surface.vertices.xyz.begin() + 3 * surface.vertices.count);
+  const layer_request request = heights(surface, st);
+  const layer_stack stack = grow_layers(xyz, grow_tri, fixed_tri, request, poll);
+  if (!stack.failure.empty()) return refuse(monitor, code::meshing_failed, stack.failure);
+  if (!monitor.progress(10)) return monitor.interrupted();
+
+  // The core: TetGen on the inner surface and the triangles without
+  // layers. Its points are the columns' top vertices in column order, then
+  // the vertices of the triangles without layers in vertex order; its
+  // triangles turn as the oriented input's, out of the core.
+  const int layers = static_cast<int>(request.fractions.size());
+  const std::size_t nc = stack.column_vertex.size();
+  tetgen_input in;
+  in.points.resize(3 * nc);
+  for (std::size_t c = 0; c < nc; ++c)
+    layer_point(xyz, stack, request, static_cast<int>(c), layers, &in.points[3 * c]);
+  std::vector<int> fixed_vertices(fixed_tri);
+  std::sort(fixed_vertices.begin(), fixed_vertices.end());
+  fixed_vertices.erase(std::unique(fixed_vertices.begin(), fixed_vertices.end()),
+                       fixed_vertices.end());
+  std::vector<int> fixed_point(static_cast<std::size_t>(surface.vertices.count) + 1, 0);
+  for (std::size_t i = 0; i < fixed_vertices.size(); ++i) {
+    fixed_point[static_cast<std::size_t>(fixed_vertices[i])] = static_cast<int>(nc + i + 1);
+    const double* p = at(surface, fixed_vertices[i]);
+    in.points.insert(in.points.end(), p, p + 3);
+  }
+  for (const int v : grow_tri)
+    in.triangles.push_back(stack.column_of[static_cast<std::size_t>(v - 1)]);
+  for (const int v : fixed_tri) in.triangles.push_back(fixed_point[static_cast<std::size_t>(v)]);
+  in.triangle_markers.resize(in.triangles.size() / 3);
+  for (std::size_t t = 0; t < in.triangle_markers.size(); ++t)
+    in.triangle_markers[t] = static_cast<int>(t + 1);
+  tetgen_job job;
+  job.kind = tetgen_job::mode::surface;
+  job.quality = true;
+  job.radius_edge_ratio = 1.5;
+  job.min_dihedral = 10;
+  job.keep_boundary = true;
+  job.regions = true;
+  job.optimisation_level = 3;
+  job.verbosity = st.verbosity >= 3 ? 2 : (st.verbosity >= 2 ? 1 : 0);
+  if (st.max_size > 0) {
+    job.max_volume = st.max_size * st.max_size * st.max_size / (6.0 * std::sqrt(2.0));
+    job.use_sizes = true;
+    in.point_sizes = point_sizes(in, st);
+  }
+  tetgen_output out;
+  const tetgen_outcome outcome = tetra::run_tetgen(job, in, out, monitor);
+  if (st.verbosity >= 2 || outcome.failure != 0)
+    for (const std::string& line : outcome.output)
+      (void)send_message(monitor.context(), code::tool_output, monitor.sender(), "TetGen: " + line);
+  if (outcome.failure != 0)
+    return refuse(monitor, code::meshing_failed, "the core inside the layers: " + outcome.reason);
+  if (out.tetrahedra.empty())
+    return refuse(monitor, code::meshing_failed,
+                  "TetGen produced no tetrahedron inside the layers");
+  if (!monitor.progress(90)) return monitor.interrupted();
+
+  hybrid_result result =
+      assemble(surface, grow_tri, grow_index, fixed_vertices, request, stack, in, out);
+  if (st.verify) {
+    const std::string fault = prove(result, surface);
+    if (!fault.empty())
+      return refuse(monitor, code::meshing_failed,
+                    fault + ": the result is wrong and is not handed out");
+  }
+  report(monitor, result, request, stack, st);
+  s.result.replace(make_mesh(s.base.context, surface, result));
+  if (!monitor.progress(100)) return monitor.interrupted();
+  return 0;
+}
+
+}  // namespace
+
+int compute_mesh(meshgems_hybrid_session_t_& s, run_monitor& monitor) {
+  if (!monitor.progress(0)) return monitor.interrupted();
+  settings st;
+  try {
+    st = read_settings(s);
+  } catch (const std::invalid_argument& e) {
+    return refuse(monitor, code::bad_parameter, e.what());
+  }
+  if (!s.has_surface)
+    return refuse(monitor, code::bad_input,
+                  "no surface mesh: give one with meshgems_hybrid_set_surface_mesh first");
+  try {
+    return run(s, st, monitor);
+  } catch (const run_interrupted&) {
+    return monitor.interrupted();
+  }
+}
+
+}  // namespace hybrid
+}  // namespace mgs

@@ -1,0 +1,294 @@
+// Growing the prism layers: directions from smoothed vertex normals,
+// thicknesses bounded by the reach of the volume and by their neighbours',
+// and the validity loop that shrinks them where a prism turns over or the
+// inner surface crosses itself or the input.
+#include "hybrid/layer_growth.h"
+
+#include "checks/surface_check.h"
+#include "core/exact_orient.h"
+#include "core/geometry.h"
+#include "core/mesh_store.h"
+#include "hybrid/ray_reach.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mgs {
+namespace hybrid {
+namespace {
+
+using geometry::dot;
+using geometry::vec3;
+
+vec3 at(const std::vector<double>& xyz, int v) {
+  const double* p = &xyz[3 * static_cast<std::size_t>(v - 1)];
+  return {p[0], p[1], p[2]};
+}
+vec3 unit(const vec3& a) {
+  const double l = std::sqrt(dot(a, a));
+  return l > 0 ? vec3{a[0] / l, a[1] / l, a[2] / l} : vec3{0, 0, 0};
+}
+
+// Smallest cosine between a direction and the normals of the faces around a
+// vertex: the direction leaves the surface on the normals' side at every
+// face when it is positive.
+double worst_cosine(const vec3& n, const std::vector<int>& faces, const std::vector<vec3>& normal) {
+  double worst = 1;
+  for (const int f : faces) worst = std::min(worst, dot(n, normal[f]));
+  return worst;
+}
+
+// The most a direction may lean away from a face's normal: beyond it a thin
+// prism on that face would be too flat to be of use.
+constexpr double least_cosine = 0.1;
+constexpr double shrink_factor = 0.7;
+constexpr int max_rounds = 60;
+// Thickness may change along an edge by at most this share of its length.
+constexpr double thickness_slope = 0.5;
+
+struct surface_graph {
+  std::vector<vec3> normal;                  // unit normal of each triangle
+  std::vector<std::vector<int>> faces;       // triangles (0-based) around each vertex
+  std::vector<std::vector<int>> neighbours;  // vertices (1-based) sharing an edge
+  std::vector<std::vector<double>> lengths;  // the lengths of those edges
+  std::vector<vec3> vertex_normal;           // angle-weighted, unit
+};
+
+surface_graph make_graph(const std::vector<double>& xyz, const std::vector<int>& tri) {
+  const std::size_t nv = xyz.size() / 3, nt = tri.size() / 3;
+  surface_graph g;
+  g.normal.resize(nt);
+  g.faces.resize(nv);
+  g.neighbours.resize(nv);
+  g.vertex_normal.assign(nv, vec3{0, 0, 0});
+  for (std::size_t t = 0; t < nt; ++t) {
+    const int* v = &tri[3 * t];
+    const vec3 p[3] = {at(xyz, v[0]), at(xyz, v[1]), at(xyz, v[2])};
+    g.normal[t] = unit(geometry::cross(geometry::sub(p[1], p[0]), geometry::sub(p[2], p[0])));
+    for (int k = 0; k < 3; ++k) {
+      const vec3 e1 = unit(geometry::sub(p[(k + 1) % 3], p[k]));
+      const vec3 e2 = unit(geometry::sub(p[(k + 2) % 3], p[k]));
+      const double angle = std::acos(std::max(-1.0, std::min(1.0, dot(e1, e2))));
+      vec3& n = g.vertex_normal[static_cast<std::size_t>(v[k] - 1)];
+      for (int c = 0; c < 3; ++c) n[c] += angle * g.normal[t][c];
+      g.faces[static_cast<std::size_t>(v[k] - 1)].push_back(static_cast<int>(t));
+      g.neighbours[static_cast<std::size_t>(v[k] - 1)].push_back(v[(k + 1) % 3]);
+    }
+  }
+  g.lengths.resize(nv);
+  for (std::size_t v = 0; v < nv; ++v) {
+    auto& nb = g.neighbours[v];
+    std::sort(nb.begin(), nb.end());
+    nb.erase(std::unique(nb.begin(), nb.end()), nb.end());
+    for (const int u : nb)
+      g.lengths[v].push_back(
+          geometry::norm(geometry::sub(at(xyz, static_cast<int>(v + 1)), at(xyz, u))));
+    g.vertex_normal[v] = unit(g.vertex_normal[v]);
+  }
+  return g;
+}
+
+// A direction at every vertex that leaves the surface into the normals'
+// side of each of its faces: the angle-weighted normal, smoothed with its
+// neighbours' where that keeps it valid, and pushed towards the faces it
+// leans too far from otherwise. Returns the 1-based vertex where none was
+// found, or 0.
+int vertex_directions(const surface_graph& g, std::vector<vec3>& dir) {
+  const std::size_t nv = g.faces.size();
+  dir = g.vertex_normal;
+  for (int pass = 0; pass < 3; ++pass) {
+    std::vector<vec3> next = dir;
+    for (std::size_t v = 0; v < nv; ++v) {
+      if (g.faces[v].empty()) continue;
+      vec3 sum = dir[v];
+      for (const int u : g.neighbours[v])
+        for (int c = 0; c < 3; ++c)
+          sum[c] += dir[static_cast<std::size_t>(u - 1)][c] / g.neighbours[v].size();
+      const vec3 smooth = unit(sum);
+      if (worst_cosine(smooth, g.faces[v], g.normal) > 2 * least_cosine) next[v] = smooth;
+    }
+    dir = std::move(next);
+  }
+  for (std::size_t v = 0; v < nv; ++v) {
+    if (g.faces[v].empty()) continue;
+    // Near a sharp edge or corner the direction is the centre of the
+    // normals' smallest cap (found by stepping towards the farthest normal
+    // by ever smaller steps), which leans least from any face: the prisms
+    // there are as little sheared as the surface allows.
+    if (worst_cosine(dir[v], g.faces[v], g.normal) < 0.7) {
+      vec3 centre = dir[v];
+      for (int step = 1; step <= 200; ++step) {
+        int farthest = g.faces[v].front();
+        for (const int f : g.faces[v])
+          if (dot(centre, g.normal[f]) < dot(centre, g.normal[farthest])) farthest = f;
+        for (int c = 0; c < 3; ++c) centre[c] += (g.normal[farthest][c] - centre[c]) / (step + 1.0);
+        centre = unit(centre);
+      }
+      if (worst_cosine(centre, g.faces[v], g.normal) > worst_cosine(dir[v], g.faces[v], g.normal))
+        dir[v] = centre;
+    }
+    for (int step = 0; step < 100 && worst_cosine(dir[v], g.faces[v], g.normal) <= least_cosine;
+         ++step) {
+      vec3 n = dir[v];
+      for (const int f : g.faces[v])
+        if (dot(n, g.normal[f]) <= 2 * least_cosine)
+          for (int c = 0; c < 3; ++c) n[c] += 0.2 * g.normal[f][c];
+      dir[v] = unit(n);
+    }
+    if (worst_cosine(dir[v], g.faces[v], g.normal) <= least_cosine) return static_cast<int>(v + 1);
+  }
+  return 0;
+}
+
+// Lowers thicknesses until none exceeds a neighbour's by more than the
+// slope allows.
+void limit_change(const surface_graph& g, std::vector<double>& h) {
+  for (int pass = 0; pass < 100; ++pass) {
+    bool changed = false;
+    for (std::size_t v = 0; v < h.size(); ++v)
+      for (std::size_t i = 0; i < g.neighbours[v].size(); ++i) {
+        const double bound =
+            h[static_cast<std::size_t>(g.neighbours[v][i] - 1)] + thickness_slope * g.lengths[v][i];
+        if (h[v] > bound) {
+          h[v] = bound;
+          changed = true;
+        }
+      }
+    if (!changed) break;
+  }
+}
+
+}  // namespace
+
+void layer_point(const std::vector<double>& xyz, const layer_stack& stack,
+                 const layer_request& request, int c, int k, double out[3]) {
+  const vec3 p = at(xyz, stack.column_vertex[static_cast<std::size_t>(c)]);
+  const double f = k == 0 ? 0.0 : request.fractions[static_cast<std::size_t>(k - 1)];
+  for (int d = 0; d < 3; ++d) out[d] = p[d] + stack.offset[3 * static_cast<std::size_t>(c) + d] * f;
+}
+
+layer_stack grow_layers(const std::vector<double>& xyz, const std::vector<int>& tri,
+                        const std::vector<int>& fixed, const layer_request& request,
+                        const std::function<void()>& poll) {
+  const std::size_t nv = xyz.size() / 3, nt = tri.size() / 3, nf = fixed.size() / 3;
+  const int layers = static_cast<int>(request.fractions.size());
+  layer_stack stack;
+  const surface_graph g = make_graph(xyz, tri);
+  stack.column_of.assign(nv, 0);
+  for (std::size_t v = 0; v < nv; ++v) {
+    if (g.faces[v].empty()) continue;
+    stack.column_vertex.push_back(static_cast<int>(v + 1));
+    stack.column_of[v] = static_cast<int>(stack.column_vertex.size());
+  }
+  const std::size_t nc = stack.column_vertex.size();
+
+  // Layers grow against the normals: `normal_dir` is the outward direction
+  // chosen at each vertex, and a layer vertex moves along its opposite,
+  // lengthened so that a layer over a sharp corner keeps its height above
+  // each face.
+  std::vector<vec3> normal_dir;
+  if (const int bad = vertex_directions(g, normal_dir); bad != 0) {
+    const vec3 p = at(xyz, bad);
+    stack.failure = "no direction at vertex " + std::to_string(bad) + " (" + std::to_string(p[0]) +
+                    ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) +
+                    ") leaves the surface into the volume on every triangle around it: the "
+                    "surface is too sharp there for prism layers";
+    return stack;
+  }
+  std::vector<double> inward(3 * nv, 0.0), stretch(nv, 1.0);
+  for (std::size_t v = 0; v < nv; ++v) {
+    if (g.faces[v].empty()) continue;
+    stretch[v] = 1.0 / std::max(0.5, worst_cosine(normal_dir[v], g.faces[v], g.normal));
+    for (int c = 0; c < 3; ++c) inward[3 * v + c] = -normal_dir[v][c];
+  }
+  std::vector<int> all = tri;
+  all.insert(all.end(), fixed.begin(), fixed.end());
+  const std::vector<double> reach = ray_reach(xyz, all, inward);
+  std::vector<double> h(nv, 0.0);
+  for (std::size_t v = 0; v < nv; ++v) {
+    if (g.faces[v].empty()) continue;
+    h[v] = std::min(request.total, request.collision_factor * reach[v] / stretch[v]);
+  }
+  limit_change(g, h);
+
+  // Scratch surface for the crossing test: the input triangles, then the
+  // inner surface's, whose vertices follow the input's.
+  meshgems_mesh_t_ scratch;
+  scratch.vertices.resize(static_cast<int>(nv + nc));
+  std::copy(xyz.begin(), xyz.end(), scratch.vertices.xyz.begin());
+  const std::size_t first_top = nt + nf;
+  scratch.triangles.resize(static_cast<int>(first_top + nt));
+  std::copy(all.begin(), all.end(), scratch.triangles.vertices.begin());
+  for (std::size_t i = 0; i < 3 * nt; ++i)
+    scratch.triangles.vertices[3 * first_top + i] =
+        static_cast<int>(nv) + stack.column_of[static_cast<std::size_t>(tri[i] - 1)];
+
+  stack.offset.assign(3 * nc, 0.0);
+  std::vector<double> p(3 * nc * static_cast<std::size_t>(layers + 1));
+  for (int round = 0;; ++round) {
+    poll();
+    for (std::size_t c = 0; c < nc; ++c) {
+      const std::size_t v = static_cast<std::size_t>(stack.column_vertex[c] - 1);
+      for (int d = 0; d < 3; ++d) stack.offset[3 * c + d] = inward[3 * v + d] * stretch[v] * h[v];
+    }
+    for (std::size_t c = 0; c < nc; ++c)
+      for (int k = 0; k <= layers; ++k)
+        layer_point(xyz, stack, request, static_cast<int>(c), k,
+                    &p[3 * (static_cast<std::size_t>(k) * nc + c)]);
+    std::vector<char> shrink(nv, 0);
+    // Every corner of every prism positive, decided exactly.
+    for (std::size_t t = 0; t < nt; ++t) {
+      const int* v = &tri[3 * t];
+      const int col[3] = {stack.column_of[static_cast<std::size_t>(v[0] - 1)] - 1,
+                          stack.column_of[static_cast<std::size_t>(v[2] - 1)] - 1,
+                          stack.column_of[static_cast<std::size_t>(v[1] - 1)] - 1};
+      bool bad = false;
+      for (int k = 0; k < layers && !bad; ++k) {
+        const double* q[6];
+        for (int i = 0; i < 3; ++i) {
+          q[i] = &p[3 * (static_cast<std::size_t>(k) * nc + static_cast<std::size_t>(col[i]))];
+          q[i + 3] =
+              &p[3 * (static_cast<std::size_t>(k + 1) * nc + static_cast<std::size_t>(col[i]))];
+        }
+        for (const auto& r : prism_corner_tets)
+          if (orient3d(q[r[0]], q[r[1]], q[r[2]], q[r[3]]) <= 0) bad = true;
+      }
+      if (bad)
+        for (int k = 0; k < 3; ++k) shrink[static_cast<std::size_t>(v[k] - 1)] = 1;
+    }
+    // The inner surface crosses neither itself nor the input surface.
+    std::copy(p.begin() + static_cast<std::ptrdiff_t>(3 * nc * static_cast<std::size_t>(layers)),
+              p.end(), scratch.vertices.xyz.begin() + static_cast<std::ptrdiff_t>(3 * nv));
+    for (const auto& pair : surface_check::crossing_triangles(scratch, poll))
+      for (const int t : pair) {
+        if (static_cast<std::size_t>(t) < first_top) continue;
+        for (int k = 0; k < 3; ++k)
+          shrink[static_cast<std::size_t>(tri[3 * (static_cast<std::size_t>(t) - first_top) + k] -
+                                          1)] = 1;
+      }
+    if (std::count(shrink.begin(), shrink.end(), 1) == 0) break;
+    if (round >= max_rounds) {
+      const auto first = std::find(shrink.begin(), shrink.end(), 1) - shrink.begin();
+      stack.failure = "the layers are still invalid around vertex " + std::to_string(first + 1) +
+                      " after " + std::to_string(max_rounds) +
+                      " rounds of shrinking: lower first_height or layers there";
+      return stack;
+    }
+    ++stack.shrink_rounds;
+    for (std::size_t v = 0; v < nv; ++v)
+      if (shrink[v] != 0) h[v] *= shrink_factor;
+    limit_change(g, h);
+  }
+  stack.thickness.resize(nc);
+  for (std::size_t c = 0; c < nc; ++c)
+    stack.thickness[c] = h[static_cast<std::size_t>(stack.column_vertex[c] - 1)];
+  return stack;
+}
+
+}  // namespace hybrid
+}  // namespace mgs
