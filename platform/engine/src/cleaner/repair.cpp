@@ -335,6 +335,8 @@ std::string repair(meshgems_mesh_t_& mesh, const thresholds& limits, const setti
   if (!monitor.progress(10)) throw run_interrupted{};
   int collapsed = remove_collapsed(mesh);
   int duplicated = given.remove_duplicates ? remove_duplicates(mesh) : 0;
+  // Merged vertices are left unused too; they are counted as merged only.
+  int unused = remove_unused_vertices(mesh) - merged;
   if (!monitor.progress(20)) throw run_interrupted{};
   int seams = 0;
   if (given.close_seams) {
@@ -343,14 +345,14 @@ std::string repair(meshgems_mesh_t_& mesh, const thresholds& limits, const setti
     if (seams > 0) {
       replace_triangles(mesh, e);
       // The sides now split may still have ends within the merge distance.
-      merged += merge_vertices(mesh, limits.merge_distance);
+      const int more = merge_vertices(mesh, limits.merge_distance);
+      merged += more;
       collapsed += remove_collapsed(mesh);
       if (given.remove_duplicates) duplicated += remove_duplicates(mesh);
+      unused += remove_unused_vertices(mesh) - more;
     }
   }
   if (!monitor.progress(30)) throw run_interrupted{};
-  // Merged vertices are left unused too; they are counted as merged only.
-  const int unused = remove_unused_vertices(mesh) - merged;
   if (!monitor.progress(40)) throw run_interrupted{};
   std::string deeper;
   const long long problems = surface_problems(mesh, monitor);
