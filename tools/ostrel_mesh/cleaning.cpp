@@ -1,15 +1,18 @@
-// The check and clean commands: the surface cleaner's defect lists, and its
-// repair written to a file.
+// The check and clean commands: the surface cleaner's defect lists with the
+// verdict on them, its repair written to a file, and the repair a volume
+// command makes first when asked.
+#include "cleaning.h"
+
 #include "commands.h"
 
 #include <ostrel/cleaner.h>
 #include <ostrel/message_data.h>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
-#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,13 +20,12 @@
 #include "mesh_files.h"
 #include "recording.h"
 #include "run_feedback.h"
+#include "surface_writers.h"
 #include "tool_failure.h"
 
 namespace ostrel_mesh {
 
 namespace {
-
-using cleaner_handle = Ostrel::uptr<Ostrel::cleaner, Ostrel::default_dtor<Ostrel::cleaner>>;
 
 // How many entries of each list are printed.
 constexpr int shown_entries = 10;
@@ -95,9 +97,42 @@ std::string list_line(const defect_list& l) {
                      static_cast<std::size_t>(l.count) > shown ? " ..." : "");
 }
 
-int total_of(const std::vector<defect_list>& lists) {
-  return std::accumulate(lists.begin(), lists.end(), 0,
-                         [](int total, const defect_list& l) { return total + l.count; });
+// The count of entries of a list, or of its pairs for the lists of pairs.
+int items_of(const defect_list& l) {
+  const std::string name = l.name;
+  return name == "Overlap" || name == "Inter" || name == "NearTri" ? l.count / 2 : l.count;
+}
+
+// What a list means for volume meshing, in words for a count of n.
+struct list_words {
+  const char* name;
+  const char* one;
+  const char* many;
+  bool blocking;  // a volume mesher refuses the surface while the list is not empty
+};
+constexpr list_words words[] = {
+    {"FreeEdge", "free edge", "free edges", true},
+    {"Inter", "crossing pair", "crossing pairs", true},
+    {"Overlap", "overlapping pair", "overlapping pairs", true},
+    {"SmallTri", "small triangle", "small triangles", true},
+    {"PointFixable", "duplicate vertex", "duplicate vertices", true},
+    {"Inter_1d", "crossing edge pair", "crossing edge pairs", true},
+    {"NearTri", "too near pair", "too near pairs", false},
+    {"BadShape", "badly shaped triangle", "badly shaped triangles", false},
+};
+
+// "3 free edges, 40 crossing pairs" for the blocking (or the other) lists.
+std::string described(const std::vector<defect_list>& lists, bool blocking) {
+  std::string text;
+  for (const list_words& w : words) {
+    if (w.blocking != blocking) continue;
+    for (const defect_list& l : lists) {
+      if (std::string(l.name) != w.name || l.count == 0) continue;
+      const int n = items_of(l);
+      text += fmt::format("{}{} {}", text.empty() ? "" : ", ", n, n == 1 ? w.one : w.many);
+    }
+  }
+  return text;
 }
 
 cleaner_handle new_cleaner(Ostrel::mesh& surface, const std::vector<std::string>& params) {
@@ -116,7 +151,45 @@ cleaner_handle new_cleaner(Ostrel::mesh& surface, const std::vector<std::string>
 
 }  // namespace
 
-int run_check(const std::string& input, const std::vector<std::string>& params,
+namespace {
+
+// The answer to "can this be volume meshed now?": only the lists a volume
+// mesher refuses a surface for block it; too near and badly shaped triangles
+// are warnings.
+struct verdict {
+  bool ready = false;
+  std::string line;      // the verdict line
+  std::string warnings;  // the other lists, in words; empty for none
+};
+
+// `after_clean`, when given, is what a clean leaves: it decides whether the
+// line advises a clean or says that one does not help.
+verdict verdict_of(const std::vector<defect_list>& found,
+                   const std::vector<defect_list>* after_clean) {
+  verdict v;
+  v.warnings = described(found, false);
+  const std::string blocking = described(found, true);
+  v.ready = blocking.empty();
+  if (v.ready) {
+    v.line = "ready for volume meshing";
+  } else if (after_clean == nullptr || described(*after_clean, true).empty()) {
+    v.line = fmt::format("not ready: {} (run `ostrel-mesh clean`)", blocking);
+  } else {
+    v.line = fmt::format("not ready even after clean: {}", described(*after_clean, true));
+  }
+  return v;
+}
+
+nlohmann::json json_lists(const std::vector<defect_list>& lists) {
+  nlohmann::json out = nlohmann::json::object();
+  for (const defect_list& l : lists)
+    out[l.name] = {{"count", l.count}, {"meaning", l.meaning}, {"first", l.first}};
+  return out;
+}
+
+}  // namespace
+
+int run_check(const std::string& input, const std::vector<std::string>& params, bool json,
               const run_options& options) {
   const recording record(options.record);
   mesh_handle surface = load_mesh(input);
@@ -131,18 +204,45 @@ int run_check(const std::string& input, const std::vector<std::string>& params,
   end_progress();
   throw_if_interrupted();
   const std::vector<defect_list> lists = read_lists(*op);
+  std::vector<defect_list> after;
+  const bool blocked = !described(lists, true).empty();
+  if (blocked) {
+    // Whether a clean would make the surface ready decides what the verdict advises.
+    begin_progress("clean");
+    {
+      const engine_failure_scope scope(fmt::format("trial clean failed on '{}'", input),
+                                       exit_engine_failed, op->get_message_data());
+      op->compute_mesh();
+    }
+    end_progress();
+    throw_if_interrupted();
+    after = read_lists(*op);
+  }
+  const verdict v = verdict_of(lists, blocked ? &after : nullptr);
   print_engine_messages(op->get_message_data(), true);
+  if (json) {
+    nlohmann::json out = {{"input", input},
+                          {"lists", json_lists(lists)},
+                          {"ready", v.ready},
+                          {"verdict", v.line},
+                          {"warnings", v.warnings}};
+    if (blocked) out["after_clean"] = json_lists(after);
+    std::printf("%s\n", out.dump(2).c_str());
+    return v.ready ? exit_done : exit_defects_found;
+  }
   std::string text = fmt::format("check: {}\n", input);
   for (const defect_list& l : lists) text += list_line(l);
-  const int total = total_of(lists);
-  text += total == 0 ? "  no defects found\n" : fmt::format("  {} defect entries\n", total);
+  if (!v.warnings.empty())
+    text += fmt::format("  warning: {} (volume meshing accepts these)\n", v.warnings);
+  text += fmt::format("  {}\n", v.line);
   std::fputs(text.c_str(), stdout);
-  return total == 0 ? exit_done : exit_defects_found;
+  return v.ready ? exit_done : exit_defects_found;
 }
 
 int run_clean(const std::string& input, const std::string& output,
-              const std::vector<std::string>& params, const run_options& options) {
-  check_output_path(output);
+              const std::vector<std::string>& params, bool ascii_stl, const run_options& options) {
+  const bool plain_surface = is_surface_format(extension_of(output));
+  if (!plain_surface) check_output_path(output);
   const recording record(options.record);
   mesh_handle surface = load_mesh(input);
   throw_if_interrupted();
@@ -160,19 +260,52 @@ int run_clean(const std::string& input, const std::string& output,
   throw_if_interrupted();
   mesh_handle result = op->get_mesh();
   output_file_guard guard(output);
-  save_mesh(*result, output);
+  if (plain_surface)
+    write_surface(*result, output, ascii_stl);
+  else
+    save_mesh(*result, output);
   throw_if_interrupted();
   guard.keep();
+  const std::vector<defect_list> left = read_lists(*op);
+  const verdict v = verdict_of(left, &left);
   print_engine_messages(sink, options.quiet);
   if (!options.quiet) {
     std::printf("clean: %s -> %s\n", input.c_str(), output.c_str());
     std::printf("  input    %d vertices, %d triangles\n", input_vertices, input_triangles);
     std::printf("  result   %d vertices, %d triangles\n", result->get_vertex_count(),
                 result->get_triangle_count());
-    std::printf("  left     %d defect entries (see: ostrel-mesh check)\n",
-                total_of(read_lists(*op)));
+    if (!v.warnings.empty())
+      std::printf("  warning: %s (volume meshing accepts these)\n", v.warnings.c_str());
   }
-  return exit_done;
+  // What remains is said even when quiet: the exit status alone does not say it.
+  if (!v.ready || !options.quiet) std::printf("  %s\n", v.line.c_str());
+  return v.ready ? exit_done : exit_defects_found;
+}
+
+repaired_surface repair_before_meshing(Ostrel::mesh& surface, const std::string& input,
+                                       const run_options& options) {
+  repaired_surface repaired;
+  repaired.cleaner = new_cleaner(surface, {});
+  const OstrelMessageData* sink = repaired.cleaner->get_message_data();
+  begin_progress("clean");
+  {
+    const engine_failure_scope scope(fmt::format("clean failed on '{}'", input), exit_engine_failed,
+                                     sink);
+    repaired.cleaner->compute_mesh();
+  }
+  end_progress();
+  throw_if_interrupted();
+  repaired.mesh = repaired.cleaner->get_mesh();
+  // The fix's own summary says what it changed.
+  print_engine_messages(sink, options.quiet);
+  const std::vector<defect_list> left = read_lists(*repaired.cleaner);
+  if (!options.quiet) std::printf("repair: %s\n", verdict_of(left, &left).line.c_str());
+  return repaired;
+}
+
+repaired_surface::~repaired_surface() {
+  mesh.reset();  // lent by the cleaner: given back before it goes
+  cleaner.reset();
 }
 
 }  // namespace ostrel_mesh

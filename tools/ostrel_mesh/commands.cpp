@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "cleaning.h"
 #include "mesh_files.h"
 #include "mesh_report.h"
 #include "recording.h"
@@ -194,8 +195,10 @@ int run_mesher(const std::string& mesher, const std::string& input, const std::s
   throw_if_interrupted();
   const int input_vertices = surface->get_vertex_count();
   const int input_triangles = surface->get_triangle_count();
+  repaired_surface repaired;
+  if (options.repair) repaired = repair_before_meshing(*surface, input, options);
 
-  operator_handle op = new_operator(name->engine, *surface);
+  operator_handle op = new_operator(name->engine, options.repair ? *repaired.mesh : *surface);
   const OstrelMessageData* sink = op->get_message_data();
   for (const auto& [parameter, value] : pairs) {
     const engine_failure_scope scope(

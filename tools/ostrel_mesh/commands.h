@@ -10,7 +10,8 @@ namespace ostrel_mesh {
 
 struct run_options {
   bool quiet = false;
-  std::string record;  // path of the replay program, or empty
+  std::string record;   // path of the replay program, or empty
+  bool repair = false;  // volume commands: clean the surface before meshing it
 };
 
 // The meshers a command line may name, with the engine's name of each.
@@ -28,13 +29,16 @@ int run_params(const std::string& mesher, bool json, const run_options& options)
 int run_mesher(const std::string& mesher, const std::string& input, const std::string& output,
                const std::vector<std::string>& params, const run_options& options);
 
-// Prints the cleaner's defect lists of the surface; exit_done when there are
-// none, exit_defects_found otherwise.
-int run_check(const std::string& input, const std::vector<std::string>& params,
+// Prints the cleaner's defect lists of the surface and the verdict on them
+// (as JSON when asked); exit_done when the surface is ready for volume
+// meshing, exit_defects_found otherwise.
+int run_check(const std::string& input, const std::vector<std::string>& params, bool json,
               const run_options& options);
-// Repairs the surface with the cleaner and writes the result.
+// Repairs the surface with the cleaner and writes the result (STL binary, or
+// ASCII when asked, OBJ, OFF, PLY, or any volume format); exit_done when the
+// result is ready for volume meshing, exit_defects_found otherwise.
 int run_clean(const std::string& input, const std::string& output,
-              const std::vector<std::string>& params, const run_options& options);
+              const std::vector<std::string>& params, bool ascii_stl, const run_options& options);
 
 }  // namespace ostrel_mesh
 

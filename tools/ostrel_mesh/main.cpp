@@ -30,11 +30,13 @@ int main(int argc, char** argv) {
   CLI::App app{
       "ostrel-mesh: tetrahedral meshes, surface optimisation and adaptation, surface checks "
       "and repair, conversion and quality reports for surface and volume meshes.\n"
-      "Inputs: .mesh .meshb .stl .obj .off .ply .msh; outputs: .mesh .meshb .bdf .msh .vtu.",
+      "Inputs: .mesh .meshb .stl .obj .off .ply .msh; outputs: .mesh .meshb .bdf .msh .vtu (clean: "
+      "also .stl .obj .off .ply).",
       "ostrel-mesh"};
   app.require_subcommand(1);
   app.footer(
-      "Exit status: 0 done (check: no defects), 1 the engine failed (check: defects found), "
+      "Exit status: 0 done (check, clean: ready for volume meshing), 1 the engine failed (check, "
+      "clean: not ready), "
       "2 usage error, 3 input not readable, 130 interrupted.\nSee ostrel-mesh(1).");
 
   run_options options;
@@ -66,23 +68,31 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> parameters;
   CLI::App* check = app.add_subcommand(
-      "check", "List the defects of a surface mesh; exit status 1 when there are any");
+      "check",
+      "List the defects of a surface mesh and say whether it is ready for volume meshing; exit "
+      "status 1 when it is not");
   check->add_option("IN", input, "Surface mesh to check")->required()->type_name("FILE");
   check
       ->add_option("-p,--param", parameters,
                    "A cleaner parameter, repeatable (see: ostrel-mesh params cleaner)")
       ->type_name("NAME=VALUE")
       ->allow_extra_args(false);
+  check->add_flag("--json", json, "Print the lists and the verdict as JSON");
   add_common_options(check, options);
 
-  CLI::App* clean =
-      app.add_subcommand("clean",
-                         "Repair a surface mesh: merge duplicate vertices, drop degenerate and "
-                         "repeated triangles and unused vertices, orient consistently");
+  CLI::App* clean = app.add_subcommand(
+      "clean",
+      "Repair a surface mesh (merge, close seams, remove degenerate faces, split "
+      "non-manifold vertices, resolve crossings, fill holes, orient); exit "
+      "status 1 when the result is still not ready for volume meshing");
   clean->add_option("IN", input, "Surface mesh to repair")->required()->type_name("FILE");
-  clean->add_option("-o,--output", output, "File to write (.mesh .meshb .bdf .msh .vtu)")
+  clean
+      ->add_option("-o,--output", output,
+                   "File to write (.stl .obj .off .ply .mesh .meshb .bdf .msh .vtu)")
       ->required()
       ->type_name("FILE");
+  bool ascii_stl = false;
+  clean->add_flag("--ascii", ascii_stl, "Write STL as text rather than binary");
   clean
       ->add_option("-p,--param", parameters,
                    "A cleaner parameter, repeatable (see: ostrel-mesh params cleaner)")
@@ -103,6 +113,8 @@ int main(int argc, char** argv) {
                          std::string(m.command) + ")")
         ->type_name("NAME=VALUE")
         ->allow_extra_args(false);
+    command->add_flag("--repair", options.repair,
+                      "Clean the surface first (see: ostrel-mesh clean) and say what changed");
     add_common_options(command, options);
     mesher_commands.emplace_back(command, m.command);
   }
@@ -114,8 +126,8 @@ int main(int argc, char** argv) {
     if (*info) return run_info(input, json, options);
     if (*convert) return run_convert(input, output, options);
     if (*params) return run_params(mesher, json, options);
-    if (*check) return run_check(input, parameters, options);
-    if (*clean) return run_clean(input, output, parameters, options);
+    if (*check) return run_check(input, parameters, json, options);
+    if (*clean) return run_clean(input, output, parameters, ascii_stl, options);
     for (const auto& [command, name] : mesher_commands) {
       if (*command) return run_mesher(name, input, output, parameters, options);
     }
