@@ -243,9 +243,7 @@ extern "C" int meshgems_cleaner_fix(meshgems_cleaner_session_t* session) {
       mgs::copy_mesh_content(*repaired, *s.surface);
       const auto given = settings_of(s.params);
       const auto limits = mgs::cleaner::resolve(given, *s.surface);
-      done = mgs::cleaner::repair(*repaired, limits, given, monitor);
-      found =
-          mgs::cleaner::find_defects(*repaired, mgs::cleaner::resolve(given, *repaired), monitor);
+      done = mgs::cleaner::repair(*repaired, limits, given, monitor, &found);
       result = mgs::new_mesh(context);
       mgs::copy_mesh_content(*result, *repaired);
     } catch (const mgs::run_interrupted&) {

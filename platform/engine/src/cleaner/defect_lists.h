@@ -69,9 +69,10 @@ defects find_defects(const meshgems_mesh_t_& mesh, const thresholds& limits, run
 // connected component consistently, outward for closed components. Tags
 // follow their triangles (new triangles take the tag of the nearest input
 // triangle); vertex data and edge elements follow their vertices by position.
-// Returns a sentence saying what was done.
+// Returns a sentence saying what was done, and sets *found to the lists of
+// the repaired surface (orientation changes none of them).
 std::string repair(meshgems_mesh_t_& mesh, const thresholds& limits, const settings& given,
-                   run_monitor& monitor);
+                   run_monitor& monitor, defects* found);
 
 }  // namespace cleaner
 }  // namespace mgs

@@ -311,25 +311,30 @@ void replace_surface(meshgems_mesh_t_& mesh, const editable_surface& e) {
 // What only the polygon-mesh repairs mend: sides not shared by exactly two
 // triangles, degenerate triangles, and pairs of triangles that cross or
 // overlap as every mesher's pre-check judges them. 0 for a sound surface.
-long long surface_problems(const meshgems_mesh_t_& mesh, run_monitor& monitor) {
+// `found` are the surface's lists, which give the free sides and the pairs.
+long long surface_problems(const meshgems_mesh_t_& mesh, const defects& found) {
   const surface_view s{mesh};
-  std::map<std::pair<int, int>, int> uses;
+  std::vector<std::pair<int, int>> sides;
+  sides.reserve(3 * static_cast<std::size_t>(mesh.triangles.count));
   for (int t = 0; t < mesh.triangles.count; ++t)
-    for (int k = 0; k < 3; ++k) ++uses[s.edge_key(t, k)];
+    for (int k = 0; k < 3; ++k) sides.push_back(s.edge_key(t, k));
+  std::sort(sides.begin(), sides.end());
   long long problems = 0;
-  for (const auto& entry : uses) problems += entry.second != 2;
-  const checks::triangle_soup soup(mesh);
-  for (int t = 0; t < soup.count(); ++t) problems += soup.degenerate(t);
-  const auto pairs = checks::meeting_pairs(soup, [&] {
-    if (!monitor.poll()) throw run_interrupted{};
-  });
-  return problems + static_cast<long long>(pairs.size());
+  for (std::size_t i = 0; i < sides.size();) {
+    std::size_t j = i;
+    while (j < sides.size() && sides[j] == sides[i]) ++j;
+    problems += j - i > 2;  // free sides are counted from the lists
+    i = j;
+  }
+  for (int t = 0; t < mesh.triangles.count; ++t) problems += geometry::degenerate(s.corners(t));
+  return problems + static_cast<long long>(found.free_edge.size() + found.inter.size() / 2 +
+                                           found.overlap.size() / 2);
 }
 
 }  // namespace
 
 std::string repair(meshgems_mesh_t_& mesh, const thresholds& limits, const settings& given,
-                   run_monitor& monitor) {
+                   run_monitor& monitor, defects* found) {
   if (!monitor.progress(0)) throw run_interrupted{};
   int merged = merge_vertices(mesh, limits.merge_distance);
   if (!monitor.progress(10)) throw run_interrupted{};
@@ -355,7 +360,8 @@ std::string repair(meshgems_mesh_t_& mesh, const thresholds& limits, const setti
   if (!monitor.progress(30)) throw run_interrupted{};
   if (!monitor.progress(40)) throw run_interrupted{};
   std::string deeper;
-  const long long problems = surface_problems(mesh, monitor);
+  *found = find_defects(mesh, resolve(given, mesh), monitor);
+  const long long problems = surface_problems(mesh, *found);
   if (given.wrap || problems > 0) {
     if (!monitor.progress(50)) throw run_interrupted{};
     surface_repair_options options;
@@ -375,9 +381,11 @@ std::string repair(meshgems_mesh_t_& mesh, const thresholds& limits, const setti
     // The repairs are kept only when they leave the surface with fewer
     // problems than they found (a wrap only when its envelope has none):
     // a repair that made things worse is no repair.
-    const long long left = surface_problems(candidate, monitor);
+    defects candidate_found = find_defects(candidate, resolve(given, candidate), monitor);
+    const long long left = surface_problems(candidate, candidate_found);
     if (given.wrap ? left == 0 : left < problems) {
       copy_mesh_content(mesh, candidate);
+      *found = std::move(candidate_found);
       deeper = "; " + counts.sentence();
     } else {
       deeper = "; the surface repairs were undone, as they left " + std::to_string(left) +
