@@ -7,6 +7,7 @@
 #include <meshgems/cleaner.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
@@ -88,10 +89,15 @@ int with_cleaner(session_t* session, const char* function, Body&& body) noexcept
   return mgs::session_call<session_t>(session, function, kind, body);
 }
 
-// A vertex number out of range would make every check read out of bounds:
-// such a surface is refused whole.
+// A vertex number out of range would make every check read out of bounds,
+// and a coordinate that is not a finite number makes every geometric
+// judgement meaningless: such a surface is refused whole.
 std::string invalid_reference(const meshgems_mesh_t_& mesh) {
   const int n = mesh.vertices.count;
+  for (std::size_t i = 0; i < mesh.vertices.xyz.size(); ++i)
+    if (!std::isfinite(mesh.vertices.xyz[i]))
+      return "vertex " + std::to_string(i / 3 + 1) +
+             " has a coordinate that is not a finite number";
   for (const auto* block : {&mesh.triangles, &mesh.edges}) {
     for (std::size_t i = 0; i < block->vertices.size(); ++i) {
       const int v = block->vertices[i];

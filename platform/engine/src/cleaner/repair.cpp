@@ -374,23 +374,28 @@ std::string repair(meshgems_mesh_t_& mesh, const thresholds& limits, const setti
     options.wrap_alpha = given.wrap_alpha > 0 ? given.wrap_alpha : diagonal / 50;
     options.wrap_offset = given.wrap_offset > 0 ? given.wrap_offset : diagonal / 1000;
     editable_surface e = editable_of(mesh);
-    const surface_repair_counts counts = repair_surface(e, options, monitor);
-    meshgems_mesh_t_ candidate;
-    copy_mesh_content(candidate, mesh);
-    replace_surface(candidate, e);
-    // The repairs are kept only when they leave the surface with fewer
-    // problems than they found (a wrap only when its envelope has none):
-    // a repair that made things worse is no repair.
-    defects candidate_found = find_defects(candidate, resolve(given, candidate), monitor);
-    const long long left = surface_problems(candidate, candidate_found);
-    if (given.wrap ? left == 0 : left < problems) {
-      copy_mesh_content(mesh, candidate);
-      *found = std::move(candidate_found);
-      deeper = "; " + counts.sentence();
+    surface_repair_counts counts;
+    std::string failure;
+    if (!repair_surface_in_worker(e, options, monitor, counts, &failure)) {
+      deeper = "; " + failure + ", so they were not made";
     } else {
-      deeper = "; the surface repairs were undone, as they left " + std::to_string(left) +
-               " problems where there were " + std::to_string(problems) + " (" + counts.sentence() +
-               ")";
+      meshgems_mesh_t_ candidate;
+      copy_mesh_content(candidate, mesh);
+      replace_surface(candidate, e);
+      // The repairs are kept only when they leave the surface with fewer
+      // problems than they found (a wrap only when its envelope has none):
+      // a repair that made things worse is no repair.
+      defects candidate_found = find_defects(candidate, resolve(given, candidate), monitor);
+      const long long left = surface_problems(candidate, candidate_found);
+      if (given.wrap ? left == 0 : left < problems) {
+        copy_mesh_content(mesh, candidate);
+        *found = std::move(candidate_found);
+        deeper = "; " + counts.sentence();
+      } else {
+        deeper = "; the surface repairs were undone, as they left " + std::to_string(left) +
+                 " problems where there were " + std::to_string(problems) + " (" +
+                 counts.sentence() + ")";
+      }
     }
   }
   if (!monitor.progress(60)) throw run_interrupted{};

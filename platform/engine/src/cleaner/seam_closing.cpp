@@ -2,6 +2,8 @@
 // of another patch are split at it.
 #include "cleaner/surface_repair.h"
 
+#include "core/engine.h"
+
 #include <CGAL/Box_intersection_d/Box_with_info_d.h>
 #include <CGAL/box_intersection_d.h>
 

@@ -2,7 +2,10 @@
 // that were meshed apart, and the polygon-mesh repairs (degenerate faces,
 // non-manifold vertices, self-intersections, holes, small components and the
 // wrapping envelope). They work on a plain triangle soup that the cleaner
-// builds from its mesh and turns back into one.
+// builds from its mesh and turns back into one. The polygon-mesh repairs run
+// in the worker program "cleaner-worker": the third-party code they call may
+// crash on a surface it does not expect and cannot be interrupted, and there
+// neither takes the host down nor delays a stop.
 #ifndef MGS_CLEANER_SURFACE_REPAIR_H
 #define MGS_CLEANER_SURFACE_REPAIR_H
 
@@ -10,10 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "core/engine.h"
 #include "core/geometry.h"
 
 namespace mgs {
+
+class run_monitor;
+
 namespace cleaner {
 
 // Triangles as 0-based corner numbers into `points`, each with its tag.
@@ -55,11 +60,18 @@ struct surface_repair_counts {
   std::string sentence() const;
 };
 
-// Runs the polygon-mesh repairs on `soup` in place, polling `monitor`
-// between steps (throws run_interrupted on a stop). Tags of the result come
-// from the input triangle nearest to each new triangle.
-surface_repair_counts repair_surface(editable_surface& soup, const surface_repair_options& options,
-                                     run_monitor& monitor);
+// Runs the polygon-mesh repairs on `soup` in place (in the worker program).
+// Tags of the result come from the input triangle nearest to each new
+// triangle.
+surface_repair_counts repair_surface(editable_surface& soup, const surface_repair_options& options);
+
+// Runs repair_surface in the worker, which the monitor can stop at once
+// (throws run_interrupted). On success replaces `soup` and returns true; when
+// the worker fails or dies, leaves `soup` as it was, sets *failure to why and
+// returns false.
+bool repair_surface_in_worker(editable_surface& soup, const surface_repair_options& options,
+                              run_monitor& monitor, surface_repair_counts& counts,
+                              std::string* failure);
 
 }  // namespace cleaner
 }  // namespace mgs

@@ -1,6 +1,6 @@
 // The polygon-mesh repairs of a fix, on a halfedge surface: degenerate
 // faces, non-manifold vertices, self-intersections, holes, small components
-// and the optional wrapping envelope.
+// and the optional wrapping envelope. Built into the cleaner's worker only.
 #include "cleaner/surface_repair.h"
 
 #include <CGAL/AABB_traits.h>
@@ -72,10 +72,6 @@ class input_triangles {
   CGAL::AABB_tree<CGAL::AABB_traits<kernel, primitive>> tree_;
 };
 
-void poll(run_monitor& monitor) {
-  if (!monitor.poll()) throw run_interrupted{};
-}
-
 int crossing_pairs(const halfedge_surface& surface) {
   std::vector<std::pair<face_index, face_index>> pairs;
   pmp::self_intersections(surface, std::back_inserter(pairs));
@@ -91,7 +87,7 @@ int degenerate_faces(const halfedge_surface& surface) {
 // Refines the surface where it crosses itself and keeps what bounds a
 // volume; where that fails, removes and refills the crossing patches. The
 // surface is left as it was when neither helps.
-void resolve_crossings(halfedge_surface& surface, run_monitor& monitor) {
+void resolve_crossings(halfedge_surface& surface) {
   const halfedge_surface before = surface;
   bool solved = false;
   try {
@@ -100,7 +96,6 @@ void resolve_crossings(halfedge_surface& surface, run_monitor& monitor) {
     solved = false;
   }
   if (solved && crossing_pairs(surface) == 0) return;
-  poll(monitor);
   surface = before;
   try {
     (void)pmp::experimental::remove_self_intersections(surface);
@@ -110,8 +105,9 @@ void resolve_crossings(halfedge_surface& surface, run_monitor& monitor) {
   if (!CGAL::is_valid_polygon_mesh(surface) || !CGAL::is_triangle_mesh(surface)) surface = before;
 }
 
-void fill_holes(halfedge_surface& surface, int max_edges, surface_repair_counts& counts,
-                run_monitor& monitor) {
+void fill_holes(halfedge_surface& surface, int max_edges, surface_repair_counts& counts) {
+  // Indices must be dense for the component map.
+  surface.collect_garbage();
   std::vector<halfedge_index> borders;
   pmp::extract_boundary_cycles(surface, std::back_inserter(borders));
   auto component = surface.add_property_map<face_index, std::size_t>("f:component", 0).first;
@@ -124,7 +120,9 @@ void fill_holes(halfedge_surface& surface, int max_edges, surface_repair_counts&
       (void)g;
       ++sides[i];
     }
-    owner[i] = component_size[component[surface.face(surface.opposite(borders[i]))]];
+    const face_index inside = surface.face(surface.opposite(borders[i]));
+    if (inside != halfedge_surface::null_face() && component[inside] < components)
+      owner[i] = component_size[component[inside]];
   }
   surface.remove_property_map(component);
   for (std::size_t i = 0; i < borders.size(); ++i) {
@@ -136,7 +134,6 @@ void fill_holes(halfedge_surface& surface, int max_edges, surface_repair_counts&
       ++counts.holes_left;
       continue;
     }
-    poll(monitor);
     std::vector<face_index> added;
     std::vector<halfedge_surface::Vertex_index> new_vertices;
     (void)pmp::triangulate_refine_and_fair_hole(surface, h, std::back_inserter(added),
@@ -150,25 +147,8 @@ void fill_holes(halfedge_surface& surface, int max_edges, surface_repair_counts&
 
 }  // namespace
 
-std::string surface_repair_counts::sentence() const {
-  std::string text = "stitched " + std::to_string(stitched) + " free sides, split " +
-                     std::to_string(non_manifold_split) + " non-manifold vertices, removed " +
-                     std::to_string(degenerate_removed) + " degenerate faces, resolved " +
-                     std::to_string(crossings_found - crossings_left) + " of " +
-                     std::to_string(crossings_found) + " crossing pairs, filled " +
-                     std::to_string(holes_filled) + " holes (" + std::to_string(holes_left) +
-                     " left open), removed " + std::to_string(components_removed) +
-                     " small components";
-  if (wrapped) {
-    char distance[32];
-    std::snprintf(distance, sizeof distance, "%.3g", wrap_distance);
-    text += ", wrapped the surface (largest distance from the input " + std::string(distance) + ")";
-  }
-  return text;
-}
-
-surface_repair_counts repair_surface(editable_surface& soup, const surface_repair_options& options,
-                                     run_monitor& monitor) {
+surface_repair_counts repair_surface(editable_surface& soup,
+                                     const surface_repair_options& options) {
   surface_repair_counts counts;
   const input_triangles input(soup);
 
@@ -187,11 +167,9 @@ surface_repair_counts repair_surface(editable_surface& soup, const surface_repai
   counts.non_manifold_split = static_cast<int>(points.size() - given_points);
   halfedge_surface surface;
   pmp::polygon_soup_to_polygon_mesh(points, polygons, surface);
-  poll(monitor);
 
   pmp::merge_duplicated_vertices_in_boundary_cycles(surface);
   counts.stitched = static_cast<int>(pmp::stitch_borders(surface));
-  poll(monitor);
 
   if (options.remove_degenerate) {
     const int before = degenerate_faces(surface);
@@ -203,21 +181,17 @@ surface_repair_counts repair_surface(editable_surface& soup, const surface_repai
       surface.collect_garbage();
       counts.degenerate_removed = before - degenerate_faces(surface);
     }
-    poll(monitor);
   }
 
   counts.crossings_found = crossing_pairs(surface);
   counts.crossings_left = counts.crossings_found;
   if (options.resolve_intersections && counts.crossings_found > 0) {
-    poll(monitor);
-    resolve_crossings(surface, monitor);
+    resolve_crossings(surface);
     surface.collect_garbage();
     counts.crossings_left = crossing_pairs(surface);
   }
-  poll(monitor);
 
-  if (options.max_hole_edges > 0) fill_holes(surface, options.max_hole_edges, counts, monitor);
-  poll(monitor);
+  if (options.max_hole_edges > 0) fill_holes(surface, options.max_hole_edges, counts);
 
   if (options.min_component_triangles > 0) {
     counts.components_removed = static_cast<int>(pmp::keep_large_connected_components(
@@ -226,7 +200,6 @@ surface_repair_counts repair_surface(editable_surface& soup, const surface_repai
   }
 
   if (options.wrap) {
-    poll(monitor);
     halfedge_surface envelope;
     CGAL::alpha_wrap_3(surface, options.wrap_alpha, options.wrap_offset, envelope);
     surface = std::move(envelope);
