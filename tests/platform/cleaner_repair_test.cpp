@@ -3,6 +3,7 @@
 // surface meshes with tetra, its tags are the input's and it stays within
 // the resolution of the input.
 #include <meshgems/cleaner.h>
+#include <meshgems/engine_control.h>
 #include <meshgems/mesh.h>
 #include <meshgems/tetra.h>
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <map>
 #include <set>
 #include <string>
@@ -276,6 +278,27 @@ TEST(cleaner_repair, a_large_opening_stays_open_unless_wrapped) {
   EXPECT_LE(farthest_vertex(wrapped.result, open), 0.03);
   const std::set<int> given(open.tags.begin(), open.tags.end());
   for (int tag : wrapped.result.tags) EXPECT_EQ(given.count(tag), 1u) << tag;
+}
+
+// Disarms the worker fault when the test ends, pass or fail.
+struct worker_fault {
+  explicit worker_fault(int signal) {
+    EXPECT_EQ(ostrel_engine_worker_fault("cleaner-worker", signal), 0);
+  }
+  ~worker_fault() { (void)ostrel_engine_worker_fault("cleaner-worker", 0); }
+};
+
+// The polygon-mesh repairs crashing leave the host running and the surface
+// as the conservative steps made it, with the reason in the summary.
+TEST(cleaner_repair, a_crash_of_the_repairs_is_reported_and_changes_nothing_more) {
+  const worker_fault fault(SIGSEGV);
+  const outcome o = clean(pushed_in_sphere(), {});
+  EXPECT_NE(o.summary.find("the surface repairs stopped unexpectedly (signal 11"),
+            std::string::npos)
+      << o.summary;
+  EXPECT_NE(o.summary.find("so they were not made"), std::string::npos) << o.summary;
+  EXPECT_EQ(o.after[inter], o.before[inter]);
+  EXPECT_NE(o.tetra_status, 0);
 }
 
 }  // namespace
