@@ -105,18 +105,24 @@ int remove_collapsed(meshgems_mesh_t_& mesh) {
 // Removes triangles whose corners are those of an earlier triangle, in any
 // order; the earlier one (and its tag) stays.
 int remove_duplicates(meshgems_mesh_t_& mesh) {
-  std::map<std::array<int, 3>, int> seen;
-  std::vector<char> keep(static_cast<std::size_t>(mesh.triangles.count), 1);
-  int removed = 0;
+  // (sorted corners, triangle), sorted: the first of each run of equal
+  // corners is the earliest triangle.
+  std::vector<std::pair<std::array<int, 3>, int>> keyed(
+      static_cast<std::size_t>(mesh.triangles.count));
   for (int t = 0; t < mesh.triangles.count; ++t) {
     std::array<int, 3> key{};
     std::copy_n(&mesh.triangles.vertices[3 * static_cast<std::size_t>(t)], 3, key.begin());
     std::sort(key.begin(), key.end());
-    if (!seen.emplace(key, t).second) {
-      keep[t] = 0;
+    keyed[t] = {key, t};
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<char> keep(static_cast<std::size_t>(mesh.triangles.count), 1);
+  int removed = 0;
+  for (std::size_t i = 1; i < keyed.size(); ++i)
+    if (keyed[i].first == keyed[i - 1].first) {
+      keep[keyed[i].second] = 0;
       ++removed;
     }
-  }
   keep_elements(mesh.triangles, keep);
   return removed;
 }
@@ -163,11 +169,20 @@ void flip(meshgems_mesh_t_& mesh, int t) {
 int orient_components(meshgems_mesh_t_& mesh, int* non_orientable) {
   const int n = mesh.triangles.count;
   const surface_view s{mesh};
-  // Directed side (from, to) -> triangles having it; an undirected side
-  // shared by exactly two triangles links them.
-  std::map<std::pair<int, int>, std::vector<int>> sides;
+  // (undirected side, triangle) sorted by side: the triangles of a side are
+  // one run; a side shared by exactly two triangles links them.
+  std::vector<std::pair<std::pair<int, int>, int>> side_users;
+  side_users.reserve(3 * static_cast<std::size_t>(n));
   for (int t = 0; t < n; ++t)
-    for (int k = 0; k < 3; ++k) sides[s.edge_key(t, k)].push_back(t);
+    for (int k = 0; k < 3; ++k) side_users.push_back({s.edge_key(t, k), t});
+  std::sort(side_users.begin(), side_users.end());
+  const auto users_of = [&](const std::pair<int, int>& key) {
+    const auto first =
+        std::lower_bound(side_users.begin(), side_users.end(), std::make_pair(key, -1));
+    auto last = first;
+    while (last != side_users.end() && last->first == key) ++last;
+    return std::make_pair(first, last);
+  };
   std::vector<int> component(static_cast<std::size_t>(n), -1);
   std::vector<char> flipped(static_cast<std::size_t>(n), 0);
   int flips = 0;
@@ -187,12 +202,12 @@ int orient_components(meshgems_mesh_t_& mesh, int* non_orientable) {
       const int t = members[i];
       for (int k = 0; k < 3; ++k) {
         const int a = s.corner(t, k), b = s.corner(t, (k + 1) % 3);
-        const auto& users = sides[s.edge_key(t, k)];
-        if (users.size() != 2) {
+        const auto users = users_of(s.edge_key(t, k));
+        if (users.second - users.first != 2) {
           closed = false;
           continue;
         }
-        const int u = users[0] == t ? users[1] : users[0];
+        const int u = users.first->second == t ? (users.first + 1)->second : users.first->second;
         const bool agrees = runs(u, b, a);
         if (component[u] < 0) {
           component[u] = seed;

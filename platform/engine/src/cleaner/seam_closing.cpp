@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -38,19 +37,31 @@ box3 box_of(const vec3& lo, const vec3& hi, std::size_t info) {
 // One round: each triangle has at most one of its free sides split, so the
 // fan that replaces it is well formed; sides left over wait for the next.
 int one_round(editable_surface& soup, double tolerance) {
-  std::map<std::pair<int, int>, std::vector<free_side>> uses;
+  // Every side as (lower vertex, higher vertex, triangle, k), sorted: a side
+  // that appears once is free.
+  struct side_use {
+    int a, b, triangle, k;
+    bool operator<(const side_use& o) const { return a != o.a ? a < o.a : b < o.b; }
+  };
+  std::vector<side_use> uses;
+  uses.reserve(3 * soup.triangles.size());
   for (std::size_t t = 0; t < soup.triangles.size(); ++t)
     for (int k = 0; k < 3; ++k) {
       const int a = soup.triangles[t][k], b = soup.triangles[t][(k + 1) % 3];
-      uses[{std::min(a, b), std::max(a, b)}].push_back({static_cast<int>(t), k});
+      uses.push_back({std::min(a, b), std::max(a, b), static_cast<int>(t), k});
     }
+  std::sort(uses.begin(), uses.end());
   std::vector<free_side> sides;
   std::vector<int> vertices;
-  for (const auto& entry : uses) {
-    if (entry.second.size() != 1) continue;
-    sides.push_back(entry.second.front());
-    vertices.push_back(entry.first.first);
-    vertices.push_back(entry.first.second);
+  for (std::size_t i = 0; i < uses.size();) {
+    std::size_t j = i + 1;
+    while (j < uses.size() && uses[j].a == uses[i].a && uses[j].b == uses[i].b) ++j;
+    if (j == i + 1) {
+      sides.push_back({uses[i].triangle, uses[i].k});
+      vertices.push_back(uses[i].a);
+      vertices.push_back(uses[i].b);
+    }
+    i = j;
   }
   if (sides.empty()) return 0;
   std::sort(vertices.begin(), vertices.end());
