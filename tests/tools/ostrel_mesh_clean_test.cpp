@@ -31,7 +31,7 @@ TEST(ostrel_mesh_check, clean_surface_exits_zero) {
   const auto result = run_tool({"check", part, "-q"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.out.find("FreeEdge           0"), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("no defects found"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("  ready for volume meshing\n"), std::string::npos) << result.out;
 }
 
 TEST(ostrel_mesh_check, defects_are_listed_and_exit_one) {
@@ -55,7 +55,7 @@ TEST(ostrel_mesh_clean, writes_the_repaired_surface) {
   const auto result = run_tool({"clean", write_damaged_tetrahedron(dir), "-o", out});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.out.find("result   4 vertices, 4 triangles"), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("left     0 defect entries"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("  ready for volume meshing\n"), std::string::npos) << result.out;
   EXPECT_NE(result.err.find("merged 1 duplicate vertices"), std::string::npos) << result.err;
   EXPECT_EQ(run_tool({"check", out, "-q"}).status, 0);
   const auto info = run_tool({"info", "--json", out});
@@ -70,8 +70,11 @@ TEST(ostrel_mesh_clean, parameters_reach_the_cleaner_and_bad_ones_are_refused) {
   const std::string in = write_damaged_tetrahedron(dir);
   const std::string out = dir.file("kept.mesh");
   const auto kept = run_tool({"clean", in, "-o", out, "-p", "remove_duplicate_triangles=no", "-q"});
-  ASSERT_EQ(kept.status, 0) << kept.err;
-  EXPECT_EQ(run_tool({"check", out, "-q"}).status, 1) << "the repeated face is still there";
+  // The repeated face is still there, and the result is said not to be ready.
+  EXPECT_EQ(kept.status, 1) << kept.err;
+  EXPECT_NE(kept.out.find("not ready even after clean: 1 overlapping pair"), std::string::npos)
+      << kept.out;
+  EXPECT_EQ(run_tool({"check", out, "-q"}).status, 1);
   const auto refused =
       run_tool({"clean", in, "-o", dir.file("x.mesh"), "-p", "min_shape_quality=2"});
   EXPECT_EQ(refused.status, 2);
@@ -82,7 +85,7 @@ TEST(ostrel_mesh_clean, parameters_reach_the_cleaner_and_bad_ones_are_refused) {
 TEST(ostrel_mesh_check, help_documents_the_exit_status) {
   const auto result = run_tool({"--help"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_NE(result.out.find("check: defects found"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("check, clean: not ready"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("clean"), std::string::npos) << result.out;
 }
 

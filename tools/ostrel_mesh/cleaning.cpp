@@ -1,11 +1,15 @@
-// The check and clean commands: the surface cleaner's defect lists, and its
-// repair written to a file.
+// The check and clean commands: the surface cleaner's defect lists with the
+// verdict on them, its repair written to a file, and the repair a volume
+// command makes first when asked.
+#include "cleaning.h"
+
 #include "commands.h"
 
 #include <ostrel/cleaner.h>
 #include <ostrel/message_data.h>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,13 +23,12 @@
 #include "output_file.h"
 #include "recording.h"
 #include "run_feedback.h"
+#include "surface_writers.h"
 #include "tool_failure.h"
 
 namespace ostrel_mesh {
 
 namespace {
-
-using cleaner_handle = Ostrel::uptr<Ostrel::cleaner, Ostrel::default_dtor<Ostrel::cleaner>>;
 
 // How many entries of each list are printed.
 constexpr int shown_entries = 10;
@@ -97,9 +100,42 @@ std::string list_line(const defect_list& l) {
                      static_cast<std::size_t>(l.count) > shown ? " ..." : "");
 }
 
-int total_of(const std::vector<defect_list>& lists) {
-  return std::accumulate(lists.begin(), lists.end(), 0,
-                         [](int total, const defect_list& l) { return total + l.count; });
+// The count of entries of a list, or of its pairs for the lists of pairs.
+int items_of(const defect_list& l) {
+  const std::string name = l.name;
+  return name == "Overlap" || name == "Inter" || name == "NearTri" ? l.count / 2 : l.count;
+}
+
+// What a list means for volume meshing, in words for a count of n.
+struct list_words {
+  const char* name;
+  const char* one;
+  const char* many;
+  bool blocking;  // a volume mesher refuses the surface while the list is not empty
+};
+constexpr list_words words[] = {
+    {"FreeEdge", "free edge", "free edges", true},
+    {"Inter", "crossing pair", "crossing pairs", true},
+    {"Overlap", "overlapping pair", "overlapping pairs", true},
+    {"SmallTri", "small triangle", "small triangles", true},
+    {"PointFixable", "duplicate vertex", "duplicate vertices", true},
+    {"Inter_1d", "crossing edge pair", "crossing edge pairs", true},
+    {"NearTri", "too near pair", "too near pairs", false},
+    {"BadShape", "badly shaped triangle", "badly shaped triangles", false},
+};
+
+// "3 free edges, 40 crossing pairs" for the blocking (or the other) lists.
+std::string described(const std::vector<defect_list>& lists, bool blocking) {
+  std::string text;
+  for (const list_words& w : words) {
+    if (w.blocking != blocking) continue;
+    for (const defect_list& l : lists) {
+      if (std::string(l.name) != w.name || l.count == 0) continue;
+      const int n = items_of(l);
+      text += fmt::format("{}{} {}", text.empty() ? "" : ", ", n, n == 1 ? w.one : w.many);
+    }
+  }
+  return text;
 }
 
 cleaner_handle new_cleaner(Ostrel::mesh& surface, const std::vector<std::string>& params) {
@@ -124,6 +160,49 @@ void require_triangles(Ostrel::mesh& surface, const std::string& input) {
                      fmt::format("cannot check '{}': the surface has no triangles", input));
 }
 
+}  // namespace
+
+namespace {
+
+// The answer to "can this be volume meshed now?": only the lists a volume
+// mesher refuses a surface for block it; too near and badly shaped triangles
+// are warnings.
+struct verdict {
+  bool ready = false;
+  std::string line;      // the verdict line
+  std::string warnings;  // the other lists, in words; empty for none
+};
+
+// `after_clean`, when given, is what a clean leaves: it decides whether the
+// line advises a clean or says that one does not help.
+verdict verdict_of(const std::vector<defect_list>& found,
+                   const std::vector<defect_list>* after_clean) {
+  verdict v;
+  v.warnings = described(found, false);
+  const std::string blocking = described(found, true);
+  v.ready = blocking.empty();
+  if (v.ready) {
+    v.line = "ready for volume meshing";
+  } else if (after_clean == nullptr || described(*after_clean, true).empty()) {
+    v.line = fmt::format("not ready: {} (run `ostrel-mesh clean`)", blocking);
+  } else {
+    v.line = fmt::format("not ready even after clean: {}", described(*after_clean, true));
+  }
+  return v;
+}
+
+nlohmann::json json_lists(const std::vector<defect_list>& lists) {
+  nlohmann::json out = nlohmann::json::object();
+  for (const defect_list& l : lists)
+    out[l.name] = {{"count", l.count}, {"meaning", l.meaning}, {"first", l.first}};
+  return out;
+}
+
+int total_of(const std::vector<defect_list>& lists) {
+  return std::accumulate(lists.begin(), lists.end(), 0,
+                         [](int total, const defect_list& l) { return total + l.count; });
+}
+
 // The --json summaries of check and clean (keys in ostrel-mesh(1)).
 nlohmann::ordered_json defects_json(const std::vector<defect_list>& lists) {
   nlohmann::ordered_json defects = nlohmann::ordered_json::object();
@@ -131,24 +210,34 @@ nlohmann::ordered_json defects_json(const std::vector<defect_list>& lists) {
   return defects;
 }
 
+void add_verdict(nlohmann::ordered_json& json, const verdict& v) {
+  json["exit_status"] = v.ready ? exit_done : exit_defects_found;
+  json["ready"] = v.ready;
+  json["verdict"] = v.line;
+  json["warnings"] = v.warnings;
+}
+
 void print_check_json(const std::string& input, Ostrel::mesh& surface,
-                      const std::vector<defect_list>& lists, int total,
-                      const OstrelMessageData* sink) {
+                      const std::vector<defect_list>& lists, const verdict& v,
+                      const std::vector<defect_list>* after_clean, const OstrelMessageData* sink) {
   nlohmann::ordered_json json = summary_skeleton("check");
-  json["exit_status"] = total == 0 ? exit_done : exit_defects_found;
+  add_verdict(json, v);
   json["input"] = input;
   json["input_counts"] = {{"vertices", surface.get_vertex_count()},
                           {"triangles", surface.get_triangle_count()}};
   json["messages"] = messages_json(sink);
   json["defects"] = defects_json(lists);
-  json["defect_total"] = total;
+  json["defect_total"] = total_of(lists);
+  json["lists"] = json_lists(lists);
+  if (after_clean != nullptr) json["after_clean"] = json_lists(*after_clean);
   print_json(json);
 }
 
 void print_clean_json(const std::string& input, const std::string& output, int input_vertices,
-                      int input_triangles, Ostrel::mesh& result, int left,
+                      int input_triangles, Ostrel::mesh& result, int left, const verdict& v,
                       const OstrelMessageData* sink) {
   nlohmann::ordered_json json = summary_skeleton("clean");
+  add_verdict(json, v);
   json["input"] = input;
   json["output"] = output;
   json["input_counts"] = {{"vertices", input_vertices}, {"triangles", input_triangles}};
@@ -177,17 +266,33 @@ int run_check(const std::string& input, const std::vector<std::string>& params,
   end_progress();
   throw_if_interrupted();
   const std::vector<defect_list> lists = read_lists(*op);
+  std::vector<defect_list> after;
+  const bool blocked = !described(lists, true).empty();
+  if (blocked) {
+    // Whether a clean would make the surface ready decides what the verdict advises.
+    begin_progress("clean");
+    {
+      const engine_failure_scope scope(fmt::format("trial clean failed on '{}'", input),
+                                       exit_engine_failed, op->get_message_data());
+      op->compute_mesh();
+    }
+    end_progress();
+    throw_if_interrupted();
+    after = read_lists(*op);
+  }
+  const verdict v = verdict_of(lists, blocked ? &after : nullptr);
   print_engine_messages(op->get_message_data(), true);
-  const int total = total_of(lists);
   if (options.json) {
-    print_check_json(input, *surface, lists, total, op->get_message_data());
-    return total == 0 ? exit_done : exit_defects_found;
+    print_check_json(input, *surface, lists, v, blocked ? &after : nullptr, op->get_message_data());
+    return v.ready ? exit_done : exit_defects_found;
   }
   std::string text = fmt::format("check: {}\n", input);
   for (const defect_list& l : lists) text += list_line(l);
-  text += total == 0 ? "  no defects found\n" : fmt::format("  {} defect entries\n", total);
+  if (!v.warnings.empty())
+    text += fmt::format("  warning: {} (volume meshing accepts these)\n", v.warnings);
+  text += fmt::format("  {}\n", v.line);
   std::fputs(text.c_str(), stdout);
-  return total == 0 ? exit_done : exit_defects_found;
+  return v.ready ? exit_done : exit_defects_found;
 }
 
 int run_clean(const std::string& input, const std::string& output,
@@ -216,19 +321,51 @@ int run_clean(const std::string& input, const std::string& output,
   write.binary = options.binary;
   write.ascii = options.ascii;
   write_output(*result, output, write);
+  const std::vector<defect_list> left = read_lists(*op);
+  const verdict v = verdict_of(left, &left);
   print_engine_messages(sink, options.quiet || options.json);
   if (options.json) {
-    print_clean_json(input, output, input_vertices, input_triangles, *result,
-                     total_of(read_lists(*op)), sink);
-  } else if (!options.quiet) {
+    print_clean_json(input, output, input_vertices, input_triangles, *result, total_of(left), v,
+                     sink);
+    return v.ready ? exit_done : exit_defects_found;
+  }
+  if (!options.quiet) {
     std::printf("clean: %s -> %s\n", input.c_str(), output.c_str());
     std::printf("  input    %d vertices, %d triangles\n", input_vertices, input_triangles);
     std::printf("  result   %d vertices, %d triangles\n", result->get_vertex_count(),
                 result->get_triangle_count());
-    std::printf("  left     %d defect entries (see: ostrel-mesh check)\n",
-                total_of(read_lists(*op)));
+    if (!v.warnings.empty())
+      std::printf("  warning: %s (volume meshing accepts these)\n", v.warnings.c_str());
   }
-  return exit_done;
+  // What remains is said even when quiet: the exit status alone does not say it.
+  if (!v.ready || !options.quiet) std::printf("  %s\n", v.line.c_str());
+  return v.ready ? exit_done : exit_defects_found;
+}
+
+repaired_surface repair_before_meshing(Ostrel::mesh& surface, const std::string& input,
+                                       const run_options& options) {
+  repaired_surface repaired;
+  repaired.cleaner = new_cleaner(surface, {});
+  const OstrelMessageData* sink = repaired.cleaner->get_message_data();
+  begin_progress("clean");
+  {
+    const engine_failure_scope scope(fmt::format("clean failed on '{}'", input), exit_engine_failed,
+                                     sink);
+    repaired.cleaner->compute_mesh();
+  }
+  end_progress();
+  throw_if_interrupted();
+  repaired.mesh = repaired.cleaner->get_mesh();
+  // The fix's own summary says what it changed.
+  print_engine_messages(sink, options.quiet);
+  const std::vector<defect_list> left = read_lists(*repaired.cleaner);
+  if (!options.quiet) std::printf("repair: %s\n", verdict_of(left, &left).line.c_str());
+  return repaired;
+}
+
+repaired_surface::~repaired_surface() {
+  mesh.reset();  // lent by the cleaner: given back before it goes
+  cleaner.reset();
 }
 
 }  // namespace ostrel_mesh

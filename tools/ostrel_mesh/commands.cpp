@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "cleaning.h"
 #include "json_summary.h"
 #include "mesh_files.h"
 #include "mesh_report.h"
@@ -340,8 +341,10 @@ int run_mesher(const std::string& mesher, const std::string& input, const std::s
                                    "result would not keep (extract the surface first)",
                                    mesher, input, volume_element_count(*surface)));
   }
+  repaired_surface repaired;
+  if (options.repair) repaired = repair_before_meshing(*surface, input, options);
 
-  operator_handle op = new_operator(name->engine, *surface);
+  operator_handle op = new_operator(name->engine, options.repair ? *repaired.mesh : *surface);
   const OstrelMessageData* sink = op->get_message_data();
   for (const auto& [parameter, value] : pairs) {
     const engine_failure_scope scope(

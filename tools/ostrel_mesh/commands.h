@@ -16,6 +16,7 @@ struct run_options {
   bool msh2 = false;    // write .msh 2.2 instead of 4.1
   bool binary = false;  // binary .msh
   bool ascii = false;   // ASCII .stl and .ply
+  bool repair = false;  // volume commands: clean the surface before meshing it
 };
 
 // The meshers a command line may name, with the engine's name of each.
@@ -40,11 +41,14 @@ std::string nearest_command(const std::string& word, const std::vector<std::stri
 int run_mesher(const std::string& mesher, const std::string& input, const std::string& output,
                const std::vector<std::string>& params, const run_options& options);
 
-// Prints the cleaner's defect lists of the surface; exit_done when there are
-// none, exit_defects_found otherwise.
+// Prints the cleaner's defect lists of the surface and the verdict on them
+// (as JSON when asked); exit_done when the surface is ready for volume
+// meshing, exit_defects_found otherwise.
 int run_check(const std::string& input, const std::vector<std::string>& params,
               const run_options& options);
-// Repairs the surface with the cleaner and writes the result.
+// Repairs the surface with the cleaner and writes the result (STL binary, or
+// ASCII when asked, OBJ, OFF, PLY, or any volume format); exit_done when the
+// result is ready for volume meshing, exit_defects_found otherwise.
 int run_clean(const std::string& input, const std::string& output,
               const std::vector<std::string>& params, const run_options& options);
 

@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
       "ostrel-mesh"};
   app.require_subcommand(1);
   app.footer(
-      "Exit status: 0 done (check: no defects), 1 the engine failed (check: defects found), "
+      "Exit status: 0 done (check, clean: ready for volume meshing), 1 the engine failed (check, "
+      "clean: not ready), "
       "2 usage error, 3 input not readable, 130 interrupted.\nSee ostrel-mesh(1).");
 
   run_options options;
@@ -109,7 +110,9 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> parameters;
   CLI::App* check = app.add_subcommand(
-      "check", "List the defects of a surface mesh; exit status 1 when there are any");
+      "check",
+      "List the defects of a surface mesh and say whether it is ready for volume meshing; exit "
+      "status 1 when it is not");
   check->add_option("IN", input, "Surface mesh to check")->required()->type_name("FILE");
   check
       ->add_option("-p,--param", parameters,
@@ -118,10 +121,11 @@ int main(int argc, char** argv) {
       ->allow_extra_args(false);
   add_common_options(check, options);
 
-  CLI::App* clean =
-      app.add_subcommand("clean",
-                         "Repair a surface mesh: merge duplicate vertices, drop degenerate and "
-                         "repeated triangles and unused vertices, orient consistently");
+  CLI::App* clean = app.add_subcommand(
+      "clean",
+      "Repair a surface mesh (merge, close seams, remove degenerate faces, split "
+      "non-manifold vertices, resolve crossings, fill holes, orient); exit "
+      "status 1 when the result is still not ready for volume meshing");
   clean->add_option("IN", input, "Surface mesh to repair")->required()->type_name("FILE");
   clean->add_option("-o,--output", output, output_help)->required()->type_name("FILE");
   clean
@@ -144,6 +148,8 @@ int main(int argc, char** argv) {
                          std::string(m.command) + ")")
         ->type_name("NAME=VALUE")
         ->allow_extra_args(false);
+    command->add_flag("--repair", options.repair,
+                      "Clean the surface first (see: ostrel-mesh clean) and say what changed");
     add_common_options(command, options);
     add_force_option(command, options);
     add_format_options(command, options);

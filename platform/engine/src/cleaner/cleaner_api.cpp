@@ -6,6 +6,8 @@
 
 #include <meshgems/cleaner.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
@@ -30,6 +32,28 @@ constexpr mgs::param_spec cleaner_parameters[] = {
     {"near_distance", mgs::param_type::real, "0", 0, mgs::unbounded, nullptr,
      "distance below which triangles without a common vertex are too near, 0 for a tenth of "
      "the shortest side of the two"},
+    {"close_seams", mgs::param_type::boolean, "yes", 0, 0, nullptr,
+     "whether fixing splits free sides at the free vertices of other patches that lie within "
+     "resolution_length of them (T-junctions, narrow cracks)"},
+    {"remove_degenerate_faces", mgs::param_type::boolean, "yes", 0, 0, nullptr,
+     "whether fixing removes faces with no area (collinear corners, caps, needles) by collapsing "
+     "and flipping edges"},
+    {"resolve_intersections", mgs::param_type::boolean, "yes", 0, 0, nullptr,
+     "whether fixing refines crossing triangles and keeps the outer surface, or else removes and "
+     "refills the crossing patches"},
+    {"max_hole_size", mgs::param_type::integer, "100", 0, mgs::unbounded, nullptr,
+     "number of sides up to which fixing fills a hole, 0 for none"},
+    {"min_component_size", mgs::param_type::integer, "0", 0, mgs::unbounded, nullptr,
+     "number of triangles below which fixing removes a connected component, 0 for none"},
+    {"wrap", mgs::param_type::boolean, "no", 0, 0, nullptr,
+     "whether fixing replaces the surface by a closed envelope without crossings that lies "
+     "within wrap_offset outside it"},
+    {"wrap_alpha", mgs::param_type::real, "0", 0, mgs::unbounded, nullptr,
+     "size of the smallest opening the envelope does not enter, 0 for a fiftieth of the "
+     "bounding-box diagonal"},
+    {"wrap_offset", mgs::param_type::real, "0", 0, mgs::unbounded, nullptr,
+     "distance of the envelope from the surface, 0 for a thousandth of the bounding-box "
+     "diagonal"},
 };
 constexpr std::size_t parameter_count = sizeof(cleaner_parameters) / sizeof(cleaner_parameters[0]);
 
@@ -65,10 +89,15 @@ int with_cleaner(session_t* session, const char* function, Body&& body) noexcept
   return mgs::session_call<session_t>(session, function, kind, body);
 }
 
-// A vertex number out of range would make every check read out of bounds:
-// such a surface is refused whole.
+// A vertex number out of range would make every check read out of bounds,
+// and a coordinate that is not a finite number makes every geometric
+// judgement meaningless: such a surface is refused whole.
 std::string invalid_reference(const meshgems_mesh_t_& mesh) {
   const int n = mesh.vertices.count;
+  for (std::size_t i = 0; i < mesh.vertices.xyz.size(); ++i)
+    if (!std::isfinite(mesh.vertices.xyz[i]))
+      return "vertex " + std::to_string(i / 3 + 1) +
+             " has a coordinate that is not a finite number";
   for (const auto* block : {&mesh.triangles, &mesh.edges}) {
     for (std::size_t i = 0; i < block->vertices.size(); ++i) {
       const int v = block->vertices[i];
@@ -89,6 +118,15 @@ mgs::cleaner::settings settings_of(const mgs::param_table& params) {
   s.near_distance = params.get_real("near_distance");
   s.resolution = params.get_real("resolution_length");
   s.remove_duplicates = params.get_bool("remove_duplicate_triangles");
+  s.close_seams = params.get_bool("close_seams");
+  s.remove_degenerate = params.get_bool("remove_degenerate_faces");
+  s.resolve_intersections = params.get_bool("resolve_intersections");
+  s.max_hole_size = static_cast<int>(std::min<long long>(params.get_int("max_hole_size"), 1 << 30));
+  s.min_component_size =
+      static_cast<int>(std::min<long long>(params.get_int("min_component_size"), 1 << 30));
+  s.wrap = params.get_bool("wrap");
+  s.wrap_alpha = params.get_real("wrap_alpha");
+  s.wrap_offset = params.get_real("wrap_offset");
   return s;
 }
 
@@ -211,9 +249,7 @@ extern "C" int meshgems_cleaner_fix(meshgems_cleaner_session_t* session) {
       mgs::copy_mesh_content(*repaired, *s.surface);
       const auto given = settings_of(s.params);
       const auto limits = mgs::cleaner::resolve(given, *s.surface);
-      done = mgs::cleaner::repair(*repaired, limits, given.remove_duplicates, monitor);
-      found =
-          mgs::cleaner::find_defects(*repaired, mgs::cleaner::resolve(given, *repaired), monitor);
+      done = mgs::cleaner::repair(*repaired, limits, given, monitor, &found);
       result = mgs::new_mesh(context);
       mgs::copy_mesh_content(*result, *repaired);
     } catch (const mgs::run_interrupted&) {

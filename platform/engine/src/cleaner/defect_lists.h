@@ -31,6 +31,14 @@ struct settings {
   double near_distance = 0;  // 0: relative to the triangles' sides
   double resolution = 0;     // 0: a millionth of the bounding-box diagonal
   bool remove_duplicates = true;
+  bool close_seams = true;        // split free sides at T-junctions and zip narrow cracks
+  bool remove_degenerate = true;  // remove collinear, cap and needle faces
+  bool resolve_intersections = true;
+  int max_hole_size = 0;       // in sides; 0 fills no hole
+  int min_component_size = 0;  // in triangles; 0 keeps every component
+  bool wrap = false;
+  double wrap_alpha = 0;   // 0: a fiftieth of the bounding-box diagonal
+  double wrap_offset = 0;  // 0: a thousandth of the bounding-box diagonal
 };
 thresholds resolve(const settings& given, const meshgems_mesh_t_& mesh);
 
@@ -53,12 +61,18 @@ defects find_defects(const meshgems_mesh_t_& mesh, const thresholds& limits, run
 
 // Repairs `mesh` in place: merges duplicate vertices, removes triangles left
 // with fewer than three distinct corners and (when asked) triangles that
-// repeat another, removes vertices no element uses, and orients the
-// triangles of each connected component consistently, outward for closed
-// components. Tags and other per-element data follow their elements.
-// Returns a sentence saying what was done.
-std::string repair(meshgems_mesh_t_& mesh, const thresholds& limits, bool remove_duplicates,
-                   run_monitor& monitor);
+// repeat another, closes T-junctions and cracks narrower than the merge
+// distance, and removes vertices no element uses. When the surface still has
+// free or non-manifold sides, degenerate faces or crossing triangles, or
+// when a wrap is asked for, the polygon-mesh repairs of surface_repair.h run
+// on its triangles as `given` sets them. Last, orients the triangles of each
+// connected component consistently, outward for closed components. Tags
+// follow their triangles (new triangles take the tag of the nearest input
+// triangle); vertex data and edge elements follow their vertices by position.
+// Returns a sentence saying what was done, and sets *found to the lists of
+// the repaired surface (orientation changes none of them).
+std::string repair(meshgems_mesh_t_& mesh, const thresholds& limits, const settings& given,
+                   run_monitor& monitor, defects* found);
 
 }  // namespace cleaner
 }  // namespace mgs

@@ -1,7 +1,10 @@
-// Repairs that change no shape: merging, removal of what carries no area or
-// repeats another element, and orientation.
+// The fix: merging, removal of what carries no area or repeats another
+// element, seam closing, the polygon-mesh repairs and orientation, in that
+// order, on the engine's mesh.
 #include "cleaner/defect_lists.h"
 
+#include "checks/triangle_pairs.h"
+#include "cleaner/surface_repair.h"
 #include "cleaner/surface_view.h"
 #include "core/geometry.h"
 #include "core/mesh_store.h"
@@ -102,18 +105,24 @@ int remove_collapsed(meshgems_mesh_t_& mesh) {
 // Removes triangles whose corners are those of an earlier triangle, in any
 // order; the earlier one (and its tag) stays.
 int remove_duplicates(meshgems_mesh_t_& mesh) {
-  std::map<std::array<int, 3>, int> seen;
-  std::vector<char> keep(static_cast<std::size_t>(mesh.triangles.count), 1);
-  int removed = 0;
+  // (sorted corners, triangle), sorted: the first of each run of equal
+  // corners is the earliest triangle.
+  std::vector<std::pair<std::array<int, 3>, int>> keyed(
+      static_cast<std::size_t>(mesh.triangles.count));
   for (int t = 0; t < mesh.triangles.count; ++t) {
     std::array<int, 3> key{};
     std::copy_n(&mesh.triangles.vertices[3 * static_cast<std::size_t>(t)], 3, key.begin());
     std::sort(key.begin(), key.end());
-    if (!seen.emplace(key, t).second) {
-      keep[t] = 0;
+    keyed[t] = {key, t};
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<char> keep(static_cast<std::size_t>(mesh.triangles.count), 1);
+  int removed = 0;
+  for (std::size_t i = 1; i < keyed.size(); ++i)
+    if (keyed[i].first == keyed[i - 1].first) {
+      keep[keyed[i].second] = 0;
       ++removed;
     }
-  }
   keep_elements(mesh.triangles, keep);
   return removed;
 }
@@ -160,11 +169,20 @@ void flip(meshgems_mesh_t_& mesh, int t) {
 int orient_components(meshgems_mesh_t_& mesh, int* non_orientable) {
   const int n = mesh.triangles.count;
   const surface_view s{mesh};
-  // Directed side (from, to) -> triangles having it; an undirected side
-  // shared by exactly two triangles links them.
-  std::map<std::pair<int, int>, std::vector<int>> sides;
+  // (undirected side, triangle) sorted by side: the triangles of a side are
+  // one run; a side shared by exactly two triangles links them.
+  std::vector<std::pair<std::pair<int, int>, int>> side_users;
+  side_users.reserve(3 * static_cast<std::size_t>(n));
   for (int t = 0; t < n; ++t)
-    for (int k = 0; k < 3; ++k) sides[s.edge_key(t, k)].push_back(t);
+    for (int k = 0; k < 3; ++k) side_users.push_back({s.edge_key(t, k), t});
+  std::sort(side_users.begin(), side_users.end());
+  const auto users_of = [&](const std::pair<int, int>& key) {
+    const auto first =
+        std::lower_bound(side_users.begin(), side_users.end(), std::make_pair(key, -1));
+    auto last = first;
+    while (last != side_users.end() && last->first == key) ++last;
+    return std::make_pair(first, last);
+  };
   std::vector<int> component(static_cast<std::size_t>(n), -1);
   std::vector<char> flipped(static_cast<std::size_t>(n), 0);
   int flips = 0;
@@ -184,12 +202,12 @@ int orient_components(meshgems_mesh_t_& mesh, int* non_orientable) {
       const int t = members[i];
       for (int k = 0; k < 3; ++k) {
         const int a = s.corner(t, k), b = s.corner(t, (k + 1) % 3);
-        const auto& users = sides[s.edge_key(t, k)];
-        if (users.size() != 2) {
+        const auto users = users_of(s.edge_key(t, k));
+        if (users.second - users.first != 2) {
           closed = false;
           continue;
         }
-        const int u = users[0] == t ? users[1] : users[0];
+        const int u = users.first->second == t ? (users.first + 1)->second : users.first->second;
         const bool agrees = runs(u, b, a);
         if (component[u] < 0) {
           component[u] = seed;
@@ -222,18 +240,179 @@ int orient_components(meshgems_mesh_t_& mesh, int* non_orientable) {
   return flips;
 }
 
+editable_surface editable_of(const meshgems_mesh_t_& mesh) {
+  editable_surface e;
+  const surface_view s{mesh};
+  for (int v = 1; v <= mesh.vertices.count; ++v) e.points.push_back(s.point(v));
+  for (int t = 0; t < mesh.triangles.count; ++t) {
+    e.triangles.push_back({s.corner(t, 0) - 1, s.corner(t, 1) - 1, s.corner(t, 2) - 1});
+    e.tags.push_back(mesh.triangles.tag.empty() ? 0 : mesh.triangles.tag[t]);
+  }
+  return e;
+}
+
+// Puts the triangles of `e`, on the mesh's own vertices, in place of the
+// mesh's triangles. Triangle i keeps its other data; triangles added after
+// the old count get none, and normals at corners, which no longer fit split
+// triangles, are dropped.
+void replace_triangles(meshgems_mesh_t_& mesh, const editable_surface& e) {
+  element_block& block = mesh.triangles;
+  const int old_count = block.count;
+  block.resize(static_cast<int>(e.triangles.size()));
+  if (block.count != old_count) block.vertex_normals.clear();
+  block.tag.resize(static_cast<std::size_t>(block.count));
+  for (int t = 0; t < block.count; ++t) {
+    for (int k = 0; k < 3; ++k)
+      block.vertices[3 * static_cast<std::size_t>(t) + k] = e.triangles[t][k] + 1;
+    block.tag[t] = e.tags[t];
+  }
+}
+
+// Puts `e`, vertices and triangles, in place of the mesh's surface. A vertex
+// at the position of an old one takes its data; other element kinds keep
+// the elements whose vertices all remain.
+void replace_surface(meshgems_mesh_t_& mesh, const editable_surface& e) {
+  std::map<geometry::vec3, int> old_at;
+  const surface_view s{mesh};
+  for (int v = mesh.vertices.count; v >= 1; --v) old_at[s.point(v)] = v;
+  vertex_block fresh = mesh.vertices;
+  fresh.resize(0);
+  fresh.resize(static_cast<int>(e.points.size()));
+  std::vector<int> new_number(static_cast<std::size_t>(mesh.vertices.count), 0);
+  const vertex_block& old = mesh.vertices;
+  for (std::size_t i = 0; i < e.points.size(); ++i) {
+    std::copy_n(e.points[i].begin(), 3, fresh.xyz.begin() + 3 * static_cast<std::ptrdiff_t>(i));
+    const auto found = old_at.find(e.points[i]);
+    if (found == old_at.end()) continue;
+    const auto o = static_cast<std::size_t>(found->second - 1);
+    new_number[o] = static_cast<int>(i) + 1;
+    const auto copy_one = [&](std::vector<int>& to, const std::vector<int>& from) {
+      if (!from.empty() && !to.empty()) to[i] = from[o];
+    };
+    copy_one(fresh.tag, old.tag);
+    copy_one(fresh.periodic_id, old.periodic_id);
+    copy_one(fresh.required, old.required);
+    copy_one(fresh.required_status, old.required_status);
+    copy_one(fresh.corner, old.corner);
+    if (!old.normal.empty() && !fresh.normal.empty())
+      std::copy_n(old.normal.begin() + 3 * static_cast<std::ptrdiff_t>(o), 3,
+                  fresh.normal.begin() + 3 * static_cast<std::ptrdiff_t>(i));
+  }
+  for (element_block* block : element_blocks(mesh)) {
+    if (block == &mesh.triangles) continue;
+    std::vector<char> keep(static_cast<std::size_t>(block->count), 1);
+    for (int el = 0; el < block->count; ++el)
+      for (int k = 0; k < block->nodes; ++k) {
+        int& v = block->vertices[static_cast<std::size_t>(el) * block->nodes + k];
+        v = v >= 1 && v <= static_cast<int>(new_number.size()) ? new_number[v - 1] : 0;
+        if (v == 0) keep[el] = 0;
+      }
+    block->extra_vertices.clear();
+    keep_elements(*block, keep);
+  }
+  mesh.vertices = std::move(fresh);
+  element_block& triangles = mesh.triangles;
+  triangles.resize(0);
+  triangles.vertex_normals.clear();
+  triangles.resize(static_cast<int>(e.triangles.size()));
+  triangles.tag.resize(static_cast<std::size_t>(triangles.count));
+  for (int t = 0; t < triangles.count; ++t) {
+    for (int k = 0; k < 3; ++k)
+      triangles.vertices[3 * static_cast<std::size_t>(t) + k] = e.triangles[t][k] + 1;
+    triangles.tag[t] = e.tags[t];
+  }
+}
+
+// What only the polygon-mesh repairs mend: sides not shared by exactly two
+// triangles, degenerate triangles, and pairs of triangles that cross or
+// overlap as every mesher's pre-check judges them. 0 for a sound surface.
+// `found` are the surface's lists, which give the free sides and the pairs.
+long long surface_problems(const meshgems_mesh_t_& mesh, const defects& found) {
+  const surface_view s{mesh};
+  std::vector<std::pair<int, int>> sides;
+  sides.reserve(3 * static_cast<std::size_t>(mesh.triangles.count));
+  for (int t = 0; t < mesh.triangles.count; ++t)
+    for (int k = 0; k < 3; ++k) sides.push_back(s.edge_key(t, k));
+  std::sort(sides.begin(), sides.end());
+  long long problems = 0;
+  for (std::size_t i = 0; i < sides.size();) {
+    std::size_t j = i;
+    while (j < sides.size() && sides[j] == sides[i]) ++j;
+    problems += j - i > 2;  // free sides are counted from the lists
+    i = j;
+  }
+  for (int t = 0; t < mesh.triangles.count; ++t) problems += geometry::degenerate(s.corners(t));
+  return problems + static_cast<long long>(found.free_edge.size() + found.inter.size() / 2 +
+                                           found.overlap.size() / 2);
+}
+
 }  // namespace
 
-std::string repair(meshgems_mesh_t_& mesh, const thresholds& limits,
-                   bool remove_duplicate_triangles, run_monitor& monitor) {
+std::string repair(meshgems_mesh_t_& mesh, const thresholds& limits, const settings& given,
+                   run_monitor& monitor, defects* found) {
   if (!monitor.progress(0)) throw run_interrupted{};
-  const int merged = merge_vertices(mesh, limits.merge_distance);
-  if (!monitor.progress(20)) throw run_interrupted{};
-  const int collapsed = remove_collapsed(mesh);
-  const int duplicated = remove_duplicate_triangles ? remove_duplicates(mesh) : 0;
-  if (!monitor.progress(40)) throw run_interrupted{};
+  int merged = merge_vertices(mesh, limits.merge_distance);
+  if (!monitor.progress(10)) throw run_interrupted{};
+  int collapsed = remove_collapsed(mesh);
+  int duplicated = given.remove_duplicates ? remove_duplicates(mesh) : 0;
   // Merged vertices are left unused too; they are counted as merged only.
-  const int unused = remove_unused_vertices(mesh) - merged;
+  int unused = remove_unused_vertices(mesh) - merged;
+  if (!monitor.progress(20)) throw run_interrupted{};
+  int seams = 0;
+  if (given.close_seams) {
+    editable_surface e = editable_of(mesh);
+    seams = close_t_junctions(e, limits.merge_distance, monitor);
+    if (seams > 0) {
+      replace_triangles(mesh, e);
+      // The sides now split may still have ends within the merge distance.
+      const int more = merge_vertices(mesh, limits.merge_distance);
+      merged += more;
+      collapsed += remove_collapsed(mesh);
+      if (given.remove_duplicates) duplicated += remove_duplicates(mesh);
+      unused += remove_unused_vertices(mesh) - more;
+    }
+  }
+  if (!monitor.progress(30)) throw run_interrupted{};
+  if (!monitor.progress(40)) throw run_interrupted{};
+  std::string deeper;
+  *found = find_defects(mesh, resolve(given, mesh), monitor);
+  const long long problems = surface_problems(mesh, *found);
+  if (given.wrap || problems > 0) {
+    if (!monitor.progress(50)) throw run_interrupted{};
+    surface_repair_options options;
+    options.remove_degenerate = given.remove_degenerate;
+    options.resolve_intersections = given.resolve_intersections;
+    options.max_hole_edges = given.max_hole_size;
+    options.min_component_triangles = given.min_component_size;
+    options.wrap = given.wrap;
+    const double diagonal = surface_view{mesh}.bounding_diagonal();
+    options.wrap_alpha = given.wrap_alpha > 0 ? given.wrap_alpha : diagonal / 50;
+    options.wrap_offset = given.wrap_offset > 0 ? given.wrap_offset : diagonal / 1000;
+    editable_surface e = editable_of(mesh);
+    surface_repair_counts counts;
+    std::string failure;
+    if (!repair_surface_in_worker(e, options, monitor, counts, &failure)) {
+      deeper = "; " + failure + ", so they were not made";
+    } else {
+      meshgems_mesh_t_ candidate;
+      copy_mesh_content(candidate, mesh);
+      replace_surface(candidate, e);
+      // The repairs are kept only when they leave the surface with fewer
+      // problems than they found (a wrap only when its envelope has none):
+      // a repair that made things worse is no repair.
+      defects candidate_found = find_defects(candidate, resolve(given, candidate), monitor);
+      const long long left = surface_problems(candidate, candidate_found);
+      if (given.wrap ? left == 0 : left < problems) {
+        copy_mesh_content(mesh, candidate);
+        *found = std::move(candidate_found);
+        deeper = "; " + counts.sentence();
+      } else {
+        deeper = "; the surface repairs were undone, as they left " + std::to_string(left) +
+                 " problems where there were " + std::to_string(problems) + " (" +
+                 counts.sentence() + ")";
+      }
+    }
+  }
   if (!monitor.progress(60)) throw run_interrupted{};
   int non_orientable = 0;
   const int flips = orient_components(mesh, &non_orientable);
@@ -242,6 +421,8 @@ std::string repair(meshgems_mesh_t_& mesh, const thresholds& limits,
                      std::to_string(collapsed) + " degenerate and " + std::to_string(duplicated) +
                      " duplicated triangles and " + std::to_string(unused) +
                      " unused vertices, reoriented " + std::to_string(flips) + " triangles";
+  if (seams > 0) text += ", closed " + std::to_string(seams) + " T-junctions";
+  text += deeper;
   if (non_orientable > 0)
     text += "; " + std::to_string(non_orientable) + " components cannot be oriented consistently";
   return text;

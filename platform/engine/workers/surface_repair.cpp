@@ -1,0 +1,238 @@
+// The polygon-mesh repairs of a fix, on a halfedge surface: degenerate
+// faces, non-manifold vertices, self-intersections, holes, small components
+// and the optional wrapping envelope. Built into the cleaner's worker only.
+#include "cleaner/surface_repair.h"
+
+#include <CGAL/AABB_traits.h>
+#include <CGAL/AABB_tree.h>
+#include <CGAL/AABB_triangle_primitive.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/border.h>
+#include <CGAL/Polygon_mesh_processing/connected_components.h>
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/merge_border_vertices.h>
+#include <CGAL/Polygon_mesh_processing/orient_polygon_soup.h>
+#include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
+#include <CGAL/Polygon_mesh_processing/repair_degeneracies.h>
+#include <CGAL/Polygon_mesh_processing/repair_self_intersections.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
+#include <CGAL/Polygon_mesh_processing/shape_predicates.h>
+#include <CGAL/Polygon_mesh_processing/stitch_borders.h>
+#include <CGAL/Polygon_mesh_processing/triangulate_hole.h>
+#include <CGAL/Surface_mesh.h>
+#include <CGAL/alpha_wrap_3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <exception>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mgs {
+namespace cleaner {
+namespace {
+
+namespace pmp = CGAL::Polygon_mesh_processing;
+using kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using point = kernel::Point_3;
+using halfedge_surface = CGAL::Surface_mesh<point>;
+using face_index = halfedge_surface::Face_index;
+using halfedge_index = halfedge_surface::Halfedge_index;
+
+// The input triangles, to find the one nearest to a triangle of the result
+// (for its tag) and the distance of the result from the input.
+class input_triangles {
+ public:
+  explicit input_triangles(const editable_surface& soup) : tags_(soup.tags) {
+    for (const auto& t : soup.triangles)
+      triangles_.emplace_back(to_point(soup.points[t[0]]), to_point(soup.points[t[1]]),
+                              to_point(soup.points[t[2]]));
+    tree_.insert(triangles_.begin(), triangles_.end());
+    tree_.accelerate_distance_queries();
+  }
+  int tag_near(const point& p) const {
+    if (triangles_.empty()) return 0;
+    const auto nearest = tree_.closest_point_and_primitive(p);
+    return tags_[static_cast<std::size_t>(nearest.second - triangles_.begin())];
+  }
+  double distance(const point& p) const {
+    return triangles_.empty() ? 0 : std::sqrt(tree_.squared_distance(p));
+  }
+  static point to_point(const geometry::vec3& v) { return {v[0], v[1], v[2]}; }
+
+ private:
+  using triangles = std::vector<kernel::Triangle_3>;
+  using primitive = CGAL::AABB_triangle_primitive<kernel, triangles::const_iterator>;
+  std::vector<int> tags_;
+  triangles triangles_;
+  CGAL::AABB_tree<CGAL::AABB_traits<kernel, primitive>> tree_;
+};
+
+int crossing_pairs(const halfedge_surface& surface) {
+  std::vector<std::pair<face_index, face_index>> pairs;
+  pmp::self_intersections(surface, std::back_inserter(pairs));
+  return static_cast<int>(pairs.size());
+}
+
+int degenerate_faces(const halfedge_surface& surface) {
+  int n = 0;
+  for (face_index f : surface.faces()) n += pmp::is_degenerate_triangle_face(f, surface);
+  return n;
+}
+
+// Refines the surface where it crosses itself and keeps what bounds a
+// volume; where that fails, removes and refills the crossing patches. The
+// surface is left as it was when neither helps.
+void resolve_crossings(halfedge_surface& surface) {
+  const halfedge_surface before = surface;
+  bool solved = false;
+  try {
+    solved = pmp::experimental::autorefine_and_remove_self_intersections(surface);
+  } catch (const std::exception&) {
+    solved = false;
+  }
+  if (solved && crossing_pairs(surface) == 0) return;
+  surface = before;
+  try {
+    (void)pmp::experimental::remove_self_intersections(surface);
+  } catch (const std::exception&) {
+    surface = before;
+  }
+  if (!CGAL::is_valid_polygon_mesh(surface) || !CGAL::is_triangle_mesh(surface)) surface = before;
+}
+
+void fill_holes(halfedge_surface& surface, int max_edges, surface_repair_counts& counts) {
+  // Indices must be dense for the component map.
+  surface.collect_garbage();
+  std::vector<halfedge_index> borders;
+  pmp::extract_boundary_cycles(surface, std::back_inserter(borders));
+  auto component = surface.add_property_map<face_index, std::size_t>("f:component", 0).first;
+  const std::size_t components = pmp::connected_components(surface, component);
+  std::vector<int> component_size(components, 0);
+  for (face_index f : surface.faces()) ++component_size[component[f]];
+  std::vector<int> sides(borders.size(), 0), owner(borders.size(), 0);
+  for (std::size_t i = 0; i < borders.size(); ++i) {
+    for (halfedge_index g : CGAL::halfedges_around_face(borders[i], surface)) {
+      (void)g;
+      ++sides[i];
+    }
+    const face_index inside = surface.face(surface.opposite(borders[i]));
+    if (inside != halfedge_surface::null_face() && component[inside] < components)
+      owner[i] = component_size[component[inside]];
+  }
+  surface.remove_property_map(component);
+  for (std::size_t i = 0; i < borders.size(); ++i) {
+    const halfedge_index h = borders[i];
+    const int edges = sides[i];
+    // A border is a hole when the part it bounds is much larger than the
+    // border itself; the outline of an open sheet is not one.
+    if (edges > max_edges || owner[i] < 2 * edges) {
+      ++counts.holes_left;
+      continue;
+    }
+    std::vector<face_index> added;
+    std::vector<halfedge_surface::Vertex_index> new_vertices;
+    (void)pmp::triangulate_refine_and_fair_hole(surface, h, std::back_inserter(added),
+                                                std::back_inserter(new_vertices));
+    if (added.empty())
+      ++counts.holes_left;
+    else
+      ++counts.holes_filled;
+  }
+}
+
+}  // namespace
+
+surface_repair_counts repair_surface(editable_surface& soup,
+                                     const surface_repair_options& options) {
+  surface_repair_counts counts;
+  const input_triangles input(soup);
+
+  std::vector<point> points;
+  points.reserve(soup.points.size());
+  for (const auto& p : soup.points) points.push_back(input_triangles::to_point(p));
+  std::vector<std::vector<std::size_t>> polygons;
+  polygons.reserve(soup.triangles.size());
+  for (const auto& t : soup.triangles)
+    polygons.push_back({static_cast<std::size_t>(t[0]), static_cast<std::size_t>(t[1]),
+                        static_cast<std::size_t>(t[2])});
+  // Non-manifold vertices and edges are split by giving each sheet its own
+  // copy of the vertex; the soup's orientation is made consistent where it can be.
+  const std::size_t given_points = points.size();
+  (void)pmp::orient_polygon_soup(points, polygons);
+  counts.non_manifold_split = static_cast<int>(points.size() - given_points);
+  halfedge_surface surface;
+  pmp::polygon_soup_to_polygon_mesh(points, polygons, surface);
+
+  pmp::merge_duplicated_vertices_in_boundary_cycles(surface);
+  counts.stitched = static_cast<int>(pmp::stitch_borders(surface));
+
+  if (options.remove_degenerate) {
+    const int before = degenerate_faces(surface);
+    if (before > 0) {
+      try {
+        (void)pmp::remove_degenerate_faces(surface);
+      } catch (const std::exception&) {
+      }
+      surface.collect_garbage();
+      counts.degenerate_removed = before - degenerate_faces(surface);
+    }
+  }
+
+  counts.crossings_found = crossing_pairs(surface);
+  counts.crossings_left = counts.crossings_found;
+  if (options.resolve_intersections && counts.crossings_found > 0) {
+    resolve_crossings(surface);
+    surface.collect_garbage();
+    counts.crossings_left = crossing_pairs(surface);
+  }
+
+  if (options.max_hole_edges > 0) fill_holes(surface, options.max_hole_edges, counts);
+
+  if (options.min_component_triangles > 0) {
+    counts.components_removed = static_cast<int>(pmp::keep_large_connected_components(
+        surface, static_cast<std::size_t>(options.min_component_triangles)));
+    surface.collect_garbage();
+  }
+
+  if (options.wrap) {
+    halfedge_surface envelope;
+    CGAL::alpha_wrap_3(surface, options.wrap_alpha, options.wrap_offset, envelope);
+    surface = std::move(envelope);
+    counts.wrapped = true;
+  }
+  surface.collect_garbage();
+
+  editable_surface out;
+  std::vector<int> number(surface.number_of_vertices(), -1);
+  for (auto v : surface.vertices()) {
+    const point& p = surface.point(v);
+    number[v.idx()] = static_cast<int>(out.points.size());
+    out.points.push_back({p.x(), p.y(), p.z()});
+    if (counts.wrapped) counts.wrap_distance = std::max(counts.wrap_distance, input.distance(p));
+  }
+  for (face_index f : surface.faces()) {
+    std::array<int, 3> corners{};
+    int k = 0;
+    for (auto v : CGAL::vertices_around_face(surface.halfedge(f), surface)) {
+      if (k < 3) corners[k] = number[v.idx()];
+      ++k;
+    }
+    if (k != 3) continue;
+    const point centre =
+        CGAL::centroid(surface.point(CGAL::source(surface.halfedge(f), surface)),
+                       surface.point(CGAL::target(surface.halfedge(f), surface)),
+                       surface.point(CGAL::target(surface.next(surface.halfedge(f)), surface)));
+    out.triangles.push_back(corners);
+    out.tags.push_back(input.tag_near(centre));
+  }
+  soup = std::move(out);
+  return counts;
+}
+
+}  // namespace cleaner
+}  // namespace mgs
