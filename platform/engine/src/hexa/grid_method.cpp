@@ -1,0 +1,390 @@
+#include "hexa/grid_method.h"
+
+#include "checks/surface_check.h"
+#include "core/engine.h"
+#include "core/mesh_store.h"
+#include "hexa/hex_smoothing.h"
+#include "hexa/surface_index.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+namespace mgs {
+namespace hexa {
+namespace {
+
+// A cube is kept when its centre lies inside, at least this many edge
+// lengths from the surface: then the whole cube is inside (its corners are
+// sqrt(3)/2 from its centre) and the layer to the surface has room.
+constexpr double keep_distance = 1.0;
+// Beyond this many cubes the run would not fit in memory or time.
+constexpr double most_cells = 2e7;
+
+// The six faces of a cube, turned outwards (the hexahedron's own faces),
+// with the step to the neighbour across each.
+constexpr int cube_faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                  {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+constexpr int face_step[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0},
+                                 {1, 0, 0},  {0, 1, 0}, {-1, 0, 0}};
+// Corner k of a cube sits at these offsets from its lowest corner.
+constexpr int corner_offset[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                     {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+
+struct grid {
+  vec3 origin{};
+  double h = 0;
+  int n[3] = {0, 0, 0};  // cells per axis
+  std::size_t cell(int i, int j, int k) const {
+    return (static_cast<std::size_t>(k) * n[1] + j) * n[0] + i;
+  }
+  std::size_t node(int i, int j, int k) const {
+    return (static_cast<std::size_t>(k) * (n[1] + 1) + j) * (n[0] + 1) + i;
+  }
+  bool inside_grid(int i, int j, int k) const {
+    return i >= 0 && j >= 0 && k >= 0 && i < n[0] && j < n[1] && k < n[2];
+  }
+  vec3 centre(int i, int j, int k) const {
+    return {origin[0] + (i + 0.5) * h, origin[1] + (j + 0.5) * h, origin[2] + (k + 0.5) * h};
+  }
+  vec3 corner(int i, int j, int k) const {
+    return {origin[0] + i * h, origin[1] + j * h, origin[2] + k * h};
+  }
+};
+
+// Cubes whose centre is far from the surface and inside it. Far cubes
+// form regions that the surface does not cross (two neighbouring centres
+// with the surface between them are both within h/2 of it), so one exact
+// inside test per region decides them all.
+std::vector<char> inside_cells(const grid& g, const surface_index& surface,
+                               const meshgems_mesh_t_& mesh, std::vector<double>& distance,
+                               run_monitor& monitor) {
+  const std::size_t total = static_cast<std::size_t>(g.n[0]) * g.n[1] * g.n[2];
+  distance.assign(total, 0);
+  std::vector<char> far(total, 0);
+  for (int k = 0; k < g.n[2]; ++k) {
+    if (!monitor.poll()) throw run_interrupted{};
+    for (int j = 0; j < g.n[1]; ++j)
+      for (int i = 0; i < g.n[0]; ++i) {
+        const std::size_t c = g.cell(i, j, k);
+        distance[c] = std::sqrt(surface.squared_distance(g.centre(i, j, k)));
+        far[c] = distance[c] >= keep_distance * g.h ? 1 : 0;
+      }
+  }
+  std::vector<int> all(static_cast<std::size_t>(mesh.triangles.count));
+  std::iota(all.begin(), all.end(), 0);
+  std::vector<char> kept(total, 0), seen(total, 0);
+  std::vector<std::array<int, 3>> stack, region;
+  for (int k = 0; k < g.n[2]; ++k)
+    for (int j = 0; j < g.n[1]; ++j)
+      for (int i = 0; i < g.n[0]; ++i) {
+        const std::size_t c = g.cell(i, j, k);
+        if (far[c] == 0 || seen[c] != 0) continue;
+        region.clear();
+        stack.assign(1, {i, j, k});
+        seen[c] = 1;
+        while (!stack.empty()) {
+          const auto at = stack.back();
+          stack.pop_back();
+          region.push_back(at);
+          for (const auto& s : face_step) {
+            const int a = at[0] + s[0], b = at[1] + s[1], d = at[2] + s[2];
+            if (!g.inside_grid(a, b, d)) continue;
+            const std::size_t x = g.cell(a, b, d);
+            if (far[x] == 0 || seen[x] != 0) continue;
+            seen[x] = 1;
+            stack.push_back({a, b, d});
+          }
+        }
+        const vec3 p = g.centre(i, j, k);
+        const double q[3] = {p[0], p[1], p[2]};
+        if (!surface_check::point_inside(mesh, all.data(), static_cast<int>(all.size()), q))
+          continue;
+        for (const auto& r : region) kept[g.cell(r[0], r[1], r[2])] = 1;
+      }
+  return kept;
+}
+
+// Removes cubes until the kept set's boundary is a manifold: around every
+// grid node, the kept cubes and the empty ones each form one face-connected
+// group (two cubes touching only along an edge or at a corner would give
+// the layer a pinched edge or vertex). The cube nearest the surface goes
+// first.
+void make_manifold(const grid& g, std::vector<char>& kept, const std::vector<double>& distance) {
+  auto connected = [](int mask) {
+    if (mask == 0) return true;
+    int first = 0;
+    while ((mask & (1 << first)) == 0) ++first;
+    int reached = 1 << first, grown = 0;
+    while (grown != reached) {
+      grown = reached;
+      for (int a = 0; a < 8; ++a)
+        if ((reached & (1 << a)) != 0)
+          for (int bit = 1; bit < 8; bit <<= 1)
+            if ((mask & (1 << (a ^ bit))) != 0) reached |= 1 << (a ^ bit);
+    }
+    return reached == mask;
+  };
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    for (int k = 0; k <= g.n[2]; ++k)
+      for (int j = 0; j <= g.n[1]; ++j)
+        for (int i = 0; i <= g.n[0]; ++i) {
+          int mask = 0;
+          std::size_t cells[8];
+          for (int a = 0; a < 8; ++a) {
+            const int x = i - 1 + (a & 1), y = j - 1 + ((a >> 1) & 1), z = k - 1 + ((a >> 2) & 1);
+            cells[a] = g.inside_grid(x, y, z) ? g.cell(x, y, z) : SIZE_MAX;
+            if (cells[a] != SIZE_MAX && kept[cells[a]] != 0) mask |= 1 << a;
+          }
+          if (mask == 0 || mask == 255 || (connected(mask) && connected(255 & ~mask))) continue;
+          int nearest = -1;
+          for (int a = 0; a < 8; ++a)
+            if ((mask & (1 << a)) != 0 &&
+                (nearest < 0 || distance[cells[a]] < distance[cells[nearest]]))
+              nearest = a;
+          kept[cells[nearest]] = 0;
+          changed = true;
+        }
+  }
+}
+
+double default_size(const input_view& in) {
+  vec3 lo{in.xyz[0], in.xyz[1], in.xyz[2]}, hi = lo;
+  for (int v = 0; v < in.vertex_count; ++v)
+    for (int d = 0; d < 3; ++d) {
+      lo[d] = std::min(lo[d], in.xyz[3 * v + d]);
+      hi[d] = std::max(hi[d], in.xyz[3 * v + d]);
+    }
+  const double diagonal =
+      std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                (hi[2] - lo[2]) * (hi[2] - lo[2]));
+  return diagonal / 25;
+}
+
+grid make_grid(const input_view& in, double h) {
+  vec3 lo{in.xyz[0], in.xyz[1], in.xyz[2]}, hi = lo;
+  for (int v = 0; v < in.vertex_count; ++v)
+    for (int d = 0; d < 3; ++d) {
+      lo[d] = std::min(lo[d], in.xyz[3 * v + d]);
+      hi[d] = std::max(hi[d], in.xyz[3 * v + d]);
+    }
+  grid g;
+  g.h = h;
+  double cells = 1;
+  for (int d = 0; d < 3; ++d) {
+    // Centred on the box, so that a symmetric shape gets a symmetric grid.
+    g.n[d] = static_cast<int>(std::ceil((hi[d] - lo[d]) / h)) + 2;
+    g.origin[d] = 0.5 * (lo[d] + hi[d]) - 0.5 * g.n[d] * h;
+    cells *= g.n[d];
+  }
+  if (cells > most_cells)
+    throw method_failure("size " + number(h) + " asks for " + number(cells) +
+                         " grid cubes, more than this mesher handles: give a larger size");
+  return g;
+}
+
+// Which way the outer faces at a node look: a bit per axis direction.
+int direction_bit(int face) { return 1 << face; }
+
+}  // namespace
+
+hex_mesh grid_mesh(const meshgems_mesh_t_& mesh, const input_view& in, const grid_settings& st,
+                   run_monitor& monitor, std::string& report) {
+  const bool automatic = !(st.size > 0);
+  double h = automatic ? default_size(in) : st.size;
+  if (st.max_size > 0) h = std::min(h, st.max_size);
+  if (st.min_size > 0) h = std::max(h, st.min_size);
+  if (!(h > 0)) throw method_failure("the surface has no extent: every vertex is at one place");
+  const surface_index surface(in, st.feature_angle);
+  if (!monitor.progress(5)) throw run_interrupted{};
+
+  // A thin part may leave no cube well inside at the first size: an
+  // automatic size is halved (within min_size) until some are.
+  grid g;
+  std::vector<char> kept;
+  std::vector<double> distance;
+  for (int attempt = 0;; ++attempt) {
+    g = make_grid(in, h);
+    kept = inside_cells(g, surface, mesh, distance, monitor);
+    make_manifold(g, kept, distance);
+    if (std::count(kept.begin(), kept.end(), 1) > 0) break;
+    const bool may_halve = automatic && attempt < 4 && !(st.min_size > 0 && h / 2 < st.min_size);
+    if (!may_halve)
+      throw method_failure("no cube of size " + number(h) +
+                           " fits well inside the surface (its thinnest part is thinner than "
+                           "about " +
+                           number(2.5 * h) + "): give a smaller size, or use mode=subdivide");
+    h /= 2;
+  }
+  if (!monitor.progress(30)) throw run_interrupted{};
+
+  hex_mesh out;
+  std::vector<int> node_id((static_cast<std::size_t>(g.n[0]) + 1) * (g.n[1] + 1) * (g.n[2] + 1), 0);
+  auto node = [&](int i, int j, int k) {
+    int& id = node_id[g.node(i, j, k)];
+    if (id == 0) {
+      const vec3 p = g.corner(i, j, k);
+      out.xyz.insert(out.xyz.end(), p.begin(), p.end());
+      id = out.vertex_count();
+    }
+    return id;
+  };
+  // The cubes, then their outer faces with the directions they look in.
+  std::vector<int> outer;  // 4 grid nodes per outer face, turned outwards
+  std::vector<int> looks;  // per grid node (1-based index - 1): direction bits
+  for (int k = 0; k < g.n[2]; ++k)
+    for (int j = 0; j < g.n[1]; ++j)
+      for (int i = 0; i < g.n[0]; ++i) {
+        if (kept[g.cell(i, j, k)] == 0) continue;
+        int v[8];
+        for (int c = 0; c < 8; ++c)
+          v[c] = node(i + corner_offset[c][0], j + corner_offset[c][1], k + corner_offset[c][2]);
+        out.hexahedra.insert(out.hexahedra.end(), v, v + 8);
+        for (int f = 0; f < 6; ++f) {
+          const int a = i + face_step[f][0], b = j + face_step[f][1], c = k + face_step[f][2];
+          if (g.inside_grid(a, b, c) && kept[g.cell(a, b, c)] != 0) continue;
+          for (const int corner : cube_faces[f]) outer.push_back(v[corner]);
+        }
+      }
+  const int grid_nodes = out.vertex_count();
+  looks.assign(static_cast<std::size_t>(grid_nodes), 0);
+  for (std::size_t q = 0; q < outer.size() / 4; ++q) {
+    // The face's direction, found again from its corners.
+    const vec3 a = out.point(outer[4 * q]), b = out.point(outer[4 * q + 1]),
+               c = out.point(outer[4 * q + 3]);
+    const vec3 u{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, w{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    const vec3 n{u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    int axis = 0;
+    for (int d = 1; d < 3; ++d)
+      if (std::fabs(n[d]) > std::fabs(n[axis])) axis = d;
+    const int bit = direction_bit(2 * axis + (n[axis] > 0 ? 1 : 0));
+    for (int k = 0; k < 4; ++k) looks[outer[4 * q + k] - 1] |= bit;
+  }
+
+  // Each outer node gets its place on the surface: the closest point, or,
+  // where the grid turns an edge or a corner, the nearest sharp edge or
+  // corner of the surface when that lies out from the node in every
+  // direction its outer faces look (and not far). Without that, a node at
+  // the grid's edge would slide onto one side of the surface's edge, and
+  // the layer hexahedron on the other side would have a flat corner.
+  std::vector<int> surface_node(static_cast<std::size_t>(grid_nodes), 0);
+  out.vertex_parents.assign(static_cast<std::size_t>(grid_nodes), 0);
+  std::vector<char> fixed(static_cast<std::size_t>(grid_nodes), 0);
+  std::vector<int> corner_taken(surface.corners().size(), 0);
+  std::vector<surface_point> place(static_cast<std::size_t>(grid_nodes));
+  std::vector<char> snapped(static_cast<std::size_t>(grid_nodes), 0);
+  auto outward = [&](int bits, const vec3& from, const vec3& to, double reach) {
+    double length2 = 0;
+    for (int d = 0; d < 3; ++d) length2 += (to[d] - from[d]) * (to[d] - from[d]);
+    if (length2 > reach * reach) return false;
+    for (int f = 0; f < 6; ++f) {
+      if ((bits & (1 << f)) == 0) continue;
+      const int axis = f / 2;
+      const double along = (f % 2 == 1 ? 1 : -1) * (to[axis] - from[axis]);
+      if (along < 0.25 * g.h) return false;
+    }
+    return true;
+  };
+  auto distance2 = [](const vec3& x, const vec3& y) {
+    return (x[0] - y[0]) * (x[0] - y[0]) + (x[1] - y[1]) * (x[1] - y[1]) +
+           (x[2] - y[2]) * (x[2] - y[2]);
+  };
+  for (int v = 1; v <= grid_nodes; ++v) {
+    const int bits = looks[v - 1];
+    if (bits == 0) continue;
+    const vec3 p = out.point(v);
+    place[v - 1] = surface.closest(p);
+    int axes = 0;
+    bool opposite = false;
+    for (int a = 0; a < 3; ++a) {
+      if (((bits >> (2 * a)) & 3) != 0) ++axes;
+      if (((bits >> (2 * a)) & 3) == 3) opposite = true;
+    }
+    if (opposite || axes < 2) continue;
+    if (axes == 3) {
+      int best = -1;
+      for (std::size_t c = 0; c < surface.corners().size(); ++c) {
+        const vec3& at = surface.corners()[c].at;
+        if (outward(bits, p, at, 3 * g.h) &&
+            (best < 0 ||
+             distance2(p, at) < distance2(p, surface.corners()[static_cast<std::size_t>(best)].at)))
+          best = static_cast<int>(c);
+      }
+      if (best >= 0) {
+        // A sharp corner goes to the nearest grid corner that reaches it;
+        // one that loses it to a nearer one goes back to its closest point.
+        const surface_point& corner = surface.corners()[static_cast<std::size_t>(best)];
+        int& taker = corner_taken[static_cast<std::size_t>(best)];
+        if (taker == 0 || distance2(p, corner.at) < distance2(out.point(taker), corner.at)) {
+          if (taker != 0) {
+            snapped[taker - 1] = 0;
+            place[taker - 1] = surface.closest(out.point(taker));
+          }
+          taker = v;
+          place[v - 1] = corner;
+          snapped[v - 1] = 1;
+          continue;
+        }
+      }
+    }
+    const surface_point edge = surface.closest_on_sharp_edges(p);
+    if (edge.triangle != 0 && outward(bits, p, edge.at, 2.5 * g.h)) {
+      place[v - 1] = edge;
+      snapped[v - 1] = 1;
+    }
+  }
+  for (int v = 1; v <= grid_nodes; ++v) {
+    if (looks[v - 1] == 0) continue;
+    out.xyz.insert(out.xyz.end(), place[v - 1].at.begin(), place[v - 1].at.end());
+    surface_node[v - 1] = out.vertex_count();
+    out.vertex_parents.push_back(place[v - 1].triangle);
+    fixed.push_back(snapped[v - 1] != 0 ? 1 : 0);
+  }
+  std::vector<char> on_surface(static_cast<std::size_t>(grid_nodes), 0);
+  on_surface.resize(static_cast<std::size_t>(out.vertex_count()), 1);
+
+  // The layer: each outer face, the face of its nodes' places above it.
+  for (std::size_t q = 0; q < outer.size() / 4; ++q) {
+    int v[8];
+    for (int k = 0; k < 4; ++k) {
+      v[k] = outer[4 * q + k];
+      v[k + 4] = surface_node[v[k] - 1];
+    }
+    out.hexahedra.insert(out.hexahedra.end(), v, v + 8);
+    out.quadrangles.insert(out.quadrangles.end(), v + 4, v + 8);
+  }
+  out.hexahedron_tags.assign(static_cast<std::size_t>(out.hexahedron_count()), 1);
+  if (!monitor.progress(60)) throw run_interrupted{};
+
+  const quality_summary first = summarise(out);
+  smooth(out, fixed, on_surface, surface, st.smoothing_iterations, monitor);
+  const quality_summary last = summarise(out);
+
+  // Each boundary face takes the tag of the input triangle nearest its
+  // centre.
+  for (std::size_t q = 0; q < out.quadrangles.size() / 4; ++q) {
+    vec3 c{0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+      const vec3 p = out.point(out.quadrangles[4 * q + k]);
+      for (int d = 0; d < 3; ++d) c[d] += p[d] / 4;
+    }
+    const int parent = surface.closest(c).triangle;
+    out.quadrangle_parents.push_back(parent);
+    out.quadrangle_tags.push_back(in.tags[parent - 1]);
+  }
+  report = "grid of cubes of size " + number(h) + ", " +
+           std::to_string(std::count(kept.begin(), kept.end(), 1)) + " cubes and " +
+           std::to_string(outer.size() / 4) + " boundary hexahedra; " +
+           std::to_string(surface.sharp_edge_count()) + " sharp edges; worst scaled Jacobian " +
+           number(first.worst) + " before smoothing";
+  (void)last;
+  return out;
+}
+
+}  // namespace hexa
+}  // namespace mgs
