@@ -10,6 +10,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <numeric>
 #include <vector>
 
@@ -266,84 +269,122 @@ hex_mesh grid_mesh(const meshgems_mesh_t_& mesh, const input_view& in, const gri
     for (int k = 0; k < 4; ++k) looks[outer[4 * q + k] - 1] |= bit;
   }
 
-  // Each outer node gets its place on the surface: the closest point, or,
-  // where the grid turns an edge or a corner, the nearest sharp edge or
-  // corner of the surface when that lies out from the node in every
-  // direction its outer faces look (and not far). Without that, a node at
-  // the grid's edge would slide onto one side of the surface's edge, and
-  // the layer hexahedron on the other side would have a flat corner.
-  std::vector<int> surface_node(static_cast<std::size_t>(grid_nodes), 0);
-  out.vertex_parents.assign(static_cast<std::size_t>(grid_nodes), 0);
-  std::vector<char> fixed(static_cast<std::size_t>(grid_nodes), 0);
-  std::vector<int> corner_taken(surface.corners().size(), 0);
-  std::vector<surface_point> place(static_cast<std::size_t>(grid_nodes));
-  std::vector<char> snapped(static_cast<std::size_t>(grid_nodes), 0);
-  auto outward = [&](int bits, const vec3& from, const vec3& to, double reach) {
-    double length2 = 0;
-    for (int d = 0; d < 3; ++d) length2 += (to[d] - from[d]) * (to[d] - from[d]);
-    if (length2 > reach * reach) return false;
-    for (int f = 0; f < 6; ++f) {
-      if ((bits & (1 << f)) == 0) continue;
-      const int axis = f / 2;
-      const double along = (f % 2 == 1 ? 1 : -1) * (to[axis] - from[axis]);
-      if (along < 0.25 * g.h) return false;
-    }
-    return true;
-  };
+  // Each outer node gets its place on the surface. Where the grid turns
+  // an edge or a corner, the nearest sharp edge or corner of the surface
+  // comes first when it lies out from the node in every direction its
+  // outer faces look (and not far): without that, a node at the grid's
+  // edge would slide onto one side of the surface's edge, and the layer
+  // hexahedron on the other side would have a flat corner. Then where the
+  // surface lies along the mean of those directions (so that a node at a
+  // fold of the grid goes out between its faces, not onto one side of a
+  // concave edge), along each of them, and last its closest point.
   auto distance2 = [](const vec3& x, const vec3& y) {
     return (x[0] - y[0]) * (x[0] - y[0]) + (x[1] - y[1]) * (x[1] - y[1]) +
            (x[2] - y[2]) * (x[2] - y[2]);
   };
+  auto outward = [&](int bits, const vec3& from, const vec3& to, double reach) {
+    if (distance2(from, to) > reach * reach) return false;
+    for (int axis = 0; axis < 3; ++axis) {
+      const int looking = (bits >> (2 * axis)) & 3;
+      const double step = to[axis] - from[axis];
+      // Out along the directions the node looks in; about level along the
+      // others.
+      if (looking == 0 ? std::fabs(step) > 0.75 * g.h : (looking == 2 ? step : -step) < 0.25 * g.h)
+        return false;
+    }
+    return true;
+  };
+  struct choice {
+    surface_point at;
+    bool feature;
+  };
+  std::vector<std::vector<choice>> choices(static_cast<std::size_t>(grid_nodes));
   for (int v = 1; v <= grid_nodes; ++v) {
     const int bits = looks[v - 1];
     if (bits == 0) continue;
     const vec3 p = out.point(v);
-    place[v - 1] = surface.closest(p);
+    auto& list = choices[v - 1];
     int axes = 0;
     bool opposite = false;
     for (int a = 0; a < 3; ++a) {
       if (((bits >> (2 * a)) & 3) != 0) ++axes;
       if (((bits >> (2 * a)) & 3) == 3) opposite = true;
     }
-    if (opposite || axes < 2) continue;
-    if (axes == 3) {
-      int best = -1;
-      for (std::size_t c = 0; c < surface.corners().size(); ++c) {
-        const vec3& at = surface.corners()[c].at;
-        if (outward(bits, p, at, 3 * g.h) &&
-            (best < 0 ||
-             distance2(p, at) < distance2(p, surface.corners()[static_cast<std::size_t>(best)].at)))
-          best = static_cast<int>(c);
-      }
-      if (best >= 0) {
-        // A sharp corner goes to the nearest grid corner that reaches it;
-        // one that loses it to a nearer one goes back to its closest point.
-        const surface_point& corner = surface.corners()[static_cast<std::size_t>(best)];
-        int& taker = corner_taken[static_cast<std::size_t>(best)];
-        if (taker == 0 || distance2(p, corner.at) < distance2(out.point(taker), corner.at)) {
-          if (taker != 0) {
-            snapped[taker - 1] = 0;
-            place[taker - 1] = surface.closest(out.point(taker));
-          }
-          taker = v;
-          place[v - 1] = corner;
-          snapped[v - 1] = 1;
-          continue;
-        }
-      }
+    if (!opposite && axes == 3) {
+      const surface_point* best = nullptr;
+      for (const surface_point& c : surface.corners())
+        if (outward(bits, p, c.at, 3 * g.h) &&
+            (best == nullptr || distance2(p, c.at) < distance2(p, best->at)))
+          best = &c;
+      if (best != nullptr) list.push_back({*best, true});
     }
-    const surface_point edge = surface.closest_on_sharp_edges(p);
-    if (edge.triangle != 0 && outward(bits, p, edge.at, 2.5 * g.h)) {
-      place[v - 1] = edge;
-      snapped[v - 1] = 1;
+    if (!opposite && axes >= 2) {
+      const surface_point edge = surface.closest_on_sharp_edges(p);
+      if (edge.triangle != 0 && outward(bits, p, edge.at, 2.5 * g.h)) list.push_back({edge, true});
     }
+    const surface_point near = surface.closest(p);
+    const double reach = 1.5 * std::sqrt(distance2(p, near.at)) + 0.5 * g.h;
+    vec3 mean{0, 0, 0};
+    for (int f = 0; f < 6; ++f)
+      if ((bits & (1 << f)) != 0) mean[f / 2] += f % 2 == 1 ? 1 : -1;
+    if (mean != vec3{0, 0, 0}) {
+      const surface_point hit = surface.first_hit(p, mean, reach);
+      if (hit.triangle != 0) list.push_back({hit, false});
+    }
+    for (int f = 0; f < 6 && axes >= 2; ++f) {
+      if ((bits & (1 << f)) == 0) continue;
+      vec3 d{0, 0, 0};
+      d[f / 2] = f % 2 == 1 ? 1 : -1;
+      const surface_point hit = surface.first_hit(p, d, reach);
+      if (hit.triangle != 0) list.push_back({hit, false});
+    }
+    list.push_back({near, false});
   }
+  // Two nodes on one point would make a flat hexahedron: nodes nearest
+  // their first choice choose first, each taking the first point no other
+  // node holds. Points closer than a millionth of the cube are one.
+  std::vector<int> order;
+  for (int v = 1; v <= grid_nodes; ++v)
+    if (looks[v - 1] != 0) order.push_back(v);
+  std::sort(order.begin(), order.end(), [&](int x, int y) {
+    const double dx = distance2(out.point(x), choices[x - 1][0].at.at);
+    const double dy = distance2(out.point(y), choices[y - 1][0].at.at);
+    return dx != dy ? dx < dy : x < y;
+  });
+  const double cell = 1e-6 * g.h;
+  auto key = [&](const vec3& p) {
+    return std::array<long long, 3>{std::llround(p[0] / cell), std::llround(p[1] / cell),
+                                    std::llround(p[2] / cell)};
+  };
+  std::map<std::array<long long, 3>, int> held;
+  std::vector<const choice*> taken(static_cast<std::size_t>(grid_nodes), nullptr);
+  for (const int v : order) {
+    const auto& list = choices[v - 1];
+    const choice* pick = &list.back();
+    for (const choice& c : list)
+      if (held.count(key(c.at.at)) == 0) {
+        pick = &c;
+        break;
+      }
+    held.emplace(key(pick->at.at), v);
+    taken[v - 1] = pick;
+  }
+  std::vector<int> surface_node(static_cast<std::size_t>(grid_nodes), 0);
+  out.vertex_parents.assign(static_cast<std::size_t>(grid_nodes), 0);
+  std::vector<char> fixed(static_cast<std::size_t>(grid_nodes), 0);
+  // Where a feature node goes if it must give its feature up.
+  std::vector<surface_point> unsnapped(static_cast<std::size_t>(grid_nodes));
   for (int v = 1; v <= grid_nodes; ++v) {
     if (looks[v - 1] == 0) continue;
-    out.xyz.insert(out.xyz.end(), place[v - 1].at.begin(), place[v - 1].at.end());
+    const choice& c = *taken[v - 1];
+    out.xyz.insert(out.xyz.end(), c.at.at.begin(), c.at.at.end());
     surface_node[v - 1] = out.vertex_count();
-    out.vertex_parents.push_back(place[v - 1].triangle);
-    fixed.push_back(snapped[v - 1] != 0 ? 1 : 0);
+    out.vertex_parents.push_back(c.at.triangle);
+    fixed.push_back(c.feature ? 1 : 0);
+    const auto& list = choices[v - 1];
+    const auto plain =
+        std::find_if(list.begin(), list.end(), [](const choice& x) { return !x.feature; });
+    unsnapped.push_back(plain->at);
   }
   std::vector<char> on_surface(static_cast<std::size_t>(grid_nodes), 0);
   on_surface.resize(static_cast<std::size_t>(out.vertex_count()), 1);
@@ -363,7 +404,38 @@ hex_mesh grid_mesh(const meshgems_mesh_t_& mesh, const input_view& in, const gri
 
   const quality_summary first = summarise(out);
   smooth(out, fixed, on_surface, surface, st.smoothing_iterations, monitor);
+  // A node put on a sharp edge or corner that leaves a hexahedron inverted
+  // gives that feature up: it goes back to its closest point and may move,
+  // and the smoothing runs again around it.
+  for (int round = 0; round < 3 && st.smoothing_iterations > 0; ++round) {
+    int released = 0;
+    for (int hx = 0; hx < out.hexahedron_count(); ++hx) {
+      if (scaled_jacobian(out, hx) > 0) continue;
+      for (int k = 4; k < 8; ++k) {
+        const auto v = static_cast<std::size_t>(out.hexahedra[8 * hx + k] - 1);
+        if (fixed[v] == 0) continue;
+        fixed[v] = 0;
+        for (int d = 0; d < 3; ++d) out.xyz[3 * v + d] = unsnapped[v].at[d];
+        out.vertex_parents[v] = unsnapped[v].triangle;
+        ++released;
+      }
+    }
+    if (released == 0) break;
+    smooth(out, fixed, on_surface, surface, st.smoothing_iterations, monitor);
+  }
   const quality_summary last = summarise(out);
+  if (std::getenv("HEXA_DEBUG") != nullptr)
+    for (int hx = 0; hx < out.hexahedron_count(); ++hx) {
+      if (scaled_jacobian(out, hx) > 0) continue;
+      std::fprintf(stderr, "bad %d sj %g:", hx, scaled_jacobian(out, hx));
+      for (int k = 0; k < 8; ++k) {
+        const int v = out.hexahedra[8 * hx + k];
+        const vec3 p = out.point(v);
+        std::fprintf(stderr, " [%d%s %.3g %.3g %.3g]", v, fixed[v - 1] ? "F" : "", p[0], p[1],
+                     p[2]);
+      }
+      std::fprintf(stderr, "\n");
+    }
 
   // Each boundary face takes the tag of the input triangle nearest its
   // centre.

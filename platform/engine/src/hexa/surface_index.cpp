@@ -96,6 +96,15 @@ double surface_index::squared_distance(const vec3& p) const {
   return trees_->triangle_search.squared_distance(to_point(p));
 }
 
+surface_point surface_index::first_hit(const vec3& p, const vec3& direction, double reach) const {
+  const kernel::Ray_3 ray(to_point(p), kernel::Vector_3(direction[0], direction[1], direction[2]));
+  const auto hit = trees_->triangle_search.first_intersection(ray);
+  if (!hit) return {};
+  const point3* at = boost::get<point3>(&hit->first);
+  if (at == nullptr || CGAL::squared_distance(*at, to_point(p)) > reach * reach) return {};
+  return {to_vec(*at), static_cast<int>(hit->second - trees_->triangles.cbegin()) + 1};
+}
+
 surface_point surface_index::closest_on_sharp_edges(const vec3& p) const {
   if (trees_->segments.empty()) return {};
   const auto found = trees_->segment_search.closest_point_and_primitive(to_point(p));

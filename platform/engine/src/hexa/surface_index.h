@@ -30,6 +30,9 @@ class surface_index {
 
   surface_point closest(const vec3& p) const;
   double squared_distance(const vec3& p) const;
+  // Where the ray from p along `direction` first meets the surface within
+  // `reach`; triangle 0 when it does not (or only grazes along a side).
+  surface_point first_hit(const vec3& p, const vec3& direction, double reach) const;
   // The closest point on a sharp edge; triangle 0 when there is none.
   surface_point closest_on_sharp_edges(const vec3& p) const;
   // The sharp corners, each on one of its triangles.
