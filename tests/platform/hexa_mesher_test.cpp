@@ -257,6 +257,9 @@ class hexa_session : public ::testing::Test {
   long sessions_before_ = 0;
 };
 
+// The grid's boundary is made of chords of the surface and cuts the sharp
+// edges its nodes cannot reach, so its volume is the input's only to a few
+// per cent; a subdivision's boundary lies on the input triangles.
 struct shape_case {
   const char* name;
   surface (*make)();
@@ -268,14 +271,14 @@ struct shape_case {
 const shape_case shape_cases[] = {
     {"sphere", [] { return ostrel_test::sphere_surface(1, 3, 1); }, "grid", "0", 0.03},
     {"torus", [] { return ostrel_test::torus_surface(1, 0.4, 48, 24, 1); }, "grid", "0.1", 0.05},
-    {"box with a hole", box_with_hole, "grid", "0.25", 1e-9},
+    {"box with a hole", box_with_hole, "grid", "0.25", 0.05},
     {"L-shape",
      [] {
        return voxel_surface({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
      },
-     "grid", "0.2", 1e-9},
+     "grid", "0.2", 0.05},
     {"two disjoint cubes", [] { return ostrel_test::two_disjoint_cubes().shape; }, "grid", "0.2",
-     1e-9},
+     0.05},
     {"sphere, subdivided", [] { return ostrel_test::sphere_surface(1, 2, 1); }, "subdivide", "0",
      1e-9},
     {"thin slab, subdivided", [] { return ostrel_test::thin_slab().shape; }, "subdivide", "0",

@@ -169,7 +169,7 @@ double default_size(const input_view& in) {
   return diagonal / 25;
 }
 
-grid make_grid(const input_view& in, double h) {
+grid make_grid(const input_view& in, double h, double shift) {
   vec3 lo{in.xyz[0], in.xyz[1], in.xyz[2]}, hi = lo;
   for (int v = 0; v < in.vertex_count; ++v)
     for (int d = 0; d < 3; ++d) {
@@ -181,8 +181,8 @@ grid make_grid(const input_view& in, double h) {
   double cells = 1;
   for (int d = 0; d < 3; ++d) {
     // Centred on the box, so that a symmetric shape gets a symmetric grid.
-    g.n[d] = static_cast<int>(std::ceil((hi[d] - lo[d]) / h)) + 2;
-    g.origin[d] = 0.5 * (lo[d] + hi[d]) - 0.5 * g.n[d] * h;
+    g.n[d] = static_cast<int>(std::ceil((hi[d] - lo[d]) / h)) + 3;
+    g.origin[d] = 0.5 * (lo[d] + hi[d]) - (0.5 * g.n[d] - shift) * h;
     cells *= g.n[d];
   }
   if (cells > most_cells)
@@ -194,17 +194,15 @@ grid make_grid(const input_view& in, double h) {
 // Which way the outer faces at a node look: a bit per axis direction.
 int direction_bit(int face) { return 1 << face; }
 
-}  // namespace
-
-hex_mesh grid_mesh(const meshgems_mesh_t_& mesh, const input_view& in, const grid_settings& st,
-                   run_monitor& monitor, std::string& report) {
+// One try with the grid shifted by `shift` cubes along every axis.
+hex_mesh grid_attempt(const meshgems_mesh_t_& mesh, const input_view& in, const grid_settings& st,
+                      const surface_index& surface, double shift, run_monitor& monitor,
+                      std::string& report) {
   const bool automatic = !(st.size > 0);
   double h = automatic ? default_size(in) : st.size;
   if (st.max_size > 0) h = std::min(h, st.max_size);
   if (st.min_size > 0) h = std::max(h, st.min_size);
   if (!(h > 0)) throw method_failure("the surface has no extent: every vertex is at one place");
-  const surface_index surface(in, st.feature_angle);
-  if (!monitor.progress(5)) throw run_interrupted{};
 
   // A thin part may leave no cube well inside at the first size: an
   // automatic size is halved (within min_size) until some are.
@@ -212,7 +210,7 @@ hex_mesh grid_mesh(const meshgems_mesh_t_& mesh, const input_view& in, const gri
   std::vector<char> kept;
   std::vector<double> distance;
   for (int attempt = 0;; ++attempt) {
-    g = make_grid(in, h);
+    g = make_grid(in, h, shift);
     kept = inside_cells(g, surface, mesh, distance, monitor);
     make_manifold(g, kept, distance);
     if (std::count(kept.begin(), kept.end(), 1) > 0) break;
@@ -456,6 +454,31 @@ hex_mesh grid_mesh(const meshgems_mesh_t_& mesh, const input_view& in, const gri
            number(first.worst) + " before smoothing";
   (void)last;
   return out;
+}
+
+}  // namespace
+
+hex_mesh grid_mesh(const meshgems_mesh_t_& mesh, const input_view& in, const grid_settings& st,
+                   run_monitor& monitor, std::string& report) {
+  const surface_index surface(in, st.feature_angle);
+  if (!monitor.progress(5)) throw run_interrupted{};
+  // A grid that lines up with a concave edge of the surface leaves its
+  // cubes a notch there that the layer cannot fill without a flat
+  // hexahedron: a grid shifted by a fraction of a cube does not line up.
+  hex_mesh best;
+  int best_inverted = -1;
+  for (const double shift : {0.0, 0.31, 0.62}) {
+    std::string said;
+    hex_mesh out = grid_attempt(mesh, in, st, surface, shift, monitor, said);
+    const int inverted = summarise(out).inverted;
+    if (best_inverted < 0 || inverted < best_inverted) {
+      best = std::move(out);
+      best_inverted = inverted;
+      report = said;
+    }
+    if (inverted == 0) break;
+  }
+  return best;
 }
 
 }  // namespace hexa
