@@ -10,8 +10,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <numeric>
 #include <vector>
@@ -421,19 +419,6 @@ hex_mesh grid_attempt(const meshgems_mesh_t_& mesh, const input_view& in, const 
     if (released == 0) break;
     smooth(out, fixed, on_surface, surface, st.smoothing_iterations, monitor);
   }
-  const quality_summary last = summarise(out);
-  if (std::getenv("HEXA_DEBUG") != nullptr)
-    for (int hx = 0; hx < out.hexahedron_count(); ++hx) {
-      if (scaled_jacobian(out, hx) > 0) continue;
-      std::fprintf(stderr, "bad %d sj %g:", hx, scaled_jacobian(out, hx));
-      for (int k = 0; k < 8; ++k) {
-        const int v = out.hexahedra[8 * hx + k];
-        const vec3 p = out.point(v);
-        std::fprintf(stderr, " [%d%s %.3g %.3g %.3g]", v, fixed[v - 1] ? "F" : "", p[0], p[1],
-                     p[2]);
-      }
-      std::fprintf(stderr, "\n");
-    }
 
   // Each boundary face takes the tag of the input triangle nearest its
   // centre.
@@ -452,7 +437,6 @@ hex_mesh grid_attempt(const meshgems_mesh_t_& mesh, const input_view& in, const 
            std::to_string(outer.size() / 4) + " boundary hexahedra; " +
            std::to_string(surface.sharp_edge_count()) + " sharp edges; worst scaled Jacobian " +
            number(first.worst) + " before smoothing";
-  (void)last;
   return out;
 }
 

@@ -20,11 +20,15 @@
 struct meshgems_hexa_session_t_ {
   mgs::session_head base;  // kind session, detail mesher_id::hexa
   mgs::param_table params;
-  bool has_surface = false;
-  meshgems_mesh_t_ surface;  // the session's copy of the input (not on any context)
+  // Owned: the private copy of the input, on base.context (which outlives
+  // the session); null until a surface is given.
+  meshgems_mesh_t_* surface = nullptr;
   mgs::lent_result result;
 
   meshgems_hexa_session_t_();
+  ~meshgems_hexa_session_t_() { mgs::delete_mesh(surface); }
+  meshgems_hexa_session_t_(const meshgems_hexa_session_t_&) = delete;
+  meshgems_hexa_session_t_& operator=(const meshgems_hexa_session_t_&) = delete;
 };
 
 namespace mgs {
@@ -124,7 +128,7 @@ std::string prove(const hex_mesh& h, const meshgems_mesh_t_& surface) {
 }
 
 int compute(meshgems_hexa_session_t_& s, meshgems_context_t_* context, const char* fn) {
-  if (!s.has_surface)
+  if (s.surface == nullptr)
     return fail(context, code::bad_input, fn,
                 "no surface mesh: give one with meshgems_hexa_set_surface_mesh first");
   run_monitor monitor(context, fn);
@@ -132,15 +136,15 @@ int compute(meshgems_hexa_session_t_& s, meshgems_context_t_* context, const cha
   std::string report;
   const bool subdivide = s.params.get_text("mode") == "subdivide";
   try {
-    const std::string fault = surface_check::find_fault(s.surface, [&] {
+    const std::string fault = surface_check::find_fault(*s.surface, [&] {
       if (!monitor.poll()) throw run_interrupted{};
     });
     if (!fault.empty()) return fail(context, code::bad_input, fn, fault);
     if (!monitor.progress(2)) throw run_interrupted{};
     if (subdivide) {
-      out = subdivide_mesh(context, s.surface, s.params.get_real("max_size"), monitor, report);
+      out = subdivide_mesh(context, *s.surface, s.params.get_real("max_size"), monitor, report);
     } else {
-      if (has_internal_walls(s.surface))
+      if (has_internal_walls(*s.surface))
         return fail(context, code::bad_input, fn,
                     "the surface has internal walls (edges of three or more triangles): the grid "
                     "method fills one solid; use mode=subdivide");
@@ -154,10 +158,10 @@ int compute(meshgems_hexa_session_t_& s, meshgems_context_t_* context, const cha
         return fail(context, code::bad_parameter, fn,
                     "min_size (" + number(st.min_size) + ") is larger than max_size (" +
                         number(st.max_size) + ")");
-      const input_view in{s.surface.vertices.xyz.data(), s.surface.vertices.count,
-                          s.surface.triangles.vertices.data(), s.surface.triangles.tag.data(),
-                          s.surface.triangles.count};
-      out = grid_mesh(s.surface, in, st, monitor, report);
+      const input_view in{s.surface->vertices.xyz.data(), s.surface->vertices.count,
+                          s.surface->triangles.vertices.data(), s.surface->triangles.tag.data(),
+                          s.surface->triangles.count};
+      out = grid_mesh(*s.surface, in, st, monitor, report);
     }
   } catch (const run_interrupted&) {
     return monitor.interrupted();
@@ -172,7 +176,7 @@ int compute(meshgems_hexa_session_t_& s, meshgems_context_t_* context, const cha
             " inverted or flat (scaled Jacobian at or below 0; the worst, " + number(q.worst) +
             ": " + where(out, q.worst_at) + "): give a smaller size, or use mode=subdivide");
   if (s.params.get_bool("verify_result")) {
-    const std::string fault = prove(out, s.surface);
+    const std::string fault = prove(out, *s.surface);
     if (!fault.empty())
       return fail(context, code::meshing_failed, fn, "the result failed its check: " + fault);
   }
@@ -214,10 +218,18 @@ int meshgems_hexa_set_surface_mesh(meshgems_hexa_session_t* session, meshgems_me
       [&](meshgems_hexa_session_t_& s, meshgems_context_t_* context) {
         if (!mgs::has_kind(mesh, mgs::object_kind::mesh))
           return mgs::fail(context, mgs::code::bad_handle, function,
-                           "the mesh is not a valid mesh");
-        // The mesh may be deleted as soon as this returns: it is copied.
-        mgs::copy_mesh_content(s.surface, *mesh);
-        s.has_surface = true;
+                           mesh == nullptr ? "the mesh is NULL" : "the handle is not a mesh");
+        // The mesh may be deleted as soon as this returns, and may live on
+        // another context: the copy lives on the session's.
+        meshgems_mesh_t_* copy = mgs::new_mesh(context);
+        try {
+          mgs::copy_mesh_content(*copy, *mesh);
+        } catch (...) {
+          mgs::delete_mesh(copy);
+          throw;
+        }
+        mgs::delete_mesh(s.surface);
+        s.surface = copy;
         return 0;
       });
 }
