@@ -65,14 +65,33 @@ std::vector<char> inside_cells(const grid& g, const surface_index& surface,
                                run_monitor& monitor) {
   const std::size_t total = static_cast<std::size_t>(g.n[0]) * g.n[1] * g.n[2];
   distance.assign(total, 0);
-  std::vector<char> far(total, 0);
+  std::vector<char> far(total, 0), known(total, 0);
+  // Distance changes no faster than position: a cube at distance D vouches
+  // for the cubes up to (D - keep) / (h sqrt 3) steps away being far too,
+  // with D less their offset as a lower bound. Queries far from the surface
+  // are the slow ones, and this spares most of them.
+  const double step = g.h * std::sqrt(3.0);
   for (int k = 0; k < g.n[2]; ++k) {
     if (!monitor.poll()) throw run_interrupted{};
     for (int j = 0; j < g.n[1]; ++j)
       for (int i = 0; i < g.n[0]; ++i) {
         const std::size_t c = g.cell(i, j, k);
-        distance[c] = std::sqrt(surface.squared_distance(g.centre(i, j, k)));
-        far[c] = distance[c] >= keep_distance * g.h ? 1 : 0;
+        if (known[c] != 0) continue;
+        const double d = std::sqrt(surface.squared_distance(g.centre(i, j, k)));
+        distance[c] = d;
+        known[c] = 1;
+        far[c] = d >= keep_distance * g.h ? 1 : 0;
+        const int reach = static_cast<int>((d - keep_distance * g.h) / step);
+        for (int z = std::max(0, k - reach); z <= std::min(g.n[2] - 1, k + reach); ++z)
+          for (int y = std::max(0, j - reach); y <= std::min(g.n[1] - 1, j + reach); ++y)
+            for (int x = std::max(0, i - reach); x <= std::min(g.n[0] - 1, i + reach); ++x) {
+              const std::size_t o = g.cell(x, y, z);
+              if (known[o] != 0) continue;
+              const int m = std::max({std::abs(x - i), std::abs(y - j), std::abs(z - k)});
+              distance[o] = d - m * step;
+              known[o] = 1;
+              far[o] = 1;
+            }
       }
   }
   std::vector<int> all(static_cast<std::size_t>(mesh.triangles.count));
@@ -417,7 +436,7 @@ hex_mesh grid_attempt(const meshgems_mesh_t_& mesh, const input_view& in, const 
       }
     }
     if (released == 0) break;
-    smooth(out, fixed, on_surface, surface, st.smoothing_iterations, monitor);
+    smooth(out, fixed, on_surface, surface, std::min(3, st.smoothing_iterations), monitor);
   }
 
   // Each boundary face takes the tag of the input triangle nearest its

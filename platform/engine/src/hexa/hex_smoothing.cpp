@@ -63,11 +63,20 @@ void smooth(hex_mesh& mesh, const std::vector<char>& fixed, const std::vector<ch
             const surface_index& surface, int iterations, run_monitor& monitor) {
   const neighbourhood nb = build(mesh);
   const int n = mesh.vertex_count();
+  std::vector<char> perfect(static_cast<std::size_t>(mesh.hexahedron_count()), 0);
   for (int round = 0; round < iterations; ++round) {
+    // Vertices among cubes alone stay: the mean of their neighbours is
+    // where they are. Only those beside a hexahedron that is not a cube
+    // (the layer and the cubes next to it) are worth a try.
+    for (int h = 0; h < mesh.hexahedron_count(); ++h)
+      perfect[static_cast<std::size_t>(h)] = scaled_jacobian(mesh, h) > 1 - 1e-12 ? 1 : 0;
     int moved = 0;
     for (int v = 1; v <= n; ++v) {
       const auto i = static_cast<std::size_t>(v - 1);
       if (fixed[i] != 0 || nb.hexahedra[i].empty()) continue;
+      if (std::all_of(nb.hexahedra[i].begin(), nb.hexahedra[i].end(),
+                      [&](int h) { return perfect[static_cast<std::size_t>(h)] != 0; }))
+        continue;
       const bool boundary = on_surface[i] != 0;
       const std::vector<int>& around = boundary ? nb.surface_neighbours[i] : nb.neighbours[i];
       if (around.empty()) continue;
@@ -116,7 +125,8 @@ void smooth(hex_mesh& mesh, const std::vector<char>& fixed, const std::vector<ch
       }
       for (int d = 0; d < 3; ++d) mesh.xyz[3 * i + d] = best[d];
       if (boundary) mesh.vertex_parents[i] = best_parent;
-      if (best != old) ++moved;
+      // Moves that only even the shapes out do not keep the rounds going.
+      if (best_worst > before + 1e-6) ++moved;
     }
     if (!monitor.progress(70.0 + 25.0 * (round + 1) / iterations)) throw run_interrupted{};
     if (moved == 0) break;
