@@ -344,6 +344,18 @@ TEST_F(hexa_session, contradicting_sizes_and_bad_values_are_refused) {
   EXPECT_EQ(meshgems_hexa_set_param(session_, "size", "-1"), bad_parameter);
 }
 
+TEST_F(hexa_session, grid_progress_only_grows_and_ends_at_100) {
+  give_surface(box_with_hole());
+  set("size", "0.25");
+  ASSERT_EQ(meshgems_hexa_compute_mesh(session_), 0) << errors();
+  std::vector<double> reports;
+  for (const auto& m : context_->messages())
+    if (m.code == 9001 && !m.reals.empty()) reports.push_back(m.reals[0]);
+  ASSERT_GE(reports.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+  EXPECT_EQ(reports.back(), 100);
+}
+
 struct stop_after {
   int polls = 0;
   int stop_at = 0;

@@ -213,8 +213,8 @@ int direction_bit(int face) { return 1 << face; }
 
 // One try with the grid shifted by `shift` cubes along every axis.
 hex_mesh grid_attempt(const meshgems_mesh_t_& mesh, const input_view& in, const grid_settings& st,
-                      const surface_index& surface, double shift, run_monitor& monitor,
-                      std::string& report) {
+                      const surface_index& surface, double shift, double progress,
+                      run_monitor& monitor, std::string& report) {
   const bool automatic = !(st.size > 0);
   double h = automatic ? default_size(in) : st.size;
   if (st.max_size > 0) h = std::min(h, st.max_size);
@@ -239,7 +239,7 @@ hex_mesh grid_attempt(const meshgems_mesh_t_& mesh, const input_view& in, const 
                            number(2.5 * h) + "): give a smaller size, or use mode=subdivide");
     h /= 2;
   }
-  if (!monitor.progress(30)) throw run_interrupted{};
+  if (!monitor.progress(progress + 10)) throw run_interrupted{};
 
   hex_mesh out;
   std::vector<int> node_id((static_cast<std::size_t>(g.n[0]) + 1) * (g.n[1] + 1) * (g.n[2] + 1), 0);
@@ -415,7 +415,7 @@ hex_mesh grid_attempt(const meshgems_mesh_t_& mesh, const input_view& in, const 
     out.quadrangles.insert(out.quadrangles.end(), v + 4, v + 8);
   }
   out.hexahedron_tags.assign(static_cast<std::size_t>(out.hexahedron_count()), 1);
-  if (!monitor.progress(60)) throw run_interrupted{};
+  if (!monitor.progress(progress + 20)) throw run_interrupted{};
 
   const quality_summary first = summarise(out);
   smooth(out, fixed, on_surface, surface, st.smoothing_iterations, monitor);
@@ -470,9 +470,12 @@ hex_mesh grid_mesh(const meshgems_mesh_t_& mesh, const input_view& in, const gri
   // hexahedron: a grid shifted by a fraction of a cube does not line up.
   hex_mesh best;
   int best_inverted = -1;
-  for (const double shift : {0.0, 0.31, 0.62}) {
+  const double shifts[] = {0.0, 0.31, 0.62};
+  for (int attempt = 0; attempt < 3; ++attempt) {
     std::string said;
-    hex_mesh out = grid_attempt(mesh, in, st, surface, shift, monitor, said);
+    // Each try has its share of the progress, so that it only grows.
+    hex_mesh out =
+        grid_attempt(mesh, in, st, surface, shifts[attempt], 5.0 + 30.0 * attempt, monitor, said);
     const int inverted = summarise(out).inverted;
     if (best_inverted < 0 || inverted < best_inverted) {
       best = std::move(out);

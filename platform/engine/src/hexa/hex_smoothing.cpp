@@ -128,7 +128,7 @@ void smooth(hex_mesh& mesh, const std::vector<char>& fixed, const std::vector<ch
       // Moves that only even the shapes out do not keep the rounds going.
       if (best_worst > before + 1e-6) ++moved;
     }
-    if (!monitor.progress(70.0 + 25.0 * (round + 1) / iterations)) throw run_interrupted{};
+    if (!monitor.poll()) throw run_interrupted{};
     if (moved == 0) break;
   }
 }
