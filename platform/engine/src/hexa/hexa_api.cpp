@@ -61,6 +61,12 @@ constexpr param_spec hexa_params[] = {
 constexpr std::size_t hexa_param_count = sizeof(hexa_params) / sizeof(hexa_params[0]);
 const parameter_registrar registrar("hexa", hexa_params, hexa_param_count);
 
+// Below this worst scaled Jacobian a result is lent with a warning; the
+// subdivision's hexahedra are poor by construction (0.05 is usual), so its
+// bar is lower.
+constexpr double poor_grid_quality = 0.1;
+constexpr double poor_subdivision_quality = 0.01;
+
 constexpr session_kind kind{mesher_id::hexa, "the handle is not a hexa session",
                             "the handle is not a hexa session", not_a_context,
                             "the output pointer is null"};
@@ -181,6 +187,13 @@ int compute(meshgems_hexa_session_t_& s, meshgems_context_t_* context, const cha
       return fail(context, code::meshing_failed, fn, "the result failed its check: " + fault);
   }
   s.result.replace(make_engine_mesh(context, out));
+  // Valid but nearly flat somewhere: worth a word, with what may help.
+  if (q.worst < (subdivide ? poor_subdivision_quality : poor_grid_quality))
+    (void)send_message(context, code::warning, fn,
+                       "the worst hexahedron is nearly flat (scaled Jacobian " + number(q.worst) +
+                           ", " + where(out, q.worst_at) +
+                           "): a smaller size, or a larger feature_angle where the surface has "
+                           "many sharp edges, may do better");
   if (s.params.get_int("verbosity") > 0)
     (void)send_message(context, code::info, fn,
                        std::to_string(out.hexahedron_count()) + " hexahedra, " +
