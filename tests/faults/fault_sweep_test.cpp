@@ -114,7 +114,9 @@ void cleaner_run(const std::string&) {
 void hexa_run(const std::string&) {
   auto cube = ostrel_test::make_cube_surface();
   auto op = Ostrel::hexa::New(*cube);
-  op->compute_mesh();  // this engine build does not offer it: throws
+  op->compute_mesh();
+  auto result = op->get_mesh();
+  (void)result->get_hexahedron_count();
 }
 
 const scenario scenarios[] = {
@@ -125,7 +127,7 @@ const scenario scenarios[] = {
     {"surfopt", surfopt_run},
     {"adapt", adapt_run},
     {"cleaner", cleaner_run},
-    {"hexa", hexa_run, true},
+    {"hexa", hexa_run},
 };
 
 // Runs the scenario; true when it threw a std::exception. Anything else

@@ -77,7 +77,7 @@ operator_handle make_operator(Ostrel::mesh& input) {
 inline const operator_case all_operators[] = {
     {OSTREL_TEST_OPERATOR_FUNCTIONS(adapt, set_surface_mesh, compute), false, false, true},
     {OSTREL_TEST_OPERATOR_FUNCTIONS(surfopt, set_surface_mesh, compute), false, true, true},
-    {OSTREL_TEST_OPERATOR_FUNCTIONS(hexa, set_surface_mesh, compute_mesh), true, true, false},
+    {OSTREL_TEST_OPERATOR_FUNCTIONS(hexa, set_surface_mesh, compute_mesh), true, true, true},
     {OSTREL_TEST_OPERATOR_FUNCTIONS(hybrid, set_surface_mesh, compute_mesh), false, true, true},
     // Starting a worker per core costs seconds; one is plenty for a cube.
     {OSTREL_TEST_OPERATOR_FUNCTIONS(tetra_hpc, set_input_mesh, mesh), false, true, true, "threads",

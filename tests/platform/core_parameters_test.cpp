@@ -62,23 +62,25 @@ TEST_P(session_parameters, are_validated_against_the_mesher_table) {
 INSTANTIATE_TEST_SUITE_P(
     cases, session_parameters,
     ::testing::Values(
-        parameter_case{"hexa", "verbose", "10", 0, ""},
-        parameter_case{"hexa", "verbose", "0", 0, ""},
+        parameter_case{"hexa", "verbosity", "10", 0, ""},
+        parameter_case{"hexa", "verbosity", "0", 0, ""},
         parameter_case{"hexa", "max_size", "2.5", 0, ""},
-        parameter_case{"hexa", "colour", "red", bad_parameter,
-                       "meshgems_hexa_set_param: unknown parameter \"colour\"; accepted "
-                       "parameters: verbose, min_size, max_size"},
-        parameter_case{"hexa", "verbose", "abc", bad_parameter,
-                       "meshgems_hexa_set_param: parameter \"verbose\" takes an integer in "
+        parameter_case{
+            "hexa", "colour", "red", bad_parameter,
+            "meshgems_hexa_set_param: unknown parameter \"colour\"; accepted "
+            "parameters: mode, size, min_size, max_size, feature_angle, smoothing_iterations, "
+            "verbosity, verify_result"},
+        parameter_case{"hexa", "verbosity", "abc", bad_parameter,
+                       "meshgems_hexa_set_param: parameter \"verbosity\" takes an integer in "
                        "0..10, not \"abc\""},
-        parameter_case{"hexa", "verbose", "3.5", bad_parameter,
-                       "meshgems_hexa_set_param: parameter \"verbose\" takes an integer in "
+        parameter_case{"hexa", "verbosity", "3.5", bad_parameter,
+                       "meshgems_hexa_set_param: parameter \"verbosity\" takes an integer in "
                        "0..10, not \"3.5\""},
-        parameter_case{"hexa", "verbose", "11", bad_parameter,
-                       "meshgems_hexa_set_param: parameter \"verbose\" takes an integer in "
+        parameter_case{"hexa", "verbosity", "11", bad_parameter,
+                       "meshgems_hexa_set_param: parameter \"verbosity\" takes an integer in "
                        "0..10, not \"11\""},
-        parameter_case{"hexa", "verbose", "", bad_parameter,
-                       "meshgems_hexa_set_param: parameter \"verbose\" takes an integer in "
+        parameter_case{"hexa", "verbosity", "", bad_parameter,
+                       "meshgems_hexa_set_param: parameter \"verbosity\" takes an integer in "
                        "0..10, not \"\""},
         parameter_case{"hexa", "min_size", "-1", bad_parameter,
                        "meshgems_hexa_set_param: parameter \"min_size\" takes a real number in "
@@ -102,15 +104,15 @@ INSTANTIATE_TEST_SUITE_P(
                        "NULL"}));
 
 TEST(parameter_tables, list_what_each_mesher_accepts) {
-  ASSERT_EQ(meshgems_parameters_count("hexa"), 3);
+  ASSERT_EQ(meshgems_parameters_count("hexa"), 8);
   const char *name = nullptr, *type = nullptr, *default_value = nullptr, *range = nullptr,
              *help = nullptr;
   ASSERT_EQ(meshgems_parameters_describe("hexa", 1, &name, &type, &default_value, &range, &help),
             0);
-  EXPECT_STREQ(name, "verbose");
-  EXPECT_STREQ(type, "int");
-  EXPECT_STREQ(default_value, "3");
-  EXPECT_STREQ(range, "0..10");
+  EXPECT_STREQ(name, "mode");
+  EXPECT_STREQ(type, "choice");
+  EXPECT_STREQ(default_value, "grid");
+  EXPECT_STREQ(range, "grid|subdivide");
   EXPECT_NE(std::string(help), "");
   ASSERT_EQ(meshgems_parameters_describe("hybrid", 6, &name, &type, &default_value, &range, &help),
             0);
@@ -122,7 +124,7 @@ TEST(parameter_tables, list_what_each_mesher_accepts) {
   EXPECT_STREQ(range, "");
   EXPECT_LT(meshgems_parameters_describe("hexa", 0, &name, &type, &default_value, &range, &help),
             0);
-  EXPECT_LT(meshgems_parameters_describe("hexa", 4, &name, &type, &default_value, &range, &help),
+  EXPECT_LT(meshgems_parameters_describe("hexa", 9, &name, &type, &default_value, &range, &help),
             0);
   EXPECT_LT(meshgems_parameters_count("no_such_mesher"), 0);
   EXPECT_LT(meshgems_parameters_count(nullptr), 0);

@@ -23,9 +23,8 @@ constexpr int no_result = -1013;
 
 TEST(unavailable_meshers, computations_fail_with_a_reason) {
   capturing_context context;
-  auto* hexa = meshgems_hexa_session_new(context.get());
   auto* cadsurf = meshgems_cadsurf_session_new(context.get());
-  ASSERT_TRUE(hexa && cadsurf);
+  ASSERT_TRUE(cadsurf);
   struct run {
     int status;
     const char* message;
@@ -33,8 +32,6 @@ TEST(unavailable_meshers, computations_fail_with_a_reason) {
   int n = 0;
   double t = 0;
   const run runs[] = {
-      {meshgems_hexa_compute_mesh(hexa),
-       "meshgems_hexa_compute_mesh: hexahedral meshing is not available in this engine build"},
       {meshgems_cadsurf_compute_mesh(cadsurf),
        "meshgems_cadsurf_compute_mesh: surface meshing of CAD descriptions is not available in "
        "this engine build"},
@@ -42,8 +39,8 @@ TEST(unavailable_meshers, computations_fail_with_a_reason) {
        "meshgems_cadsurf_get_vertex_location_on_edge: surface meshing of CAD descriptions is not "
        "available in this engine build"},
   };
-  ASSERT_EQ(context.messages().size(), 3u);
-  for (std::size_t k = 0; k < 3; ++k) {
+  ASSERT_EQ(context.messages().size(), 2u);
+  for (std::size_t k = 0; k < 2; ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(runs[k].status, unavailable);
     EXPECT_EQ(context.messages()[k].description, runs[k].message);
@@ -52,19 +49,19 @@ TEST(unavailable_meshers, computations_fail_with_a_reason) {
 
 TEST(unavailable_meshers, there_is_no_result_to_lend_and_nothing_to_regain) {
   capturing_context context;
-  auto* hexa = meshgems_hexa_session_new(context.get());
+  auto* cadsurf = meshgems_cadsurf_session_new(context.get());
   meshgems_mesh_t* result = reinterpret_cast<meshgems_mesh_t*>(&context);
-  EXPECT_EQ(meshgems_hexa_get_mesh(hexa, &result), no_result);
+  EXPECT_EQ(meshgems_cadsurf_get_mesh(cadsurf, &result), no_result);
   EXPECT_EQ(result, nullptr);
   EXPECT_EQ(context.last_description(),
-            "meshgems_hexa_get_mesh: there is no result mesh: hexahedral meshing is not "
-            "available in this engine build");
-  EXPECT_LT(meshgems_hexa_get_mesh(hexa, nullptr), 0);
-  EXPECT_EQ(meshgems_hexa_regain_mesh(hexa, nullptr), 0);
+            "meshgems_cadsurf_get_mesh: there is no result mesh: surface meshing of CAD "
+            "descriptions is not available in this engine build");
+  EXPECT_LT(meshgems_cadsurf_get_mesh(cadsurf, nullptr), 0);
+  EXPECT_EQ(meshgems_cadsurf_regain_mesh(cadsurf, nullptr), 0);
   meshgems_mesh_t* foreign = meshgems_mesh_new_in_memory(context.get());
-  EXPECT_EQ(meshgems_hexa_regain_mesh(hexa, foreign), bad_argument);
+  EXPECT_EQ(meshgems_cadsurf_regain_mesh(cadsurf, foreign), bad_argument);
   EXPECT_EQ(context.last_description(),
-            "meshgems_hexa_regain_mesh: this mesh was not lent by this session");
+            "meshgems_cadsurf_regain_mesh: this mesh was not lent by this session");
   int count = -1;
   EXPECT_EQ(meshgems_mesh_get_vertex_count(foreign, &count), 0);  // still alive
 }

@@ -158,7 +158,8 @@ TEST_P(session_frame, refuses_other_handles_and_null_outputs) {
   api.session_delete(other);
   EXPECT_LT(meshgems_hexa_compute_mesh(other), 0);
   EXPECT_EQ(context_.last_description(),
-            "meshgems_hexa_compute_mesh: hexahedral meshing is not available in this engine build");
+            "meshgems_hexa_compute_mesh: no surface mesh: give one with "
+            "meshgems_hexa_set_surface_mesh first");
   meshgems_hexa_session_delete(other);
 }
 

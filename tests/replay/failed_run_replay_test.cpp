@@ -66,6 +66,8 @@ TEST(failed_run_replay, compiles_and_exits_non_zero) {
   {
     auto surface = tetrahedron_surface();
     auto mesher = Ostrel::hexa::New(*surface);
+    // Cubes far larger than the part: no hexahedron fits, and the run fails.
+    mesher->set_param("size", "1000");
     EXPECT_THROW(mesher->compute_mesh(), std::logic_error);
   }
   ActivateCodeGeneration(false, nullptr);

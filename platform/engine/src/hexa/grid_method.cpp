@@ -1,0 +1,491 @@
+#include "hexa/grid_method.h"
+
+#include "checks/surface_check.h"
+#include "core/engine.h"
+#include "core/mesh_store.h"
+#include "hexa/hex_smoothing.h"
+#include "hexa/surface_index.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <numeric>
+#include <vector>
+
+namespace mgs {
+namespace hexa {
+namespace {
+
+// A cube is kept when its centre lies inside, at least this many edge
+// lengths from the surface: then the whole cube is inside (its corners are
+// sqrt(3)/2 from its centre) and the layer to the surface has room.
+constexpr double keep_distance = 1.0;
+// Beyond this many cubes the run would not fit in memory or time.
+constexpr double most_cells = 2e7;
+
+// The six faces of a cube, turned outwards (the hexahedron's own faces),
+// with the step to the neighbour across each.
+constexpr int cube_faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                  {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+constexpr int face_step[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0},
+                                 {1, 0, 0},  {0, 1, 0}, {-1, 0, 0}};
+// Corner k of a cube sits at these offsets from its lowest corner.
+constexpr int corner_offset[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                     {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+
+struct grid {
+  vec3 origin{};
+  double h = 0;
+  int n[3] = {0, 0, 0};  // cells per axis
+  std::size_t cell(int i, int j, int k) const {
+    return (static_cast<std::size_t>(k) * n[1] + j) * n[0] + i;
+  }
+  std::size_t node(int i, int j, int k) const {
+    return (static_cast<std::size_t>(k) * (n[1] + 1) + j) * (n[0] + 1) + i;
+  }
+  bool inside_grid(int i, int j, int k) const {
+    return i >= 0 && j >= 0 && k >= 0 && i < n[0] && j < n[1] && k < n[2];
+  }
+  vec3 centre(int i, int j, int k) const {
+    return {origin[0] + (i + 0.5) * h, origin[1] + (j + 0.5) * h, origin[2] + (k + 0.5) * h};
+  }
+  vec3 corner(int i, int j, int k) const {
+    return {origin[0] + i * h, origin[1] + j * h, origin[2] + k * h};
+  }
+};
+
+// Cubes whose centre is far from the surface and inside it. Far cubes
+// form regions that the surface does not cross (two neighbouring centres
+// with the surface between them are both within h/2 of it), so one exact
+// inside test per region decides them all.
+std::vector<char> inside_cells(const grid& g, const surface_index& surface,
+                               const meshgems_mesh_t_& mesh, std::vector<double>& distance,
+                               run_monitor& monitor) {
+  const std::size_t total = static_cast<std::size_t>(g.n[0]) * g.n[1] * g.n[2];
+  distance.assign(total, 0);
+  std::vector<char> far(total, 0), known(total, 0);
+  // Distance changes no faster than position: a cube at distance D vouches
+  // for the cubes up to (D - keep) / (h sqrt 3) steps away being far too,
+  // with D less their offset as a lower bound. Queries far from the surface
+  // are the slow ones, and this spares most of them.
+  const double step = g.h * std::sqrt(3.0);
+  for (int k = 0; k < g.n[2]; ++k) {
+    if (!monitor.poll()) throw run_interrupted{};
+    for (int j = 0; j < g.n[1]; ++j)
+      for (int i = 0; i < g.n[0]; ++i) {
+        const std::size_t c = g.cell(i, j, k);
+        if (known[c] != 0) continue;
+        const double d = std::sqrt(surface.squared_distance(g.centre(i, j, k)));
+        distance[c] = d;
+        known[c] = 1;
+        far[c] = d >= keep_distance * g.h ? 1 : 0;
+        const int reach = static_cast<int>((d - keep_distance * g.h) / step);
+        for (int z = std::max(0, k - reach); z <= std::min(g.n[2] - 1, k + reach); ++z)
+          for (int y = std::max(0, j - reach); y <= std::min(g.n[1] - 1, j + reach); ++y)
+            for (int x = std::max(0, i - reach); x <= std::min(g.n[0] - 1, i + reach); ++x) {
+              const std::size_t o = g.cell(x, y, z);
+              if (known[o] != 0) continue;
+              const int m = std::max({std::abs(x - i), std::abs(y - j), std::abs(z - k)});
+              distance[o] = d - m * step;
+              known[o] = 1;
+              far[o] = 1;
+            }
+      }
+  }
+  std::vector<int> all(static_cast<std::size_t>(mesh.triangles.count));
+  std::iota(all.begin(), all.end(), 0);
+  std::vector<char> kept(total, 0), seen(total, 0);
+  std::vector<std::array<int, 3>> stack, region;
+  for (int k = 0; k < g.n[2]; ++k)
+    for (int j = 0; j < g.n[1]; ++j)
+      for (int i = 0; i < g.n[0]; ++i) {
+        const std::size_t c = g.cell(i, j, k);
+        if (far[c] == 0 || seen[c] != 0) continue;
+        region.clear();
+        stack.assign(1, {i, j, k});
+        seen[c] = 1;
+        while (!stack.empty()) {
+          const auto at = stack.back();
+          stack.pop_back();
+          region.push_back(at);
+          for (const auto& s : face_step) {
+            const int a = at[0] + s[0], b = at[1] + s[1], d = at[2] + s[2];
+            if (!g.inside_grid(a, b, d)) continue;
+            const std::size_t x = g.cell(a, b, d);
+            if (far[x] == 0 || seen[x] != 0) continue;
+            seen[x] = 1;
+            stack.push_back({a, b, d});
+          }
+        }
+        const vec3 p = g.centre(i, j, k);
+        const double q[3] = {p[0], p[1], p[2]};
+        if (!surface_check::point_inside(mesh, all.data(), static_cast<int>(all.size()), q))
+          continue;
+        for (const auto& r : region) kept[g.cell(r[0], r[1], r[2])] = 1;
+      }
+  return kept;
+}
+
+// Removes cubes until the kept set's boundary is a manifold: around every
+// grid node, the kept cubes and the empty ones each form one face-connected
+// group (two cubes touching only along an edge or at a corner would give
+// the layer a pinched edge or vertex). The cube nearest the surface goes
+// first.
+void make_manifold(const grid& g, std::vector<char>& kept, const std::vector<double>& distance) {
+  auto connected = [](int mask) {
+    if (mask == 0) return true;
+    int first = 0;
+    while ((mask & (1 << first)) == 0) ++first;
+    int reached = 1 << first, grown = 0;
+    while (grown != reached) {
+      grown = reached;
+      for (int a = 0; a < 8; ++a)
+        if ((reached & (1 << a)) != 0)
+          for (int bit = 1; bit < 8; bit <<= 1)
+            if ((mask & (1 << (a ^ bit))) != 0) reached |= 1 << (a ^ bit);
+    }
+    return reached == mask;
+  };
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    for (int k = 0; k <= g.n[2]; ++k)
+      for (int j = 0; j <= g.n[1]; ++j)
+        for (int i = 0; i <= g.n[0]; ++i) {
+          int mask = 0;
+          std::size_t cells[8];
+          for (int a = 0; a < 8; ++a) {
+            const int x = i - 1 + (a & 1), y = j - 1 + ((a >> 1) & 1), z = k - 1 + ((a >> 2) & 1);
+            cells[a] = g.inside_grid(x, y, z) ? g.cell(x, y, z) : SIZE_MAX;
+            if (cells[a] != SIZE_MAX && kept[cells[a]] != 0) mask |= 1 << a;
+          }
+          if (mask == 0 || mask == 255 || (connected(mask) && connected(255 & ~mask))) continue;
+          int nearest = -1;
+          for (int a = 0; a < 8; ++a)
+            if ((mask & (1 << a)) != 0 &&
+                (nearest < 0 || distance[cells[a]] < distance[cells[nearest]]))
+              nearest = a;
+          kept[cells[nearest]] = 0;
+          changed = true;
+        }
+  }
+}
+
+double default_size(const input_view& in) {
+  vec3 lo{in.xyz[0], in.xyz[1], in.xyz[2]}, hi = lo;
+  for (int v = 0; v < in.vertex_count; ++v)
+    for (int d = 0; d < 3; ++d) {
+      lo[d] = std::min(lo[d], in.xyz[3 * v + d]);
+      hi[d] = std::max(hi[d], in.xyz[3 * v + d]);
+    }
+  const double diagonal =
+      std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                (hi[2] - lo[2]) * (hi[2] - lo[2]));
+  return diagonal / 25;
+}
+
+grid make_grid(const input_view& in, double h, double shift) {
+  vec3 lo{in.xyz[0], in.xyz[1], in.xyz[2]}, hi = lo;
+  for (int v = 0; v < in.vertex_count; ++v)
+    for (int d = 0; d < 3; ++d) {
+      lo[d] = std::min(lo[d], in.xyz[3 * v + d]);
+      hi[d] = std::max(hi[d], in.xyz[3 * v + d]);
+    }
+  grid g;
+  g.h = h;
+  double cells = 1;
+  for (int d = 0; d < 3; ++d) {
+    // Centred on the box, so that a symmetric shape gets a symmetric grid.
+    g.n[d] = static_cast<int>(std::ceil((hi[d] - lo[d]) / h)) + 3;
+    g.origin[d] = 0.5 * (lo[d] + hi[d]) - (0.5 * g.n[d] - shift) * h;
+    cells *= g.n[d];
+  }
+  if (cells > most_cells)
+    throw method_failure("size " + number(h) + " asks for " + number(cells) +
+                         " grid cubes, more than this mesher handles: give a larger size");
+  return g;
+}
+
+// Which way the outer faces at a node look: a bit per axis direction.
+int direction_bit(int face) { return 1 << face; }
+
+// One try with the grid shifted by `shift` cubes along every axis.
+hex_mesh grid_attempt(const meshgems_mesh_t_& mesh, const input_view& in, const grid_settings& st,
+                      const surface_index& surface, double shift, double progress,
+                      run_monitor& monitor, std::string& report) {
+  const bool automatic = !(st.size > 0);
+  double h = automatic ? default_size(in) : st.size;
+  if (st.max_size > 0) h = std::min(h, st.max_size);
+  if (st.min_size > 0) h = std::max(h, st.min_size);
+  if (!(h > 0)) throw method_failure("the surface has no extent: every vertex is at one place");
+
+  // A thin part may leave no cube well inside at the first size: an
+  // automatic size is halved (within min_size) until some are.
+  grid g;
+  std::vector<char> kept;
+  std::vector<double> distance;
+  for (int attempt = 0;; ++attempt) {
+    g = make_grid(in, h, shift);
+    kept = inside_cells(g, surface, mesh, distance, monitor);
+    make_manifold(g, kept, distance);
+    if (std::count(kept.begin(), kept.end(), 1) > 0) break;
+    const bool may_halve = automatic && attempt < 4 && !(st.min_size > 0 && h / 2 < st.min_size);
+    if (!may_halve)
+      throw method_failure("no cube of size " + number(h) +
+                           " fits well inside the surface (its thinnest part is thinner than "
+                           "about " +
+                           number(2.5 * h) + "): give a smaller size, or use mode=subdivide");
+    h /= 2;
+  }
+  if (!monitor.progress(progress + 10)) throw run_interrupted{};
+
+  hex_mesh out;
+  std::vector<int> node_id((static_cast<std::size_t>(g.n[0]) + 1) * (g.n[1] + 1) * (g.n[2] + 1), 0);
+  auto node = [&](int i, int j, int k) {
+    int& id = node_id[g.node(i, j, k)];
+    if (id == 0) {
+      const vec3 p = g.corner(i, j, k);
+      out.xyz.insert(out.xyz.end(), p.begin(), p.end());
+      id = out.vertex_count();
+    }
+    return id;
+  };
+  // The cubes, then their outer faces with the directions they look in.
+  std::vector<int> outer;  // 4 grid nodes per outer face, turned outwards
+  std::vector<int> looks;  // per grid node (1-based index - 1): direction bits
+  for (int k = 0; k < g.n[2]; ++k)
+    for (int j = 0; j < g.n[1]; ++j)
+      for (int i = 0; i < g.n[0]; ++i) {
+        if (kept[g.cell(i, j, k)] == 0) continue;
+        int v[8];
+        for (int c = 0; c < 8; ++c)
+          v[c] = node(i + corner_offset[c][0], j + corner_offset[c][1], k + corner_offset[c][2]);
+        out.hexahedra.insert(out.hexahedra.end(), v, v + 8);
+        for (int f = 0; f < 6; ++f) {
+          const int a = i + face_step[f][0], b = j + face_step[f][1], c = k + face_step[f][2];
+          if (g.inside_grid(a, b, c) && kept[g.cell(a, b, c)] != 0) continue;
+          for (const int corner : cube_faces[f]) outer.push_back(v[corner]);
+        }
+      }
+  const int grid_nodes = out.vertex_count();
+  looks.assign(static_cast<std::size_t>(grid_nodes), 0);
+  for (std::size_t q = 0; q < outer.size() / 4; ++q) {
+    // The face's direction, found again from its corners.
+    const vec3 a = out.point(outer[4 * q]), b = out.point(outer[4 * q + 1]),
+               c = out.point(outer[4 * q + 3]);
+    const vec3 u{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, w{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    const vec3 n{u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    int axis = 0;
+    for (int d = 1; d < 3; ++d)
+      if (std::fabs(n[d]) > std::fabs(n[axis])) axis = d;
+    const int bit = direction_bit(2 * axis + (n[axis] > 0 ? 1 : 0));
+    for (int k = 0; k < 4; ++k) looks[outer[4 * q + k] - 1] |= bit;
+  }
+
+  // Each outer node gets its place on the surface. Where the grid turns
+  // an edge or a corner, the nearest sharp edge or corner of the surface
+  // comes first when it lies out from the node in every direction its
+  // outer faces look (and not far): without that, a node at the grid's
+  // edge would slide onto one side of the surface's edge, and the layer
+  // hexahedron on the other side would have a flat corner. Then where the
+  // surface lies along the mean of those directions (so that a node at a
+  // fold of the grid goes out between its faces, not onto one side of a
+  // concave edge), along each of them, and last its closest point.
+  auto distance2 = [](const vec3& x, const vec3& y) {
+    return (x[0] - y[0]) * (x[0] - y[0]) + (x[1] - y[1]) * (x[1] - y[1]) +
+           (x[2] - y[2]) * (x[2] - y[2]);
+  };
+  auto outward = [&](int bits, const vec3& from, const vec3& to, double reach) {
+    if (distance2(from, to) > reach * reach) return false;
+    for (int axis = 0; axis < 3; ++axis) {
+      const int looking = (bits >> (2 * axis)) & 3;
+      const double step = to[axis] - from[axis];
+      // Out along the directions the node looks in; about level along the
+      // others.
+      if (looking == 0 ? std::fabs(step) > 0.75 * g.h : (looking == 2 ? step : -step) < 0.25 * g.h)
+        return false;
+    }
+    return true;
+  };
+  struct choice {
+    surface_point at;
+    bool feature;
+  };
+  std::vector<std::vector<choice>> choices(static_cast<std::size_t>(grid_nodes));
+  for (int v = 1; v <= grid_nodes; ++v) {
+    const int bits = looks[v - 1];
+    if (bits == 0) continue;
+    const vec3 p = out.point(v);
+    auto& list = choices[v - 1];
+    int axes = 0;
+    bool opposite = false;
+    for (int a = 0; a < 3; ++a) {
+      if (((bits >> (2 * a)) & 3) != 0) ++axes;
+      if (((bits >> (2 * a)) & 3) == 3) opposite = true;
+    }
+    if (!opposite && axes == 3) {
+      const surface_point* best = nullptr;
+      for (const surface_point& c : surface.corners())
+        if (outward(bits, p, c.at, 3 * g.h) &&
+            (best == nullptr || distance2(p, c.at) < distance2(p, best->at)))
+          best = &c;
+      if (best != nullptr) list.push_back({*best, true});
+    }
+    if (!opposite && axes >= 2) {
+      const surface_point edge = surface.closest_on_sharp_edges(p);
+      if (edge.triangle != 0 && outward(bits, p, edge.at, 2.5 * g.h)) list.push_back({edge, true});
+    }
+    const surface_point near = surface.closest(p);
+    const double reach = 1.5 * std::sqrt(distance2(p, near.at)) + 0.5 * g.h;
+    vec3 mean{0, 0, 0};
+    for (int f = 0; f < 6; ++f)
+      if ((bits & (1 << f)) != 0) mean[f / 2] += f % 2 == 1 ? 1 : -1;
+    if (mean != vec3{0, 0, 0}) {
+      const surface_point hit = surface.first_hit(p, mean, reach);
+      if (hit.triangle != 0) list.push_back({hit, false});
+    }
+    for (int f = 0; f < 6 && axes >= 2; ++f) {
+      if ((bits & (1 << f)) == 0) continue;
+      vec3 d{0, 0, 0};
+      d[f / 2] = f % 2 == 1 ? 1 : -1;
+      const surface_point hit = surface.first_hit(p, d, reach);
+      if (hit.triangle != 0) list.push_back({hit, false});
+    }
+    list.push_back({near, false});
+  }
+  // Two nodes on one point would make a flat hexahedron: nodes nearest
+  // their first choice choose first, each taking the first point no other
+  // node holds. Points closer than a millionth of the cube are one.
+  std::vector<int> order;
+  for (int v = 1; v <= grid_nodes; ++v)
+    if (looks[v - 1] != 0) order.push_back(v);
+  std::sort(order.begin(), order.end(), [&](int x, int y) {
+    const double dx = distance2(out.point(x), choices[x - 1][0].at.at);
+    const double dy = distance2(out.point(y), choices[y - 1][0].at.at);
+    return dx != dy ? dx < dy : x < y;
+  });
+  const double cell = 1e-6 * g.h;
+  auto key = [&](const vec3& p) {
+    return std::array<long long, 3>{std::llround(p[0] / cell), std::llround(p[1] / cell),
+                                    std::llround(p[2] / cell)};
+  };
+  std::map<std::array<long long, 3>, int> held;
+  std::vector<const choice*> taken(static_cast<std::size_t>(grid_nodes), nullptr);
+  for (const int v : order) {
+    const auto& list = choices[v - 1];
+    const choice* pick = &list.back();
+    for (const choice& c : list)
+      if (held.count(key(c.at.at)) == 0) {
+        pick = &c;
+        break;
+      }
+    held.emplace(key(pick->at.at), v);
+    taken[v - 1] = pick;
+  }
+  std::vector<int> surface_node(static_cast<std::size_t>(grid_nodes), 0);
+  out.vertex_parents.assign(static_cast<std::size_t>(grid_nodes), 0);
+  std::vector<char> fixed(static_cast<std::size_t>(grid_nodes), 0);
+  // Where a feature node goes if it must give its feature up.
+  std::vector<surface_point> unsnapped(static_cast<std::size_t>(grid_nodes));
+  for (int v = 1; v <= grid_nodes; ++v) {
+    if (looks[v - 1] == 0) continue;
+    const choice& c = *taken[v - 1];
+    out.xyz.insert(out.xyz.end(), c.at.at.begin(), c.at.at.end());
+    surface_node[v - 1] = out.vertex_count();
+    out.vertex_parents.push_back(c.at.triangle);
+    fixed.push_back(c.feature ? 1 : 0);
+    const auto& list = choices[v - 1];
+    const auto plain =
+        std::find_if(list.begin(), list.end(), [](const choice& x) { return !x.feature; });
+    unsnapped.push_back(plain->at);
+  }
+  std::vector<char> on_surface(static_cast<std::size_t>(grid_nodes), 0);
+  on_surface.resize(static_cast<std::size_t>(out.vertex_count()), 1);
+
+  // The layer: each outer face, the face of its nodes' places above it.
+  for (std::size_t q = 0; q < outer.size() / 4; ++q) {
+    int v[8];
+    for (int k = 0; k < 4; ++k) {
+      v[k] = outer[4 * q + k];
+      v[k + 4] = surface_node[v[k] - 1];
+    }
+    out.hexahedra.insert(out.hexahedra.end(), v, v + 8);
+    out.quadrangles.insert(out.quadrangles.end(), v + 4, v + 8);
+  }
+  out.hexahedron_tags.assign(static_cast<std::size_t>(out.hexahedron_count()), 1);
+  if (!monitor.progress(progress + 20)) throw run_interrupted{};
+
+  const quality_summary first = summarise(out);
+  smooth(out, fixed, on_surface, surface, st.smoothing_iterations, monitor);
+  // A node put on a sharp edge or corner that leaves a hexahedron inverted
+  // gives that feature up: it goes back to its closest point and may move,
+  // and the smoothing runs again around it.
+  for (int round = 0; round < 3 && st.smoothing_iterations > 0; ++round) {
+    int released = 0;
+    for (int hx = 0; hx < out.hexahedron_count(); ++hx) {
+      if (scaled_jacobian(out, hx) > 0) continue;
+      for (int k = 4; k < 8; ++k) {
+        const auto v = static_cast<std::size_t>(out.hexahedra[8 * hx + k] - 1);
+        if (fixed[v] == 0) continue;
+        fixed[v] = 0;
+        for (int d = 0; d < 3; ++d) out.xyz[3 * v + d] = unsnapped[v].at[d];
+        out.vertex_parents[v] = unsnapped[v].triangle;
+        ++released;
+      }
+    }
+    if (released == 0) break;
+    smooth(out, fixed, on_surface, surface, std::min(3, st.smoothing_iterations), monitor);
+  }
+
+  // Each boundary face takes the tag of the input triangle nearest its
+  // centre.
+  for (std::size_t q = 0; q < out.quadrangles.size() / 4; ++q) {
+    vec3 c{0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+      const vec3 p = out.point(out.quadrangles[4 * q + k]);
+      for (int d = 0; d < 3; ++d) c[d] += p[d] / 4;
+    }
+    const int parent = surface.closest(c).triangle;
+    out.quadrangle_parents.push_back(parent);
+    out.quadrangle_tags.push_back(in.tags[parent - 1]);
+  }
+  report = "grid of cubes of size " + number(h) + ", " +
+           std::to_string(std::count(kept.begin(), kept.end(), 1)) + " cubes and " +
+           std::to_string(outer.size() / 4) + " boundary hexahedra; " +
+           std::to_string(surface.sharp_edge_count()) + " sharp edges; worst scaled Jacobian " +
+           number(first.worst) + " before smoothing";
+  return out;
+}
+
+}  // namespace
+
+hex_mesh grid_mesh(const meshgems_mesh_t_& mesh, const input_view& in, const grid_settings& st,
+                   run_monitor& monitor, std::string& report) {
+  const surface_index surface(in, st.feature_angle);
+  if (!monitor.progress(5)) throw run_interrupted{};
+  // A grid that lines up with a concave edge of the surface leaves its
+  // cubes a notch there that the layer cannot fill without a flat
+  // hexahedron: a grid shifted by a fraction of a cube does not line up.
+  hex_mesh best;
+  int best_inverted = -1;
+  const double shifts[] = {0.0, 0.31, 0.62};
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::string said;
+    // Each try has its share of the progress, so that it only grows.
+    hex_mesh out =
+        grid_attempt(mesh, in, st, surface, shifts[attempt], 5.0 + 30.0 * attempt, monitor, said);
+    const int inverted = summarise(out).inverted;
+    if (best_inverted < 0 || inverted < best_inverted) {
+      best = std::move(out);
+      best_inverted = inverted;
+      report = said;
+    }
+    if (inverted == 0) break;
+  }
+  return best;
+}
+
+}  // namespace hexa
+}  // namespace mgs
