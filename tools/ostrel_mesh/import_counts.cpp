@@ -2,12 +2,16 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string_view>
+#include <vector>
 
 #include "tool_failure.h"
 
@@ -37,6 +41,25 @@ class off_words {
       ++at_;
     }
     return text_.substr(start, at_ - start);
+  }
+  // The words of the next line that holds any, up to a comment; moves past
+  // them. Empty at the end.
+  std::vector<std::string_view> line() {
+    skip_space();
+    std::vector<std::string_view> found;
+    while (at_ < text_.size() && text_[at_] != '\n' && text_[at_] != '#') {
+      if (std::isspace(static_cast<unsigned char>(text_[at_]))) {
+        ++at_;
+        continue;
+      }
+      const std::size_t start = at_;
+      while (at_ < text_.size() && !std::isspace(static_cast<unsigned char>(text_[at_])) &&
+             text_[at_] != '#') {
+        ++at_;
+      }
+      found.push_back(text_.substr(start, at_ - start));
+    }
+    return found;
   }
   // Skips the rest of the current line.
   void end_line() {
@@ -79,11 +102,54 @@ constexpr unsigned long long off_vertex_bytes = 6;
 constexpr unsigned long long off_face_bytes = 8;
 constexpr unsigned long long off_index_bytes = 2;
 
+// A colour CGAL's OFF reader converts without undefined behaviour: every
+// component a real in [0, 1] (it scales those by 255), or every one an
+// integer in [0, 255]; a lone component (an index into its colour map) the
+// same way. Anything else it would convert out of range, or use as a
+// negative index.
+bool is_safe_colour(const std::vector<std::string_view>& components) {
+  bool unit = true;
+  bool bytes = true;
+  for (const std::string_view word : components) {
+    const std::string text(word);
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0') return false;
+    unit = unit && value >= 0 && value <= 1;
+    unsigned long long integer = 0;
+    bytes = bytes && parse_count(word, &integer) && integer <= 255;
+  }
+  return unit || bytes;
+}
+
+[[noreturn]] void unsafe_colour(const std::string& path, const char* what,
+                                unsigned long long index) {
+  throw tool_failure(exit_unreadable_input,
+                     fmt::format("cannot read '{}': {} {} has a colour that is neither reals in "
+                                 "0..1 nor integers in 0..255",
+                                 path, what, index));
+}
+
 void check_off(const std::string& path, std::string_view text) {
   off_words words(text);
   std::string_view word = words.next();
-  if (word.size() >= 3 && word.substr(word.size() - 3) == "OFF") word = words.next();
-  if (word == "BINARY") return;
+  // The keyword's prefix letters say what a vertex line holds after its
+  // coordinates: [ST][C][N][4]OFF (texture, colour, normal, homogeneous).
+  std::string_view prefix;
+  if (word.size() >= 3 && word.substr(word.size() - 3) == "OFF") {
+    prefix = word.substr(0, word.size() - 3);
+    word = words.next();
+  }
+  // CGAL converts the colours of binary files without a range check, and
+  // they cannot be told apart from other data without reading it all.
+  if (word == "BINARY") {
+    throw tool_failure(exit_unreadable_input,
+                       fmt::format("cannot read '{}': binary OFF files are not read", path));
+  }
+  const bool texture = prefix.find("ST") != std::string_view::npos;
+  const bool colour = prefix.find('C') != std::string_view::npos;
+  const std::size_t colour_start = (prefix.find('4') != std::string_view::npos ? 4 : 3) +
+                                   (prefix.find('N') != std::string_view::npos ? 3 : 0);
   unsigned long long vertices = 0;
   unsigned long long faces = 0;
   unsigned long long edges = 0;
@@ -99,16 +165,30 @@ void check_off(const std::string& path, std::string_view text) {
     too_many(path, "the header", vertices + faces);
   }
   for (unsigned long long v = 0; v < vertices; ++v) {
-    if (words.next().empty()) return;
-    words.end_line();
+    const std::vector<std::string_view> entries = words.line();
+    if (entries.empty()) return;
+    const std::size_t colour_end =
+        entries.size() - (texture ? std::min<std::size_t>(2, entries.size()) : 0);
+    if (colour && colour_end > colour_start &&
+        !is_safe_colour({entries.begin() + static_cast<std::ptrdiff_t>(colour_start),
+                         entries.begin() + static_cast<std::ptrdiff_t>(colour_end)})) {
+      unsafe_colour(path, "vertex", v + 1);
+    }
   }
   for (unsigned long long f = 0; f < faces; ++f) {
+    const std::size_t line_start = words.remaining();
+    const std::vector<std::string_view> entries = words.line();
     unsigned long long sides = 0;
-    if (!parse_count(words.next(), &sides)) return;
-    if (sides > (words.remaining() + 1) / off_index_bytes) {
+    if (entries.empty() || !parse_count(entries[0], &sides)) return;
+    if (sides > (line_start + 1) / off_index_bytes) {
       too_many(path, fmt::format("face {}", f + 1), sides);
     }
-    words.end_line();
+    // Whatever follows the indices on the line is the face's colour.
+    if (entries.size() > 1 + sides &&
+        !is_safe_colour(
+            {entries.begin() + static_cast<std::ptrdiff_t>(1 + sides), entries.end()})) {
+      unsafe_colour(path, "face", f + 1);
+    }
   }
 }
 
@@ -134,12 +214,21 @@ void check_ply(const std::string& path, std::string_view bytes) {
   std::istringstream header{std::string(bytes.substr(0, end))};
   const unsigned long long rest = bytes.size() - end;
   std::string line;
+  bool element_declared = false;
   while (std::getline(header, line)) {
     std::istringstream words(line);
     std::string keyword;
     std::string name;
     std::string count_word;
     words >> keyword >> name >> count_word;
+    // CGAL's reader adds a property to the last element declared, whether
+    // there is one or not.
+    if (keyword == "property" && !element_declared) {
+      throw tool_failure(
+          exit_unreadable_input,
+          fmt::format("cannot read '{}': a property is declared before any element", path));
+    }
+    element_declared = element_declared || keyword == "element";
     unsigned long long count = 0;
     if (keyword != "element" || !parse_count(count_word, &count)) continue;
     if (count > rest) too_many(path, fmt::format("element '{}'", name), count);
