@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -41,6 +42,22 @@ class off_words {
       ++at_;
     }
     return text_.substr(start, at_ - start);
+  }
+  // A run of letters and digits, as CGAL reads the header's keywords: the
+  // character that ends the run is taken with it. Empty when the next
+  // character is neither.
+  std::string_view keyword() {
+    skip_space();
+    const std::size_t start = at_;
+    while (at_ < text_.size() && std::isalnum(static_cast<unsigned char>(text_[at_]))) ++at_;
+    const std::string_view run = text_.substr(start, at_ - start);
+    if (at_ < text_.size()) ++at_;
+    return run;
+  }
+  // Whether the next word starts with a digit.
+  bool at_digit() {
+    skip_space();
+    return at_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at_]));
   }
   // The words of the next line that holds any, up to a comment; moves past
   // them. Empty at the end.
@@ -132,20 +149,28 @@ bool is_safe_colour(const std::vector<std::string_view>& components) {
 
 void check_off(const std::string& path, std::string_view text) {
   off_words words(text);
-  std::string_view word = words.next();
-  // The keyword's prefix letters say what a vertex line holds after its
-  // coordinates: [ST][C][N][4]OFF (texture, colour, normal, homogeneous).
-  std::string_view prefix;
-  if (word.size() >= 3 && word.substr(word.size() - 3) == "OFF") {
-    prefix = word.substr(0, word.size() - 3);
-    word = words.next();
+  // The keyword, [ST][C][N][4][n]OFF: its prefix letters say what a vertex
+  // line holds after its coordinates (texture, colour, normal,
+  // homogeneous; n puts a dimension before the counts). Anything else CGAL
+  // refuses in its own words.
+  const std::string_view keyword = words.keyword();
+  if (keyword.size() < 3 || keyword.substr(keyword.size() - 3) != "OFF") return;
+  const std::string_view prefix = keyword.substr(0, keyword.size() - 3);
+  if (prefix.find('n') != std::string_view::npos) {
+    throw tool_failure(
+        exit_unreadable_input,
+        fmt::format("cannot read '{}': OFF files of n dimensions are not read", path));
   }
   // CGAL converts the colours of binary files without a range check, and
   // they cannot be told apart from other data without reading it all.
-  if (word == "BINARY") {
-    throw tool_failure(exit_unreadable_input,
-                       fmt::format("cannot read '{}': binary OFF files are not read", path));
+  if (!words.at_digit()) {
+    if (words.keyword() == "BINARY") {
+      throw tool_failure(exit_unreadable_input,
+                         fmt::format("cannot read '{}': binary OFF files are not read", path));
+    }
+    return;
   }
+  const std::string_view word = words.next();
   const bool texture = prefix.find("ST") != std::string_view::npos;
   const bool colour = prefix.find('C') != std::string_view::npos;
   const std::size_t colour_start = (prefix.find('4') != std::string_view::npos ? 4 : 3) +
@@ -156,6 +181,13 @@ void check_off(const std::string& path, std::string_view text) {
   if (!parse_count(word, &vertices) || !parse_count(words.next(), &faces) ||
       !parse_count(words.next(), &edges)) {
     return;
+  }
+  // CGAL doubles the edge count in an int (each edge has two sides).
+  if (edges > INT_MAX / 2) {
+    throw tool_failure(exit_unreadable_input,
+                       fmt::format("cannot read '{}': the header declares {} edges, more than the "
+                                   "reader can count",
+                                   path, edges));
   }
   words.end_line();
   const unsigned long long rest = words.remaining();
