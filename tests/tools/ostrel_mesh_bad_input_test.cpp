@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "face 1 declares 2147483648, more than the rest of the file can hold"},
         bad_input{"off_colour_out_of_range", "c.off",
                   "COFF\n3 1 0\n0 0 0 255.5 0 0\n1 0 0 0 0 0\n0 1 0 0 0 0\n3 0 1 2\n",
-                  "vertex 1 has a colour that is neither reals in 0..1 nor integers in 0..255"},
+                  "vertex 1 has a colour other than 1, 3 or 4 reals in 0..1 or integers in 0..255"},
         bad_input{"off_binary", "b.off", "OFF BINARY\n", "binary OFF files are not read"},
         bad_input{"ply_property_before_element", "p.ply",
                   "ply\nformat ascii 1.0\nproperty float x\nelement vertex 1\nend_header\n0\n",

@@ -139,11 +139,50 @@ bool is_safe_colour(const std::vector<std::string_view>& components) {
   return unit || bytes;
 }
 
+bool is_colour_size(long long count) {
+  return count == 0 || count == 1 || count == 3 || count == 4;
+}
+
+// Decimal numbers only ("-1", "0.5", "2e3"), which every reader of reals
+// reads whole and alike.
+bool are_plain_numbers(const std::vector<std::string_view>& words) {
+  for (const std::string_view word : words) {
+    std::size_t i = 0;
+    if (i < word.size() && (word[i] == '+' || word[i] == '-')) ++i;
+    std::size_t digits = 0;
+    for (; i < word.size() && std::isdigit(static_cast<unsigned char>(word[i])); ++i) ++digits;
+    if (i < word.size() && word[i] == '.') {
+      for (++i; i < word.size() && std::isdigit(static_cast<unsigned char>(word[i])); ++i) {
+        ++digits;
+      }
+    }
+    if (digits == 0) return false;
+    if (i < word.size() && (word[i] == 'e' || word[i] == 'E')) {
+      ++i;
+      if (i < word.size() && (word[i] == '+' || word[i] == '-')) ++i;
+      std::size_t exponent_digits = 0;
+      for (; i < word.size() && std::isdigit(static_cast<unsigned char>(word[i])); ++i) {
+        ++exponent_digits;
+      }
+      if (exponent_digits == 0) return false;
+    }
+    if (i != word.size()) return false;
+  }
+  return true;
+}
+
+[[noreturn]] void not_numbers(const std::string& path, const char* what, unsigned long long index) {
+  throw tool_failure(exit_unreadable_input,
+                     fmt::format("cannot read '{}': {} {} holds something other than plain "
+                                 "numbers",
+                                 path, what, index));
+}
+
 [[noreturn]] void unsafe_colour(const std::string& path, const char* what,
                                 unsigned long long index) {
   throw tool_failure(exit_unreadable_input,
-                     fmt::format("cannot read '{}': {} {} has a colour that is neither reals in "
-                                 "0..1 nor integers in 0..255",
+                     fmt::format("cannot read '{}': {} {} has a colour other than 1, 3 or 4 "
+                                 "reals in 0..1 or integers in 0..255",
                                  path, what, index));
 }
 
@@ -173,8 +212,7 @@ void check_off(const std::string& path, std::string_view text) {
   const std::string_view word = words.next();
   const bool texture = prefix.find("ST") != std::string_view::npos;
   const bool colour = prefix.find('C') != std::string_view::npos;
-  const std::size_t colour_start = (prefix.find('4') != std::string_view::npos ? 4 : 3) +
-                                   (prefix.find('N') != std::string_view::npos ? 3 : 0);
+  const bool normals = prefix.find('N') != std::string_view::npos;
   unsigned long long vertices = 0;
   unsigned long long faces = 0;
   unsigned long long edges = 0;
@@ -196,29 +234,43 @@ void check_off(const std::string& path, std::string_view text) {
   if (vertices * off_vertex_bytes + faces * off_face_bytes > rest) {
     too_many(path, "the header", vertices + faces);
   }
+  // CGAL reads each vertex and face line into an array of reals and takes
+  // its parts by position, computing the colour's share in an unsigned
+  // count: only lines of plain numbers, with a colour of 0, 1, 3 or 4
+  // components, keep its reads inside that array.
+  const long long homogeneous = prefix.find('4') != std::string_view::npos ? 1 : 0;
+  const long long colour_start = 3 + homogeneous + (normals ? 3 + homogeneous : 0);
   for (unsigned long long v = 0; v < vertices; ++v) {
     const std::vector<std::string_view> entries = words.line();
     if (entries.empty()) return;
-    const std::size_t colour_end =
-        entries.size() - (texture ? std::min<std::size_t>(2, entries.size()) : 0);
-    if (colour && colour_end > colour_start &&
-        !is_safe_colour({entries.begin() + static_cast<std::ptrdiff_t>(colour_start),
-                         entries.begin() + static_cast<std::ptrdiff_t>(colour_end)})) {
+    if (!are_plain_numbers(entries)) not_numbers(path, "vertex", v + 1);
+    const long long colour_count =
+        static_cast<long long>(entries.size()) - colour_start - (texture ? 2 + homogeneous : 0);
+    if (colour && (!is_colour_size(colour_count) ||
+                   !is_safe_colour({entries.begin() + colour_start,
+                                    entries.begin() + colour_start + colour_count}))) {
       unsafe_colour(path, "vertex", v + 1);
     }
   }
   for (unsigned long long f = 0; f < faces; ++f) {
     const std::size_t line_start = words.remaining();
     const std::vector<std::string_view> entries = words.line();
+    if (entries.empty()) return;
     unsigned long long sides = 0;
-    if (entries.empty() || !parse_count(entries[0], &sides)) return;
+    // The side count and the indices are converted to unsigned integers.
+    if (!parse_count(entries[0], &sides)) not_numbers(path, "face", f + 1);
     if (sides > (line_start + 1) / off_index_bytes) {
       too_many(path, fmt::format("face {}", f + 1), sides);
     }
-    // Whatever follows the indices on the line is the face's colour.
-    if (entries.size() > 1 + sides &&
-        !is_safe_colour(
-            {entries.begin() + static_cast<std::ptrdiff_t>(1 + sides), entries.end()})) {
+    if (!are_plain_numbers(entries)) not_numbers(path, "face", f + 1);
+    for (std::size_t k = 1; k <= sides && k < entries.size(); ++k) {
+      unsigned long long index = 0;
+      if (!parse_count(entries[k], &index)) not_numbers(path, "face", f + 1);
+    }
+    const long long colour_count =
+        static_cast<long long>(entries.size()) - 1 - static_cast<long long>(sides);
+    if (colour && (!is_colour_size(colour_count) ||
+                   !is_safe_colour({entries.end() - colour_count, entries.end()}))) {
       unsafe_colour(path, "face", f + 1);
     }
   }
