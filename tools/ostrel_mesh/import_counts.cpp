@@ -216,9 +216,13 @@ void check_off(const std::string& path, std::string_view text) {
   unsigned long long vertices = 0;
   unsigned long long faces = 0;
   unsigned long long edges = 0;
+  // CGAL reads each count up to its first other character, so anything
+  // but plain counts could slip a count past these checks.
   if (!parse_count(word, &vertices) || !parse_count(words.next(), &faces) ||
       !parse_count(words.next(), &edges)) {
-    return;
+    throw tool_failure(
+        exit_unreadable_input,
+        fmt::format("cannot read '{}': the header's counts are not plain numbers", path));
   }
   // CGAL doubles the edge count in an int (each edge has two sides).
   if (edges > INT_MAX / 2) {
@@ -293,8 +297,8 @@ void check_stl(const std::string& path, std::string_view bytes) {
 // PLY: a text header of "element NAME COUNT" lines ending at "end_header".
 // Every element with a property takes at least one byte, ASCII or binary.
 void check_ply(const std::string& path, std::string_view bytes) {
-  const std::size_t end = bytes.find("end_header");
-  if (end == std::string_view::npos) return;
+  // Without an end, CGAL's reader takes every line for the header.
+  const std::size_t end = std::min(bytes.find("end_header"), bytes.size());
   std::istringstream header{std::string(bytes.substr(0, end))};
   const unsigned long long rest = bytes.size() - end;
   std::string line;
@@ -312,9 +316,14 @@ void check_ply(const std::string& path, std::string_view bytes) {
           exit_unreadable_input,
           fmt::format("cannot read '{}': a property is declared before any element", path));
     }
-    element_declared = element_declared || keyword == "element";
+    if (keyword != "element") continue;
     unsigned long long count = 0;
-    if (keyword != "element" || !parse_count(count_word, &count)) continue;
+    if (name.empty() || !parse_count(count_word, &count)) {
+      throw tool_failure(
+          exit_unreadable_input,
+          fmt::format("cannot read '{}': an element is declared without a name and a count", path));
+    }
+    element_declared = true;
     if (count > rest) too_many(path, fmt::format("element '{}'", name), count);
   }
 }
