@@ -231,7 +231,8 @@ void check_off(const std::string& path, std::string_view text) {
                                    "reader can count",
                                    path, edges));
   }
-  words.end_line();
+  // No skip to the end of the line: CGAL reads the first vertex from just
+  // after the last count, wherever that is.
   const unsigned long long rest = words.remaining();
   if (vertices > rest / off_vertex_bytes) too_many(path, "the header", vertices);
   if (faces > rest / off_face_bytes) too_many(path, "the header", faces);
@@ -297,18 +298,20 @@ void check_stl(const std::string& path, std::string_view bytes) {
 // PLY: a text header of "element NAME COUNT" lines ending at "end_header".
 // Every element with a property takes at least one byte, ASCII or binary.
 void check_ply(const std::string& path, std::string_view bytes) {
-  // Without an end, CGAL's reader takes every line for the header.
-  const std::size_t end = std::min(bytes.find("end_header"), bytes.size());
-  std::istringstream header{std::string(bytes.substr(0, end))};
-  const unsigned long long rest = bytes.size() - end;
-  std::string line;
+  // The header ends at a line whose first word is end_header, as CGAL's
+  // reader reads it; without one, it takes every line for the header.
+  std::size_t at = 0;
   bool element_declared = false;
-  while (std::getline(header, line)) {
-    std::istringstream words(line);
+  while (at < bytes.size()) {
+    const std::size_t line_end = std::min(bytes.find('\n', at), bytes.size());
+    std::istringstream words{std::string(bytes.substr(at, line_end - at))};
+    at = std::min(line_end + 1, bytes.size());
+    const unsigned long long rest = bytes.size() - at;
     std::string keyword;
     std::string name;
     std::string count_word;
     words >> keyword >> name >> count_word;
+    if (keyword == "end_header") return;
     // CGAL's reader adds a property to the last element declared, whether
     // there is one or not.
     if (keyword == "property" && !element_declared) {
