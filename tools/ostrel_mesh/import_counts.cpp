@@ -178,6 +178,12 @@ bool are_plain_numbers(const std::vector<std::string_view>& words) {
                                  path, what, index));
 }
 
+[[noreturn]] void ends_before(const std::string& path, const char* what, unsigned long long index) {
+  throw tool_failure(
+      exit_unreadable_input,
+      fmt::format("cannot read '{}': the file ends before {} {}", path, what, index));
+}
+
 [[noreturn]] void unsafe_colour(const std::string& path, const char* what,
                                 unsigned long long index) {
   throw tool_failure(exit_unreadable_input,
@@ -247,7 +253,8 @@ void check_off(const std::string& path, std::string_view text) {
   const long long colour_start = 3 + homogeneous + (normals ? 3 + homogeneous : 0);
   for (unsigned long long v = 0; v < vertices; ++v) {
     const std::vector<std::string_view> entries = words.line();
-    if (entries.empty()) return;
+    // CGAL takes even a missing line for a vertex, colour included.
+    if (entries.empty()) ends_before(path, "vertex", v + 1);
     if (!are_plain_numbers(entries)) not_numbers(path, "vertex", v + 1);
     const long long colour_count =
         static_cast<long long>(entries.size()) - colour_start - (texture ? 2 + homogeneous : 0);
@@ -260,7 +267,7 @@ void check_off(const std::string& path, std::string_view text) {
   for (unsigned long long f = 0; f < faces; ++f) {
     const std::size_t line_start = words.remaining();
     const std::vector<std::string_view> entries = words.line();
-    if (entries.empty()) return;
+    if (entries.empty()) ends_before(path, "face", f + 1);
     unsigned long long sides = 0;
     // The side count and the indices are converted to unsigned integers.
     if (!parse_count(entries[0], &sides)) not_numbers(path, "face", f + 1);
@@ -297,14 +304,32 @@ void check_stl(const std::string& path, std::string_view bytes) {
 
 // PLY: a text header of "element NAME COUNT" lines ending at "end_header".
 // Every element with a property takes at least one byte, ASCII or binary.
+// The word at `index` (from 0) of a header line, or empty.
+std::string words_after(const std::string& line, int index) {
+  std::istringstream words(line);
+  std::string word;
+  for (int i = 0; i <= index; ++i) {
+    if (!(words >> word)) return {};
+  }
+  return word;
+}
+
+bool is_coordinate(const std::string& name) { return name == "x" || name == "y" || name == "z"; }
+
+bool is_real_type(const std::string& type) {
+  return type == "float" || type == "double" || type == "float32" || type == "float64";
+}
+
 void check_ply(const std::string& path, std::string_view bytes) {
   // The header ends at a line whose first word is end_header, as CGAL's
   // reader reads it; without one, it takes every line for the header.
   std::size_t at = 0;
   bool element_declared = false;
+  std::string element;
   while (at < bytes.size()) {
     const std::size_t line_end = std::min(bytes.find('\n', at), bytes.size());
-    std::istringstream words{std::string(bytes.substr(at, line_end - at))};
+    const std::string line_text(bytes.substr(at, line_end - at));
+    std::istringstream words{line_text};
     at = std::min(line_end + 1, bytes.size());
     const unsigned long long rest = bytes.size() - at;
     std::string keyword;
@@ -319,6 +344,23 @@ void check_ply(const std::string& path, std::string_view bytes) {
           exit_unreadable_input,
           fmt::format("cannot read '{}': a property is declared before any element", path));
     }
+    // CGAL takes a vertex's x, y and z as reals and a face's vertex
+    // indices as a list, without checking that they are declared so.
+    // "property TYPE NAME" or "property list COUNT_TYPE TYPE NAME".
+    const std::string property = name == "list" ? words_after(line_text, 4) : count_word;
+    if (keyword == "property" && element == "vertex" && is_coordinate(property) &&
+        (name == "list" || !is_real_type(name))) {
+      throw tool_failure(exit_unreadable_input,
+                         fmt::format("cannot read '{}': vertex coordinate '{}' is not declared as "
+                                     "a float or a double",
+                                     path, property));
+    }
+    if (keyword == "property" && element == "face" && name != "list" &&
+        (property == "vertex_indices" || property == "vertex_index")) {
+      throw tool_failure(
+          exit_unreadable_input,
+          fmt::format("cannot read '{}': the face property '{}' is not a list", path, property));
+    }
     if (keyword != "element") continue;
     unsigned long long count = 0;
     if (name.empty() || !parse_count(count_word, &count)) {
@@ -327,6 +369,7 @@ void check_ply(const std::string& path, std::string_view bytes) {
           fmt::format("cannot read '{}': an element is declared without a name and a count", path));
     }
     element_declared = true;
+    element = name;
     if (count > rest) too_many(path, fmt::format("element '{}'", name), count);
   }
 }
