@@ -251,6 +251,8 @@ void check_off(const std::string& path, std::string_view text) {
   // components, keep its reads inside that array.
   const long long homogeneous = prefix.find('4') != std::string_view::npos ? 1 : 0;
   const long long colour_start = 3 + homogeneous + (normals ? 3 + homogeneous : 0);
+  bool vertex_colours = false;
+  bool face_colours = false;
   for (unsigned long long v = 0; v < vertices; ++v) {
     const std::vector<std::string_view> entries = words.line();
     // CGAL takes even a missing line for a vertex, colour included.
@@ -258,11 +260,13 @@ void check_off(const std::string& path, std::string_view text) {
     if (!are_plain_numbers(entries)) not_numbers(path, "vertex", v + 1);
     const long long colour_count =
         static_cast<long long>(entries.size()) - colour_start - (texture ? 2 + homogeneous : 0);
-    if (colour && (!is_colour_size(colour_count) ||
+    // Once a vertex has a colour, CGAL reads one for every later vertex.
+    if (colour && (!is_colour_size(colour_count) || (vertex_colours && colour_count == 0) ||
                    !is_safe_colour({entries.begin() + colour_start,
                                     entries.begin() + colour_start + colour_count}))) {
       unsafe_colour(path, "vertex", v + 1);
     }
+    vertex_colours = vertex_colours || colour_count > 0;
   }
   for (unsigned long long f = 0; f < faces; ++f) {
     const std::size_t line_start = words.remaining();
@@ -281,10 +285,11 @@ void check_off(const std::string& path, std::string_view text) {
     }
     const long long colour_count =
         static_cast<long long>(entries.size()) - 1 - static_cast<long long>(sides);
-    if (colour && (!is_colour_size(colour_count) ||
+    if (colour && (!is_colour_size(colour_count) || (face_colours && colour_count == 0) ||
                    !is_safe_colour({entries.end() - colour_count, entries.end()}))) {
       unsafe_colour(path, "face", f + 1);
     }
+    face_colours = face_colours || colour_count > 0;
   }
 }
 
