@@ -201,6 +201,13 @@ void check_off(const std::string& path, std::string_view text) {
   const std::string_view keyword = words.keyword();
   if (keyword.size() < 3 || keyword.substr(keyword.size() - 3) != "OFF") return;
   const std::string_view prefix = keyword.substr(0, keyword.size() - 3);
+  // CGAL reads texture coordinates past the array it reads a line into.
+  if (prefix.find("ST") != std::string_view::npos) {
+    throw tool_failure(exit_unreadable_input,
+                       fmt::format("cannot read '{}': OFF files with texture coordinates are not "
+                                   "read",
+                                   path));
+  }
   if (prefix.find('n') != std::string_view::npos) {
     throw tool_failure(
         exit_unreadable_input,
