@@ -15,3 +15,8 @@ if(_ostrel_sanitize_flags)
   add_compile_options(${_ostrel_sanitize_flags} -fno-omit-frame-pointer)
   add_link_options(${_ostrel_sanitize_flags})
 endif()
+# A libFuzzer build instruments all code for coverage, so that the fuzzer is
+# guided by the code under test; only the fuzz targets link libFuzzer itself.
+if(OSTREL_LIBFUZZER AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

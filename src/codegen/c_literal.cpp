@@ -1,6 +1,7 @@
 #include "codegen/c_literal.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace Ostrel {
 
@@ -51,6 +52,10 @@ void write_c_literal(std::FILE* file, const char* text) {
 }
 
 std::string c_double(double value) {
+  // "%lg" would write nan or inf, which are no C source: an expression of
+  // the same kind keeps a recording of a refused coordinate compiling.
+  if (std::isnan(value)) return "(0.0/0.0)";
+  if (std::isinf(value)) return value > 0 ? "(1.0/0.0)" : "(-1.0/0.0)";
   // "%lg" keeps six significant digits. It reads back as the same double
   // exactly when the shortest exact form needs no more than six; any other
   // coordinate is written in that shortest form.

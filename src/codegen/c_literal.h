@@ -17,7 +17,8 @@ std::string c_literal_body(const char* text);
 void write_c_literal(std::FILE* file, const char* text);
 
 // value as C source: its "%lg" form when that reads back as the same
-// double, otherwise the shortest form that does.
+// double, otherwise the shortest form that does; a NaN or an infinity as a
+// division of constants that yields one.
 std::string c_double(double value);
 
 }  // namespace Ostrel

@@ -25,11 +25,17 @@ void note_refused_registration(OstrelMessageData* sink, int status, const char* 
       std::string(function) + " failed with status " + std::to_string(status) + ": " + consequence);
 }
 
-// Registers the sink on its context; a null context gets no callbacks. A
-// refused registration throws nothing (this is part of building engine data,
-// and the calls are not observed), but leaves a record in the sink naming it.
+// Registers the sink on its context. A refused registration throws nothing
+// (this is part of building engine data, and the calls are not observed),
+// but leaves a record in the sink naming it; so does a missing context, on
+// which the engine can report nothing at all.
 void register_sink(meshgems_context_t_* context, OstrelMessageData* sink) {
-  if (context == nullptr) return;
+  if (context == nullptr) {
+    add_library_record(*sink, -1,
+                       "meshgems_context_new returned NULL: every engine call on this context "
+                       "fails, and the engine can send no message about it");
+    return;
+  }
   const int interrupt_status =
       meshgems_context_set_interrupt_callback(context, interrupt_callback, sink);
   if (interrupt_status < 0) {

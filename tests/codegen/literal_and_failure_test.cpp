@@ -114,6 +114,19 @@ TEST(recorded_literals, coordinates_read_back_as_the_same_doubles) {
   }
 }
 
+// The engine refuses such a coordinate, but the recording keeps the call:
+// written as nan or inf it would not compile.
+TEST(recorded_literals, coordinates_that_are_not_finite_are_written_as_c_expressions) {
+  ostrel_test::codegen_recording recording;
+  fake_objects objects;
+  double xyz[3] = {std::nan(""), HUGE_VAL, -HUGE_VAL};
+  recorder().observe_set_data(address_of(meshgems_mesh_set_vertex_coordinates), objects.mesh_ptr(),
+                              1, xyz);
+  EXPECT_EQ(recording.finish_body(),
+            "\tdouble pos1[3]={(0.0/0.0),(1.0/0.0),(-1.0/0.0)};\n"
+            "\tmesh_set_vertex_coordinates(unknown_mesh0,1,pos1);\n");
+}
+
 TEST(recording_file, unopenable_path_raises_and_leaves_no_observer) {
   text_keeping_throw_hook hook;
   ostrel_test::temp_dir dir;

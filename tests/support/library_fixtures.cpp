@@ -111,16 +111,20 @@ mesh_handle make_tetrahedron_surface() {
 
 mesh_handle make_library_mesh(const surface& s) {
   mesh_handle m = Ostrel::mesh::create_empty_mesh();
-  m->set_vertex_count(s.vertex_count());
-  for (int v = 0; v < s.vertex_count(); ++v) {
-    m->set_vertex_coordinates(v + 1, &s.xyz[3 * static_cast<std::size_t>(v)]);
-  }
-  m->set_triangle_count(s.triangle_count());
-  for (int t = 0; t < s.triangle_count(); ++t) {
-    m->set_triangle_vertices(t + 1, &s.triangles[3 * static_cast<std::size_t>(t)]);
-    m->set_triangle_tag(t + 1, &s.tags[static_cast<std::size_t>(t)]);
-  }
+  fill_library_mesh(*m, s);
   return m;
+}
+
+void fill_library_mesh(Ostrel::mesh& m, const surface& s) {
+  m.set_vertex_count(s.vertex_count());
+  for (int v = 0; v < s.vertex_count(); ++v) {
+    m.set_vertex_coordinates(v + 1, &s.xyz[3 * static_cast<std::size_t>(v)]);
+  }
+  m.set_triangle_count(s.triangle_count());
+  for (int t = 0; t < s.triangle_count(); ++t) {
+    m.set_triangle_vertices(t + 1, &s.triangles[3 * static_cast<std::size_t>(t)]);
+    m.set_triangle_tag(t + 1, &s.tags[static_cast<std::size_t>(t)]);
+  }
 }
 
 }  // namespace ostrel_test::library

@@ -106,6 +106,9 @@ mesh_handle make_tetrahedron_surface();
 // The surface (see tetra_shapes.h) in an empty mesh, filled through the
 // building calls: its vertices, triangles and triangle tags, 1-based.
 mesh_handle make_library_mesh(const surface& s);
+// The same filling of a mesh the caller made, so that a building call that
+// throws leaves the mesh (and its sink) with the caller.
+void fill_library_mesh(Ostrel::mesh& m, const surface& s);
 
 }  // namespace ostrel_test::library
 

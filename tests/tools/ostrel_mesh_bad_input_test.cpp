@@ -5,6 +5,7 @@
 
 #include <sys/resource.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -63,12 +64,65 @@ std::string msh41_triangle(const std::string& node_tags, const std::string& elem
 }
 const char* const msh22_head = "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n";
 
+// Appends a value as a binary .msh file holds it: in the host's order, which
+// the file's check value (a native 1) declares.
+template <class T>
+void put(std::string& bytes, T value) {
+  bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+std::string binary_msh_head(const char* version) {
+  std::string bytes = std::string("$MeshFormat\n") + version + " 1 8\n";
+  put<std::int32_t>(bytes, 1);
+  return bytes + "\n$EndMeshFormat\n";
+}
+
+// A binary .msh 4.1 file of one triangle on one surface; `physicals` is the
+// count the surface declares (none of them follow) and `third_node` the
+// third node of the triangle.
+std::string binary_msh41_triangle(std::uint64_t physicals, std::uint64_t third_node) {
+  std::string bytes = binary_msh_head("4.1") + "$Entities\n";
+  for (const std::uint64_t count : {0, 0, 1, 0}) put(bytes, count);
+  put<std::int32_t>(bytes, 1);
+  for (int k = 0; k < 6; ++k) put(bytes, 0.0);
+  put(bytes, physicals);
+  put<std::uint64_t>(bytes, 0);
+  bytes += "\n$EndEntities\n$Nodes\n";
+  for (const std::uint64_t value : {1, 3, 1, 3}) put(bytes, value);
+  for (const std::int32_t value : {2, 1, 0}) put(bytes, value);
+  for (const std::uint64_t value : {3, 1, 2, 3}) put(bytes, value);
+  for (const double x : {0, 0, 0, 1, 0, 0, 0, 1, 0}) put(bytes, x);
+  bytes += "\n$EndNodes\n$Elements\n";
+  for (const std::uint64_t value : {1, 1, 1, 1}) put(bytes, value);
+  for (const std::int32_t value : {2, 1, 2}) put(bytes, value);
+  for (const std::uint64_t value :
+       {std::uint64_t{1}, std::uint64_t{1}, std::uint64_t{1}, std::uint64_t{2}, third_node}) {
+    put(bytes, value);
+  }
+  return bytes + "\n$EndElements\n";
+}
+
+// A binary .msh 2.2 file declaring `nodes` nodes and holding one.
+std::string binary_msh22_nodes(const char* nodes) {
+  std::string bytes = binary_msh_head("2.2") + "$Nodes\n" + nodes + "\n";
+  put<std::int32_t>(bytes, 1);
+  for (int k = 0; k < 3; ++k) put(bytes, 0.0);
+  return bytes + "\n$EndNodes\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     files, ostrel_mesh_bad_input,
     ::testing::Values(
         bad_input{"off_face_of_2_31_sides", "f.off",
                   "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n2147483648 0 1 2\n",
                   "face 1 declares 2147483648, more than the rest of the file can hold"},
+        bad_input{"off_colour_out_of_range", "c.off",
+                  "COFF\n3 1 0\n0 0 0 255.5 0 0\n1 0 0 0 0 0\n0 1 0 0 0 0\n3 0 1 2\n",
+                  "vertex 1 has a colour other than 1, 3 or 4 reals in 0..1 or integers in 0..255"},
+        bad_input{"off_binary", "b.off", "OFF BINARY\n", "binary OFF files are not read"},
+        bad_input{"ply_property_before_element", "p.ply",
+                  "ply\nformat ascii 1.0\nproperty float x\nelement vertex 1\nend_header\n0\n",
+                  "a property is declared before any element"},
         bad_input{"off_absurd_header", "h.off", "OFF\n900000000 1 0\n0 0 0\n",
                   "the header declares 900000000"},
         bad_input{"binary_stl_absurd_count", "c.stl", binary_stl_declaring(4000000000u),
@@ -110,7 +164,24 @@ INSTANTIATE_TEST_SUITE_P(
         bad_input{"msh_unclosed_section", "s.msh", std::string(msh22_head) + "$PhysicalNames\n1\n",
                   "the file ends inside a section"},
         bad_input{"garbage_named_mesh", "garbage.mesh", std::string("\x7f\x01\xff\xfe garbage", 12),
-                  "garbage.mesh"}),
+                  "garbage.mesh"},
+        bad_input{"msh41_binary_element_node_tag_2_31", "b.msh",
+                  binary_msh41_triangle(0, std::uint64_t{1} << 31),
+                  "an element uses node 2147483648, not defined"},
+        bad_input{"msh41_binary_absurd_physical_count", "p.msh",
+                  binary_msh41_triangle(std::uint64_t{1} << 40, 3),
+                  "the number of physical groups 1099511627776 is more than the rest of the file"},
+        bad_input{"msh41_binary_truncated_in_elements", "t.msh",
+                  binary_msh41_triangle(0, 3).substr(0, binary_msh41_triangle(0, 3).size() - 30),
+                  "the number of elements in a block 1 is more than the rest of the file can hold"},
+        bad_input{"msh22_binary_absurd_node_count", "n.msh", binary_msh22_nodes("2000000000"),
+                  "the number of nodes 2000000000 is more than the rest of the file can hold"},
+        bad_input{"msh22_binary_section_not_read", "s.msh",
+                  binary_msh_head("2.2") + "$Periodic\n1\n$EndPeriodic\n",
+                  "section '$Periodic' of a binary file is not read"},
+        bad_input{"msh_binary_bad_check_value", "v.msh",
+                  "$MeshFormat\n4.1 1 8\n\x02\x03\x04\x05\n$EndMeshFormat\n",
+                  "the binary check value is not 1 in either byte order"}),
     [](const ::testing::TestParamInfo<bad_input>& info) { return info.param.name; });
 
 // Saying "no defects" about a file without triangles would pass it as a

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -121,9 +122,13 @@ TEST(ostrel_mesh_input, reads_gmsh_22_and_41_surfaces_and_volumes) {
   const std::string gmsh = OSTREL_GMSH_PROGRAM;
   if (gmsh.empty()) GTEST_SKIP() << "gmsh is not installed";
   const temp_dir dir;
-  for (const char* format : {"msh22", "msh41"}) {
+  // Binary files pass the same check before Gmsh reads them: it must let
+  // Gmsh's own files through.
+  for (const char* format : {"msh22", "msh41", "msh22 -bin", "msh41 -bin"}) {
     SCOPED_TRACE(format);
-    const std::string out = dir.file(std::string("part_") + format + ".msh");
+    std::string name = std::string("part_") + format + ".msh";
+    std::replace(name.begin(), name.end(), ' ', '_');
+    const std::string out = dir.file(name);
     ASSERT_EQ(
         ostrel_test::run_command(gmsh + " " + data_dir + "/part_with_hole.mesh -save -format " +
                                  format + " -o " + out + " > /dev/null"),
@@ -140,13 +145,16 @@ TEST(ostrel_mesh_input, reads_gmsh_22_and_41_surfaces_and_volumes) {
              "Point(4)={0,1,0,0.5};Line(1)={1,2};Line(2)={2,3};Line(3)={3,4};Line(4)={4,1};"
              "Curve Loop(1)={1,2,3,4};Plane Surface(1)={1};"
              "Extrude{0,0,1}{Surface{1};}\n");
-  const std::string volume = dir.file("box.msh");
-  ASSERT_EQ(ostrel_test::run_command(gmsh + " -3 " + geo + " -format msh41 -o " + volume +
-                                     " > /dev/null"),
-            0);
-  const nlohmann::json report = info_of(volume);
-  EXPECT_GT(report["counts"]["tetrahedra"].get<int>(), 0);
-  EXPECT_GT(report["counts"]["triangles"].get<int>(), 0);
+  for (const char* binary : {"", " -bin"}) {
+    SCOPED_TRACE(std::string("volume") + binary);
+    const std::string volume = dir.file("box.msh");
+    ASSERT_EQ(ostrel_test::run_command(gmsh + " -3 " + geo + " -format msh41" + binary + " -o " +
+                                       volume + " > /dev/null"),
+              0);
+    const nlohmann::json report = info_of(volume);
+    EXPECT_GT(report["counts"]["tetrahedra"].get<int>(), 0);
+    EXPECT_GT(report["counts"]["triangles"].get<int>(), 0);
+  }
 }
 
 // Gmsh runs whatever is not a mesh file as a script of its own language,

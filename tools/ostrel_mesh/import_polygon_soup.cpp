@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <cstddef>
+#include <stdexcept>
 #include <vector>
 
 #include "import_counts.h"
@@ -26,8 +27,14 @@ mesh_data read_polygon_soup_file(const std::string& path, const std::string& ext
   check_declared_counts(path, extension);
   std::vector<point> points;
   std::vector<polygon> polygons;
-  const bool read =
-      CGAL::IO::read_polygon_soup(path, points, polygons, CGAL::parameters::verbose(false));
+  bool read = false;
+  try {
+    read = CGAL::IO::read_polygon_soup(path, points, polygons, CGAL::parameters::verbose(false));
+  } catch (const std::length_error&) {
+    // A list count in the data beyond what a vector can hold: bad input,
+    // not a failure of the program.
+    read = false;
+  }
   if (!read) {
     throw tool_failure(exit_unreadable_input,
                        fmt::format("cannot read '{}': not a valid {} file (malformed or truncated)",

@@ -204,7 +204,9 @@ void decode_elements(binary_source& s, int nodes, long long count, long long ver
         bool bad = false;
         for (int j = 0; j < nodes; ++j) {
           const long long v = load<Int, swapped>(p + j * sizeof(Int));
-          bad |= static_cast<unsigned long long>(v - 1) >= limit;
+          // Unsigned before the subtraction: the smallest 8-byte index must
+          // not overflow on its way to being refused.
+          bad |= static_cast<unsigned long long>(v) - 1 >= limit;
           vertices[j] = static_cast<int>(v);
         }
         if (bad) {

@@ -1,0 +1,9 @@
+// Fuzzes ostrel-mesh's STL reader (see polygon_soup_target.h).
+#include <cstddef>
+#include <cstdint>
+
+#include "polygon_soup_target.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return ostrel_fuzz::read_polygon_soup_input(".stl", data, size);
+}
