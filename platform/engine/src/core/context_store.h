@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "cad/cad_description.h"
 #include "engine.h"
 
 namespace mgs {
@@ -28,13 +29,6 @@ struct meshgems_context_t_ {
   void* interrupt_user_data = nullptr;
   // In creation order; destroyed by rank, then creation order.
   std::vector<mgs::owned_object> owned;
-};
-
-// A CAD description. The surface mesher that reads CAD is not part of this
-// build, so the object holds nothing but its place on its context.
-struct meshgems_cad_t_ {
-  mgs::object_header header;  // kind cad
-  meshgems_context_t_* context = nullptr;
 };
 
 #endif
