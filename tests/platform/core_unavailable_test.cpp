@@ -25,28 +25,19 @@ TEST(unavailable_meshers, computations_fail_with_a_reason) {
   capturing_context context;
   auto* hexa = meshgems_hexa_session_new(context.get());
   auto* hybrid = meshgems_hybrid_session_new(context.get());
-  auto* cadsurf = meshgems_cadsurf_session_new(context.get());
-  ASSERT_TRUE(hexa && hybrid && cadsurf);
+  ASSERT_TRUE(hexa && hybrid);
   struct run {
     int status;
     const char* message;
   };
-  int n = 0;
-  double t = 0;
   const run runs[] = {
       {meshgems_hexa_compute_mesh(hexa),
        "meshgems_hexa_compute_mesh: hexahedral meshing is not available in this engine build"},
       {meshgems_hybrid_compute_mesh(hybrid),
        "meshgems_hybrid_compute_mesh: hybrid meshing is not available in this engine build"},
-      {meshgems_cadsurf_compute_mesh(cadsurf),
-       "meshgems_cadsurf_compute_mesh: surface meshing of CAD descriptions is not available in "
-       "this engine build"},
-      {meshgems_cadsurf_get_vertex_location_on_edge(cadsurf, 1, 1, &n, &t, &n),
-       "meshgems_cadsurf_get_vertex_location_on_edge: surface meshing of CAD descriptions is not "
-       "available in this engine build"},
   };
-  ASSERT_EQ(context.messages().size(), 4u);
-  for (std::size_t k = 0; k < 4; ++k) {
+  ASSERT_EQ(context.messages().size(), 2u);
+  for (std::size_t k = 0; k < 2; ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(runs[k].status, unavailable);
     EXPECT_EQ(context.messages()[k].description, runs[k].message);

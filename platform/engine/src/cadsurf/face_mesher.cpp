@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -109,10 +110,20 @@ class face_judge {
     const double shortest = std::min({l[0], l[1], l[2]});
     // Two corners on one point: a triangle at a pole, judged by size only.
     if (shortest <= 1e-9 * longest) return q;
-    // Smallest angle: its sine is 2 * area / (product of its two sides).
-    const double sines[3] = {area2 / (l[1] * l[2]), area2 / (l[2] * l[0]), area2 / (l[0] * l[1])};
-    const double smallest = std::min({sines[0], sines[1], sines[2]});
-    q = std::min(q, smallest / min_angle_sine);
+    // Smallest angle: its sine is 2 * area / (product of its two sides),
+    // in the scaled parameters, where the refinement's circumcentres make
+    // it good, and in space, where it counts. Where the parameterisation
+    // stretches one way more than the other (near a pole) no (u, v)
+    // circumcentre can make a mapped triangle well shaped, so the bound in
+    // space is lowered by the local stretch.
+    const double sine_3d =
+        std::min({area2 / (l[1] * l[2]), area2 / (l[2] * l[0]), area2 / (l[0] * l[1])});
+    q = std::min(q, plane_sine(p) / min_angle_sine);
+    const point2 centre_uv =
+        domain_.to_uv((p[0].x() + p[1].x() + p[2].x()) / 3, (p[0].y() + p[1].y() + p[2].y()) / 3);
+    const cad::surface_point centre = cad::evaluate_face(d_, id_, centre_uv[0], centre_uv[1]);
+    const double stretch = stretch_at(centre);
+    if (stretch < 10) q = std::min(q, sine_3d * stretch * stretch / min_angle_sine);
     // The triangle's normal against the surface's at its corners.
     for (const cad::surface_point& c : s) {
       const point3 m = cross(c.du, c.dv);
@@ -133,6 +144,30 @@ class face_judge {
   }
 
  private:
+  // The smallest angle's sine of the triangle in the scaled parameters.
+  static double plane_sine(const CGAL::Epick::Point_2 (&p)[3]) {
+    const double a = std::hypot(p[1].x() - p[2].x(), p[1].y() - p[2].y());
+    const double b = std::hypot(p[2].x() - p[0].x(), p[2].y() - p[0].y());
+    const double c = std::hypot(p[0].x() - p[1].x(), p[0].y() - p[1].y());
+    const double area2 = std::fabs((p[1].x() - p[0].x()) * (p[2].y() - p[0].y()) -
+                                   (p[1].y() - p[0].y()) * (p[2].x() - p[0].x()));
+    if (a == 0 || b == 0 || c == 0) return 0;
+    return std::min({area2 / (b * c), area2 / (c * a), area2 / (a * b)});
+  }
+
+  // How much more one unit of the scaled parameters goes in space one way
+  // than another at this point: 1 for a conformal map, infinite at a pole.
+  double stretch_at(const cad::surface_point& s) const {
+    const point3 du{s.du[0] / domain_.su, s.du[1] / domain_.su, s.du[2] / domain_.su};
+    const point3 dv{s.dv[0] / domain_.sv, s.dv[1] / domain_.sv, s.dv[2] / domain_.sv};
+    // Singular values of [du dv] from its first fundamental form.
+    const double e = dot(du, du), f = dot(du, dv), g = dot(dv, dv);
+    const double mean = (e + g) / 2, root = std::sqrt(std::max(0.0, mean * mean - (e * g - f * f)));
+    const double small = mean - root, large = mean + root;
+    if (small <= 0) return std::numeric_limits<double>::infinity();
+    return std::sqrt(large / small);
+  }
+
   // sin 20 degrees: Delaunay refinement terminates for bounds up to about 20.7.
   static constexpr double min_angle_sine = 0.3420201433;
   const cad::description& d_;
