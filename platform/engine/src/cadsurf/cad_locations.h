@@ -24,7 +24,8 @@ struct located_on_face {
 };
 
 struct locations {
-  std::map<int, int> on_vertex;                             // CAD vertex -> result vertex
+  bool ran = false;              // a run got as far as meshing; until then the queries refuse
+  std::map<int, int> on_vertex;  // CAD vertex -> result vertex
   std::map<int, std::vector<located_on_edge>> on_edge;      // by CAD edge, along t
   std::vector<std::vector<located_on_edge>> on_wire;        // wire w at w - 1
   std::map<int, std::vector<located_on_face>> on_face;      // by CAD face

@@ -161,6 +161,10 @@ int bad_item(meshgems_context_t_* context, const char* fn, int i, std::size_t co
 template <class Body>
 int query(meshgems_cadsurf_session_t* s, const char* fn, Body&& body) {
   return mgs::session_call<session>(s, fn, kind, [&](session& ss, meshgems_context_t_* context) {
+    if (!ss.where.ran)
+      return mgs::fail(context, mgs::code::no_result, fn,
+                       "no run has meshed the CAD description (call "
+                       "meshgems_cadsurf_compute_mesh first)");
     return body(ss.where, context);
   });
 }

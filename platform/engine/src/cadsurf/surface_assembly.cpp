@@ -115,6 +115,7 @@ std::string find_orientation_fault(const meshgems_mesh_t_& mesh, const std::vect
 void mesh_description(const cad::description& d, const run_choices& choices, run_monitor& monitor,
                       meshgems_mesh_t_& mesh, locations& where, std::string& report) {
   const sizing& sizes = choices.sizes;
+  where.ran = true;
   const auto users = faces_of_edges(d);
   vertex_table vertices;
   std::map<int, int> vertex_of;
