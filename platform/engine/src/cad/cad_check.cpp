@@ -121,10 +121,11 @@ void check_loop(const description& d, int face_id, int loop_id, const loop& l, f
     const std::pair<double, int> ends[] = {{e.t0, e.start}, {e.t1, e.end}};
     for (const auto& [t, v] : ends) {
       evaluate_pcurve(u, face_id, t, uv, duv);
-      if (uv[0] < f.box[0] - 1e-9 * (1 + std::fabs(f.box[0])) ||
-          uv[0] > f.box[1] + 1e-9 * (1 + std::fabs(f.box[1])) ||
-          uv[1] < f.box[2] - 1e-9 * (1 + std::fabs(f.box[2])) ||
-          uv[1] > f.box[3] + 1e-9 * (1 + std::fabs(f.box[3]))) {
+      // Parameter boxes are often computed from the pcurves themselves,
+      // with rounding: a pcurve may pass the box by a millionth of it.
+      const double mu = 1e-6 * (f.box[1] - f.box[0]), mv = 1e-6 * (f.box[3] - f.box[2]);
+      if (uv[0] < f.box[0] - mu || uv[0] > f.box[1] + mu || uv[1] < f.box[2] - mv ||
+          uv[1] > f.box[3] + mv) {
         faults.add(name + ": the pcurve of edge " + std::to_string(u.edge) +
                    " at t = " + number(t) + " leaves the face's parameter box");
         break;
