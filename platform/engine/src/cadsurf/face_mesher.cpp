@@ -262,6 +262,9 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
     double q = 1;
     for (const int t : around[v]) {
       const auto& tr = triangles[static_cast<std::size_t>(t)];
+      // A triangle with two corners at a pole is dropped from the result.
+      if (xyz[tr[0]] == xyz[tr[1]] || xyz[tr[1]] == xyz[tr[2]] || xyz[tr[2]] == xyz[tr[0]])
+        continue;
       q = std::min(q, shape(xyz[tr[0]], xyz[tr[1]], xyz[tr[2]]));
     }
     return q;
@@ -298,6 +301,49 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
         xyz[v] = old_xyz;
       }
     }
+  }
+}
+
+// Flips the diagonal shared by two triangles of the face where the other
+// diagonal makes the worse of the two mapped triangles better shaped and
+// both stay counter-clockwise in (u, v). Sides with one triangle are the
+// face's boundary and stay. A round stops when nothing improves.
+void flip_edges(int rounds, const std::vector<point2>& plane, const std::vector<point3>& xyz,
+                std::vector<std::array<int, 3>>& triangles) {
+  const auto ccw = [&](int a, int b, int c) {
+    const point2 &p = plane[a], &q = plane[b], &r = plane[c];
+    return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]) > 0;
+  };
+  const auto quality = [&](int a, int b, int c) { return shape(xyz[a], xyz[b], xyz[c]); };
+  for (int round = 0; round < rounds; ++round) {
+    // Each side (a, b) of a triangle, to the triangle and the corner opposite.
+    std::map<std::pair<int, int>, std::pair<int, int>> side_of;
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+      for (int k = 0; k < 3; ++k)
+        side_of[{triangles[t][k], triangles[t][(k + 1) % 3]}] = {static_cast<int>(t),
+                                                                 triangles[t][(k + 2) % 3]};
+    std::vector<char> changed(triangles.size(), 0);
+    int flips = 0;
+    for (const auto& [side, first] : side_of) {
+      const auto [a, b] = side;
+      if (a > b) continue;
+      const auto other = side_of.find({b, a});
+      if (other == side_of.end()) continue;
+      const auto [t, c] = first;
+      const auto [u, d] = other->second;
+      if (changed[static_cast<std::size_t>(t)] || changed[static_cast<std::size_t>(u)] || c == d)
+        continue;
+      // (a, b, c) and (b, a, d) become (c, d, b) and (d, c, a).
+      if (!ccw(c, d, b) || !ccw(d, c, a)) continue;
+      const double before = std::min(quality(a, b, c), quality(b, a, d));
+      const double after = std::min(quality(c, d, b), quality(d, c, a));
+      if (after <= before * 1.0001) continue;
+      triangles[static_cast<std::size_t>(t)] = {c, d, b};
+      triangles[static_cast<std::size_t>(u)] = {d, c, a};
+      changed[static_cast<std::size_t>(t)] = changed[static_cast<std::size_t>(u)] = 1;
+      ++flips;
+    }
+    if (flips == 0) return;
   }
 }
 
@@ -378,7 +424,11 @@ face_mesh mesh_face(const cad::description& d, int id,
     } while (++e != end);
   }
   if (!monitor.poll()) throw run_interrupted{};
-  smooth(d, id, domain, sizes.smoothing_rounds, plane, xyz, fixed, triangles);
+  // Flips and smoothing alternate: each opens moves for the other.
+  for (int pass = 0; pass < 2; ++pass) {
+    flip_edges(sizes.smoothing_rounds, plane, xyz, triangles);
+    smooth(d, id, domain, sizes.smoothing_rounds, plane, xyz, fixed, triangles);
+  }
   face_mesh out;
   std::vector<int> result_vertex(n);
   for (std::size_t v = 0; v < n; ++v) {
