@@ -96,12 +96,19 @@ int analytic_cad::curved_use(int face, int loop, int edge, int sense,
   return meshgems_cad_add_edge_use(cad_, face, loop, edge, sense, &eval_pcurve, &pcurves_.back());
 }
 
-void build_unit_cube(analytic_cad& cad, int skip_use_of_face) {
+namespace {
+
+point3 scaled(const point3& p, const point3& sides) {
+  return {p[0] * sides[0], p[1] * sides[1], p[2] * sides[2]};
+}
+
+void build_box(analytic_cad& cad, const point3& sides, int skip_use_of_face) {
   // Vertex i - 1 = (x, y, z) with x, y, z the bits of i - 1.
   for (int i = 0; i < 8; ++i)
-    cad.vertex(i + 1, {double(i & 1), double((i >> 1) & 1), double((i >> 2) & 1)});
-  const auto position = [](int v) {
-    return point3{double((v - 1) & 1), double(((v - 1) >> 1) & 1), double(((v - 1) >> 2) & 1)};
+    cad.vertex(i + 1, scaled({double(i & 1), double((i >> 1) & 1), double((i >> 2) & 1)}, sides));
+  const auto position = [&](int v) {
+    return scaled({double((v - 1) & 1), double(((v - 1) >> 1) & 1), double(((v - 1) >> 2) & 1)},
+                  sides);
   };
   std::map<std::pair<int, int>, int> edge_of;
   int next_edge = 1;
@@ -123,7 +130,8 @@ void build_unit_cube(analytic_cad& cad, int skip_use_of_face) {
   const std::array<double, 2> corners[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   for (int f = 0; f < 6; ++f) {
     const face_spec& s = faces[f];
-    cad.plane(f + 1, s.origin, s.du, s.dv, box, s.orientation);
+    cad.plane(f + 1, scaled(s.origin, sides), scaled(s.du, sides), scaled(s.dv, sides), box,
+              s.orientation);
     meshgems_cad_add_loop(cad.get(), f + 1, 1, 1);
     int ids[4];
     for (int k = 0; k < 4; ++k) {
@@ -148,7 +156,15 @@ void build_unit_cube(analytic_cad& cad, int skip_use_of_face) {
   }
 }
 
-void build_cylinder(analytic_cad& cad) {
+}  // namespace
+
+void build_unit_cube(analytic_cad& cad, int skip_use_of_face) {
+  build_box(cad, {1, 1, 1}, skip_use_of_face);
+}
+
+void build_box(analytic_cad& cad, const point3& sides) { build_box(cad, sides, 0); }
+
+void build_cylinder(analytic_cad& cad, bool stretched) {
   cad.vertex(1, {1, 0, 0});
   cad.vertex(2, {1, 0, 2});
   for (const int level : {0, 1}) {
@@ -160,20 +176,22 @@ void build_cylinder(analytic_cad& cad) {
               }});
   }
   cad.line(3, 1, 2, {1, 0, 0}, {1, 0, 2});
-  const double side_box[4] = {0, 2 * pi, 0, 2};
+  // Side: angle = a * u, z = b * v.
+  const double a = stretched ? 2 * pi : 1, b = stretched ? 0.01 : 1;
+  const double side_box[4] = {0, 2 * pi / a, 0, 2 / b};
   cad.surface(1, side_box, 1,
-              surface_fn{[](double u, double v) {
-                           return point3{std::cos(u), std::sin(u), v};
+              surface_fn{[a, b](double u, double v) {
+                           return point3{std::cos(a * u), std::sin(a * u), b * v};
                          },
-                         [](double u, double, point3& a, point3& b) {
-                           a = {-std::sin(u), std::cos(u), 0};
-                           b = {0, 0, 1};
+                         [a, b](double u, double, point3& du, point3& dv) {
+                           du = {-a * std::sin(a * u), a * std::cos(a * u), 0};
+                           dv = {0, 0, b};
                          }});
   meshgems_cad_add_loop(cad.get(), 1, 1, 1);
-  cad.straight_use(1, 1, 1, 1, {0, 0}, {1, 0});
-  cad.straight_use(1, 1, 3, 1, {2 * pi, 0}, {0, 2});
-  cad.straight_use(1, 1, 2, -1, {0, 2}, {1, 0});
-  cad.straight_use(1, 1, 3, -1, {0, 0}, {0, 2});
+  cad.straight_use(1, 1, 1, 1, {0, 0}, {1 / a, 0});
+  cad.straight_use(1, 1, 3, 1, {2 * pi / a, 0}, {0, 2 / b});
+  cad.straight_use(1, 1, 2, -1, {0, 2 / b}, {1 / a, 0});
+  cad.straight_use(1, 1, 3, -1, {0, 0}, {0, 2 / b});
   const double disc_box[4] = {-1, 1, -1, 1};
   // The discs are planes z = 0 (normal du x dv = +z, so inward) and z = 2.
   cad.plane(2, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, disc_box, -1);

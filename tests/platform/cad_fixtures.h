@@ -56,8 +56,12 @@ class analytic_cad {
 // outward. `skip_use_of_face` drops the last edge use of that face's loop
 // (0: none), to make an open loop.
 void build_unit_cube(analytic_cad& cad, int skip_use_of_face = 0);
+// The box [0, sx] x [0, sy] x [0, sz], numbered as the unit cube.
+void build_box(analytic_cad& cad, const point3& sides);
 // Radius 1, z from 0 to 2: side face 1 (seam edge 3), bottom 2, top 3.
-void build_cylinder(analytic_cad& cad);
+// With `stretched`, the side's parameters are u in [0, 1] around and v in
+// [0, 200] along the axis: a hundred times more stretched one way.
+void build_cylinder(analytic_cad& cad, bool stretched = false);
 // The unit sphere: one face, a seam (edge 2) and two degenerate poles.
 void build_sphere(analytic_cad& cad);
 

@@ -156,6 +156,25 @@ INSTANTIATE_TEST_SUITE_P(
                                    if (tag == 1) return radius_gap(p, 1);
                                    return std::fabs(p[2] - (tag == 2 ? 0 : 2));
                                  }},
+                      solid_case{"stretched_cylinder",
+                                 [](analytic_cad& c) { ostrel_test::build_cylinder(c, true); },
+                                 {1, 2, 3},
+                                 2 * pi,
+                                 [](int tag, const point3& p) {
+                                   if (tag == 1) return radius_gap(p, 1);
+                                   return std::fabs(p[2] - (tag == 2 ? 0 : 2));
+                                 }},
+                      solid_case{"thin_plate",
+                                 [](analytic_cad& c) {
+                                   ostrel_test::build_box(c, {1, 1, 0.02});
+                                 },
+                                 {1, 2, 3, 4, 5, 6},
+                                 0.02,
+                                 [](int tag, const point3& p) {
+                                   const int axis = tag <= 2 ? 2 : tag <= 4 ? 1 : 0;
+                                   const double side = axis == 2 ? 0.02 : 1;
+                                   return std::fabs(p[axis] - (tag % 2 == 0 ? side : 0));
+                                 }},
                       solid_case{"sphere",
                                  [](analytic_cad& c) { ostrel_test::build_sphere(c); },
                                  {1},
