@@ -249,6 +249,40 @@ TEST(cadsurf_mesher, cad_edges_become_tagged_edges_and_vertices_corners) {
   EXPECT_EQ(meshgems_cadsurf_get_vertex_location_on_vertex(run.session, 9, 1, &a, &b), -1003);
 }
 
+// A size callback on one face refines that face alone; the edges it
+// shares are split for it too (they take the smaller of the sizes asked
+// along them), so the mesh stays conforming.
+TEST(cadsurf_mesher, face_size_callback_refines_its_face) {
+  cad_run run;
+  ostrel_test::build_unit_cube(run.shape);
+  const auto fine_top = [](int face, const double*, double* size, void*) {
+    *size = face == 2 ? 0.05 : 1.0;
+    return 0;
+  };
+  const auto fine_top_edges = [](int edge, const double* xyz, double* size, void*) {
+    *size = xyz[2] == 1 ? 0.05 : 1.0;
+    (void)edge;
+    return 0;
+  };
+  ASSERT_EQ(meshgems_cad_set_face_size(run.cad, fine_top, nullptr), 0);
+  ASSERT_EQ(meshgems_cad_set_edge_size(run.cad, fine_top_edges, nullptr), 0);
+  ASSERT_EQ(run.compute({{"size", "0.25"}}), 0) << run.context.last_description();
+  const surface_facts f = read_surface(run.result);
+  EXPECT_EQ(f.unpaired_sides, 0);
+  EXPECT_GT(f.triangles_per_tag.at(2), 10 * f.triangles_per_tag.at(1));
+}
+
+TEST(cadsurf_mesher, failing_callback_names_the_entity) {
+  cad_run run;
+  ostrel_test::build_unit_cube(run.shape);
+  const auto refuse = [](int, const double*, double*, void*) { return 7; };
+  ASSERT_EQ(meshgems_cad_set_vertex_size(run.cad, refuse, nullptr), 0);
+  EXPECT_EQ(run.compute(), bad_input);
+  EXPECT_NE(run.context.last_description().find("vertex 1: the size callback failed"),
+            std::string::npos)
+      << run.context.last_description();
+}
+
 TEST(cadsurf_mesher, crossing_faces_fail_and_are_listed) {
   // Two unit squares, one in z = 0 and one in x = 0.5, cutting through it.
   cad_run run;
