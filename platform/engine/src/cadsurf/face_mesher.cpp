@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -250,9 +251,14 @@ double shape(const point3& a, const point3& b, const point3& c) {
 // Moves each interior vertex towards the centre of its neighbours in the
 // scaled parameters while no triangle around it turns over in (u, v) and the
 // worst mapped shape around it does not get worse.
+// True when the mapped triangle (local vertices a, b, c) faces the way the
+// surface does at its centre: near a pole a triangle counter-clockwise in
+// (u, v) may still be turned over in space.
+using upright_test = std::function<bool(int, int, int)>;
+
 void smooth(const cad::description& d, int id, const scaled_domain& domain, int rounds,
-            std::vector<point2>& plane, std::vector<point3>& xyz, const std::vector<char>& fixed,
-            const std::vector<std::array<int, 3>>& triangles) {
+            const upright_test& upright, std::vector<point2>& plane, std::vector<point3>& xyz,
+            const std::vector<char>& fixed, const std::vector<std::array<int, 3>>& triangles) {
   const std::size_t n = plane.size();
   std::vector<std::vector<int>> around(n);
   for (std::size_t t = 0; t < triangles.size(); ++t)
@@ -296,7 +302,13 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
       plane[v] = centre;
       const point2 uv = domain.to_uv(centre[0], centre[1]);
       xyz[v] = cad::evaluate_face(d, id, uv[0], uv[1]).xyz;
-      if (turned(v) || worst(v) < before) {
+      bool over = turned(v);
+      for (const int t : around[v]) {
+        if (over) break;
+        const auto& tr = triangles[static_cast<std::size_t>(t)];
+        over = !upright(tr[0], tr[1], tr[2]);
+      }
+      if (over || worst(v) < before) {
         plane[v] = old_plane;
         xyz[v] = old_xyz;
       }
@@ -308,8 +320,8 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
 // diagonal makes the worse of the two mapped triangles better shaped and
 // both stay counter-clockwise in (u, v). Sides with one triangle are the
 // face's boundary and stay. A round stops when nothing improves.
-void flip_edges(int rounds, const std::vector<point2>& plane, const std::vector<point3>& xyz,
-                std::vector<std::array<int, 3>>& triangles) {
+void flip_edges(int rounds, const upright_test& upright, const std::vector<point2>& plane,
+                const std::vector<point3>& xyz, std::vector<std::array<int, 3>>& triangles) {
   const auto ccw = [&](int a, int b, int c) {
     const point2 &p = plane[a], &q = plane[b], &r = plane[c];
     return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]) > 0;
@@ -334,7 +346,7 @@ void flip_edges(int rounds, const std::vector<point2>& plane, const std::vector<
       if (changed[static_cast<std::size_t>(t)] || changed[static_cast<std::size_t>(u)] || c == d)
         continue;
       // (a, b, c) and (b, a, d) become (c, d, b) and (d, c, a).
-      if (!ccw(c, d, b) || !ccw(d, c, a)) continue;
+      if (!ccw(c, d, b) || !ccw(d, c, a) || !upright(c, d, b) || !upright(d, c, a)) continue;
       const double before = std::min(quality(a, b, c), quality(b, a, d));
       const double after = std::min(quality(c, d, b), quality(d, c, a));
       if (after <= before * 1.0001) continue;
@@ -424,10 +436,18 @@ face_mesh mesh_face(const cad::description& d, int id,
     } while (++e != end);
   }
   if (!monitor.poll()) throw run_interrupted{};
+  const upright_test upright = [&](int a, int b, int c) {
+    if (xyz[a] == xyz[b] || xyz[b] == xyz[c] || xyz[c] == xyz[a]) return true;  // dropped
+    const point3 n = cross(minus(xyz[b], xyz[a]), minus(xyz[c], xyz[a]));
+    const point2 uv = domain.to_uv((plane[a][0] + plane[b][0] + plane[c][0]) / 3,
+                                   (plane[a][1] + plane[b][1] + plane[c][1]) / 3);
+    const cad::surface_point centre = cad::evaluate_face(d, id, uv[0], uv[1]);
+    return dot(n, cross(centre.du, centre.dv)) > 0;
+  };
   // Flips and smoothing alternate: each opens moves for the other.
   for (int pass = 0; pass < 2; ++pass) {
-    flip_edges(sizes.smoothing_rounds, plane, xyz, triangles);
-    smooth(d, id, domain, sizes.smoothing_rounds, plane, xyz, fixed, triangles);
+    flip_edges(sizes.smoothing_rounds, upright, plane, xyz, triangles);
+    smooth(d, id, domain, sizes.smoothing_rounds, upright, plane, xyz, fixed, triangles);
   }
   face_mesh out;
   std::vector<int> result_vertex(n);

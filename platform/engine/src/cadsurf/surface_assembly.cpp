@@ -110,6 +110,42 @@ std::string find_orientation_fault(const meshgems_mesh_t_& mesh, const std::vect
   return "";
 }
 
+// How many pieces the ring one size `h` away from a degenerate edge needs,
+// on face `face`: the edge's pcurve is moved into the face across its own
+// direction until the surface is `h` away, and that curve is measured.
+int ring_pieces(const cad::description& d, int face, const cad::edge_use& use, double h) {
+  const cad::edge& e = d.edges.at(use.edge);
+  const cad::face& f = d.faces.at(face);
+  constexpr int samples = 32;
+  double length = 0;
+  point3 previous{};
+  for (int k = 0; k <= samples; ++k) {
+    const double t = e.t0 + (e.t1 - e.t0) * k / samples;
+    point2 uv{}, duv{};
+    cad::evaluate_pcurve(use, face, t, uv, duv);
+    const double n = std::hypot(duv[0], duv[1]);
+    if (n == 0) return 3;
+    // Across the pcurve, towards the middle of the parameter box.
+    point2 across{-duv[1] / n, duv[0] / n};
+    const double mid_u = (f.box[0] + f.box[1]) / 2, mid_v = (f.box[2] + f.box[3]) / 2;
+    if (across[0] * (mid_u - uv[0]) + across[1] * (mid_v - uv[1]) < 0)
+      across = {-across[0], -across[1]};
+    // Step out until the surface point is h from the pole, doubling.
+    const point3 pole = cad::evaluate_face(d, face, uv[0], uv[1]).xyz;
+    const double span = std::max(f.box[1] - f.box[0], f.box[3] - f.box[2]);
+    double step = 1e-6 * span;
+    point3 p = pole;
+    for (int i = 0; i < 60 && step < span; ++i, step *= 1.5) {
+      p = cad::evaluate_face(d, face, uv[0] + step * across[0], uv[1] + step * across[1]).xyz;
+      const double gap = std::hypot(p[0] - pole[0], p[1] - pole[1], p[2] - pole[2]);
+      if (gap >= h) break;
+    }
+    if (k > 0) length += std::hypot(p[0] - previous[0], p[1] - previous[1], p[2] - previous[2]);
+    previous = p;
+  }
+  return std::max(3, static_cast<int>(std::lround(length / h)));
+}
+
 }  // namespace
 
 void mesh_description(const cad::description& d, const run_choices& choices, run_monitor& monitor,
@@ -128,20 +164,19 @@ void mesh_description(const cad::description& d, const run_choices& choices, run
       }
   }
   // Edges, the degenerate ones last: they take as many pieces as the
-  // longest run of pieces on an edge of their faces, so the triangles at a
-  // pole are as fine around it as along the edges that meet it.
+  // ring of points one target size away from the pole needs, so that the
+  // triangles around a pole are neither needles nor fans of slivers.
   std::map<int, edge_points> points;
   for (const auto& entry : users)
     if (!d.edges.at(entry.first).degenerate)
       points[entry.first] = discretise_edge(d, entry.first, sizes, vertex_of, 0, vertices);
   for (const auto& [id, faces] : users) {
     if (!d.edges.at(id).degenerate) continue;
-    int pieces = 4;
+    int pieces = 3;
     for (const int f : faces)
       for (const auto& entry : d.faces.at(f).loops)
         for (const cad::edge_use& u : entry.second.uses)
-          if (points.count(u.edge) != 0)
-            pieces = std::max(pieces, static_cast<int>(points[u.edge].t.size()) - 1);
+          if (u.edge == id) pieces = std::max(pieces, ring_pieces(d, f, u, sizes.target));
     points[id] = discretise_edge(d, id, sizes, vertex_of, pieces, vertices);
   }
   for (const auto& [id, p] : points) {
