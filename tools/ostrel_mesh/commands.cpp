@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "cadsurf_command.h"
 #include "mesh_files.h"
 #include "mesh_report.h"
 #include "recording.h"
@@ -98,6 +99,7 @@ const std::vector<mesher_name>& mesher_names() {
       {"adapt", "adapt", "Adapt a surface mesh to a size"},
       {"hexa", "hexa", "Fill a closed surface with hexahedra"},
       {"hybrid", "hybrid", "Fill a closed surface with mixed elements"},
+      {"cadsurf", "cadsurf", "Mesh the surfaces of a CAD file (STEP, IGES, BREP)"},
   };
   return names;
 }
@@ -187,6 +189,7 @@ int run_mesher(const std::string& mesher, const std::string& input, const std::s
   check_output_path(output);
   std::vector<std::pair<std::string, std::string>> pairs;
   for (const std::string& p : params) pairs.push_back(split_parameter(p));
+  if (std::string(name->engine) == "cadsurf") return run_cadsurf(input, output, pairs, options);
 
   // Declared first: the recording ends after every mesh and operator is gone.
   const recording record(options.record);
