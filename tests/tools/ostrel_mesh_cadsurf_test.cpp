@@ -1,6 +1,7 @@
 // ostrel-mesh cadsurf on CAD files the test writes with OpenCASCADE: each
 // solid's surface comes out closed (tetra fills it), tagged per CAD face;
-// unreadable and faceless files exit 3.
+// the volume meshers take CAD files the same way; unreadable and faceless
+// files exit 3.
 #include <gtest/gtest.h>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
@@ -81,6 +82,23 @@ TEST(ostrel_mesh_cadsurf, solids_give_closed_surfaces_that_tetra_fills) {
     const auto filled =
         run_tool({"tetra", surface, "-o", dir.file(std::string(c.name) + ".tet.mesh")});
     EXPECT_EQ(filled.status, 0) << filled.err;
+  }
+}
+
+TEST(ostrel_mesh_cadsurf, volume_meshers_take_a_cad_file_through_cadsurf) {
+  const temp_dir dir;
+  const std::string step = dir.file("part.step");
+  write_step(box_with_hole(), step);
+  for (const char* mesher : {"tetra", "tetra-hpc"}) {
+    SCOPED_TRACE(mesher);
+    const std::string volume = dir.file(std::string(mesher) + ".mesh");
+    const auto result = run_tool({mesher, step, "-o", volume, "-q"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto info = run_tool({"info", "--json", volume});
+    ASSERT_EQ(info.status, 0) << info.err;
+    const nlohmann::json report = nlohmann::json::parse(info.out);
+    EXPECT_GT(report["counts"]["tetrahedra"].get<int>(), 0);
+    EXPECT_EQ(report["tags"]["triangles"].size(), 7u) << "the CAD faces' tags are kept";
   }
 }
 

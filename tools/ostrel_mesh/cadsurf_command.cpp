@@ -61,4 +61,23 @@ int run_cadsurf(const std::string& input, const std::string& output,
   return exit_done;
 }
 
+mesh_handle cad_surface(const std::string& input, bool quiet) {
+  Ostrel::cad shape;
+  const cad_geometry_handle geometry = import_cad(input, shape.get_impl());
+  throw_if_interrupted();
+  auto op = Ostrel::cadsurf::New(shape, nullptr);
+  const OstrelMessageData* sink = op->get_message_data();
+  begin_progress("cadsurf");
+  {
+    const engine_failure_scope scope(fmt::format("cadsurf failed on '{}'", input),
+                                     exit_engine_failed, sink);
+    op->compute_mesh();
+  }
+  end_progress();
+  throw_if_interrupted();
+  print_engine_messages(sink, quiet);
+  // The mesh keeps the operator's engine data alive once the operator goes.
+  return op->get_mesh();
+}
+
 }  // namespace ostrel_mesh

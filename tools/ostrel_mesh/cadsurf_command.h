@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "mesh_files.h"
 
 namespace ostrel_mesh {
 
@@ -16,6 +17,11 @@ namespace ostrel_mesh {
 int run_cadsurf(const std::string& input, const std::string& output,
                 const std::vector<std::pair<std::string, std::string>>& params,
                 const run_options& options);
+
+// The surface mesh of the CAD file `input` with cadsurf's defaults, for the
+// volume meshers given a CAD file; the engine's messages are printed unless
+// quiet. Throws tool_failure as run_cadsurf does.
+mesh_handle cad_surface(const std::string& input, bool quiet);
 
 }  // namespace ostrel_mesh
 

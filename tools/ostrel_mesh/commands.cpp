@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "cad_import.h"
 #include "cadsurf_command.h"
 #include "mesh_files.h"
 #include "mesh_report.h"
@@ -193,7 +194,7 @@ int run_mesher(const std::string& mesher, const std::string& input, const std::s
 
   // Declared first: the recording ends after every mesh and operator is gone.
   const recording record(options.record);
-  mesh_handle surface = load_mesh(input);
+  mesh_handle surface = is_cad_file(input) ? cad_surface(input, options.quiet) : load_mesh(input);
   throw_if_interrupted();
   const int input_vertices = surface->get_vertex_count();
   const int input_triangles = surface->get_triangle_count();
