@@ -129,11 +129,12 @@ TEST_F(cadsurf_test, context_and_sink_are_the_operators_own) {
   EXPECT_EQ(op->get_mg_ptr(), recorder.calls().at(1).pointer_result);
   ASSERT_NE(op->get_message_data(), nullptr);
   EXPECT_EQ(op->get_mesh()->get_engine_data()->message_data, op->get_message_data());
-  // The refusal's reason reaches the operator's sink.
+  // The refusal's reason (the CAD description is empty) reaches the
+  // operator's sink.
   EXPECT_EQ(logic_error_text([&] { op->compute_mesh(); }), "Error 0");
   ASSERT_FALSE(op->get_message_data()->messages.empty());
   EXPECT_NE(op->get_message_data()->messages.back()->description.find(
-                "is not available in this engine build"),
+                "the CAD description is not sound: the description has no face"),
             std::string::npos);
 }
 

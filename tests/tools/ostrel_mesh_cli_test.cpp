@@ -36,7 +36,7 @@ TEST(ostrel_mesh_cli, says_what_is_wrong_before_any_run) {
       {{"frobnicate"}, 2, "unknown command 'frobnicate'\n", ""},
       {{"params", "tetrx"},
        2,
-       "known: tetra, tetra-hpc, surfopt, adapt, hexa, hybrid, cleaner, cadsurf",
+       "known: tetra, tetra-hpc, surfopt, adapt, hexa, hybrid, cadsurf, cleaner",
        ""},
       {{"convert", part, "@/x.xyz"}, 2, "unknown format '.xyz' (known: .mesh .meshb .msh", ""},
       {{"tetra", part, "-o", "@/missing/x.mesh"}, 2, "directory '@/missing' does not exist", ""},
@@ -50,7 +50,7 @@ TEST(ostrel_mesh_cli, says_what_is_wrong_before_any_run) {
       {{"--version"}, 0, "", "Gmsh      4."},
       {{"params", "tetra"}, 0, "", "range \u2265 0"},
       {{"params", "surfopt"}, 0, "", "range 0 to 180"},
-      {{"params", "--help"}, 0, "", "cleaner, cadsurf"},
+      {{"params", "--help"}, 0, "", "hybrid, cadsurf, cleaner"},
   };
   const std::string volume_text = read_file(volume);
   for (const message_case& c : cases) {

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "cad_import.h"
+#include "cadsurf_command.h"
 #include "cleaning.h"
 #include "json_summary.h"
 #include "mesh_files.h"
@@ -159,6 +161,7 @@ const std::vector<mesher_name>& mesher_names() {
       // are printed after the run.
       {"hexa", "hexa", "Run the engine's hexahedral mesher on a closed surface", false},
       {"hybrid", "hybrid", "Run the engine's hybrid mesher on a closed surface", false},
+      {"cadsurf", "cadsurf", "Mesh the surfaces of a CAD file (STEP, IGES, BREP)", true},
   };
   return names;
 }
@@ -214,7 +217,7 @@ int run_convert(const std::string& input, const std::string& output, const run_o
   return exit_done;
 }
 
-std::string parameter_table_names() { return known_meshers() + ", cleaner, cadsurf"; }
+std::string parameter_table_names() { return known_meshers() + ", cleaner"; }
 
 std::string nearest_command(const std::string& word, const std::vector<std::string>& commands) {
   // Levenshtein distance, one row at a time.
@@ -327,10 +330,13 @@ int run_mesher(const std::string& mesher, const std::string& input, const std::s
   }
   check_output_order(output, order);
 
+  if (std::string(name->engine) == "cadsurf") return run_cadsurf(input, output, pairs, options);
+
   // Declared first: the recording ends after every mesh and operator is gone.
   const recording record(options.record);
   tag_names names;
-  mesh_handle surface = load_mesh(input, &names);
+  mesh_handle surface =
+      is_cad_file(input) ? cad_surface(input, options.quiet) : load_mesh(input, &names);
   throw_if_interrupted();
   const mesh_report input_report = report_on(*surface, input);
   // The surface meshers return a surface: the input's volume elements

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "cad/cad_description.h"
 #include "engine.h"
 
 namespace mgs {
@@ -32,13 +33,6 @@ struct meshgems_context_t_ {
   // Guards `owned`: copies of one mesh live on the source's context, and
   // their holders may delete them on different threads at the same time.
   std::mutex owned_mutex;
-};
-
-// A CAD description. The surface mesher that reads CAD is not part of this
-// build, so the object holds nothing but its place on its context.
-struct meshgems_cad_t_ {
-  mgs::object_header header;  // kind cad
-  meshgems_context_t_* context = nullptr;
 };
 
 #endif

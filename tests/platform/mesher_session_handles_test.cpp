@@ -1,5 +1,5 @@
-// The meshers this engine build does not offer: their sessions are real
-// objects, their computations fail and say why.
+// Every mesher's session checks its handles the same way, and copies its
+// input onto its own context.
 #include <meshgems/cad.h>
 #include <meshgems/cadsurf.h>
 #include <meshgems/engine_control.h>
@@ -17,56 +17,8 @@ namespace {
 using ostrel_test::capturing_context;
 
 constexpr int bad_handle = -1001;
-constexpr int bad_argument = -1002;
-constexpr int unavailable = -1011;
-constexpr int no_result = -1013;
 
-TEST(unavailable_meshers, computations_fail_with_a_reason) {
-  capturing_context context;
-  auto* cadsurf = meshgems_cadsurf_session_new(context.get());
-  ASSERT_TRUE(cadsurf);
-  struct run {
-    int status;
-    const char* message;
-  };
-  int n = 0;
-  double t = 0;
-  const run runs[] = {
-      {meshgems_cadsurf_compute_mesh(cadsurf),
-       "meshgems_cadsurf_compute_mesh: surface meshing of CAD descriptions is not available in "
-       "this engine build"},
-      {meshgems_cadsurf_get_vertex_location_on_edge(cadsurf, 1, 1, &n, &t, &n),
-       "meshgems_cadsurf_get_vertex_location_on_edge: surface meshing of CAD descriptions is not "
-       "available in this engine build"},
-  };
-  ASSERT_EQ(context.messages().size(), 2u);
-  for (std::size_t k = 0; k < 2; ++k) {
-    SCOPED_TRACE(k);
-    EXPECT_EQ(runs[k].status, unavailable);
-    EXPECT_EQ(context.messages()[k].description, runs[k].message);
-  }
-}
-
-TEST(unavailable_meshers, there_is_no_result_to_lend_and_nothing_to_regain) {
-  capturing_context context;
-  auto* cadsurf = meshgems_cadsurf_session_new(context.get());
-  meshgems_mesh_t* result = reinterpret_cast<meshgems_mesh_t*>(&context);
-  EXPECT_EQ(meshgems_cadsurf_get_mesh(cadsurf, &result), no_result);
-  EXPECT_EQ(result, nullptr);
-  EXPECT_EQ(context.last_description(),
-            "meshgems_cadsurf_get_mesh: there is no result mesh: surface meshing of CAD "
-            "descriptions is not available in this engine build");
-  EXPECT_LT(meshgems_cadsurf_get_mesh(cadsurf, nullptr), 0);
-  EXPECT_EQ(meshgems_cadsurf_regain_mesh(cadsurf, nullptr), 0);
-  meshgems_mesh_t* foreign = meshgems_mesh_new_in_memory(context.get());
-  EXPECT_EQ(meshgems_cadsurf_regain_mesh(cadsurf, foreign), bad_argument);
-  EXPECT_EQ(context.last_description(),
-            "meshgems_cadsurf_regain_mesh: this mesh was not lent by this session");
-  int count = -1;
-  EXPECT_EQ(meshgems_mesh_get_vertex_count(foreign, &count), 0);  // still alive
-}
-
-TEST(unavailable_meshers, sessions_check_their_handles) {
+TEST(mesher_sessions, sessions_check_their_handles) {
   capturing_context context;
   auto* hexa = meshgems_hexa_session_new(context.get());
   auto* hybrid = meshgems_hybrid_session_new(context.get());
@@ -90,7 +42,7 @@ TEST(unavailable_meshers, sessions_check_their_handles) {
   EXPECT_EQ(ostrel_engine_live_count("session"), sessions);
 }
 
-TEST(unavailable_meshers, input_is_copied_onto_the_session_context) {
+TEST(mesher_sessions, input_is_copied_onto_the_session_context) {
   capturing_context source_context;
   capturing_context session_context;
   meshgems_mesh_t* mesh = meshgems_mesh_new_in_memory(source_context.get());
@@ -104,7 +56,7 @@ TEST(unavailable_meshers, input_is_copied_onto_the_session_context) {
   EXPECT_EQ(ostrel_engine_live_count("mesh"), meshes - 1);
 }
 
-TEST(unavailable_meshers, cadsurf_takes_a_cad_description_of_its_context) {
+TEST(mesher_sessions, cadsurf_takes_a_cad_description_of_its_context) {
   capturing_context context;
   auto* cadsurf = meshgems_cadsurf_session_new(context.get());
   meshgems_cad_t* cad = meshgems_cad_new(context.get());

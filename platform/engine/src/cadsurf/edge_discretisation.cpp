@@ -1,0 +1,127 @@
+#include "cadsurf/edge_discretisation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace mgs {
+namespace cadsurf {
+namespace {
+
+constexpr int samples = 128;  // pieces of the fine polyline that measures an edge
+
+double distance(const point3& a, const point3& b) {
+  return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                   (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+double norm(const point3& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
+
+// The angle between two vectors, 0 when either vanishes.
+double angle_between(const point3& a, const point3& b) {
+  const double na = norm(a), nb = norm(b);
+  if (na == 0 || nb == 0) return 0;
+  const double c = (a[0] * b[0] + a[1] * b[1] + a[2] * b[2]) / (na * nb);
+  return std::acos(std::max(-1.0, std::min(1.0, c)));
+}
+
+// The size allowed by curvature where the tangent turns by `turn` over a
+// length `length` (radius of curvature length / turn).
+double curvature_size(const sizing& sizes, double length, double turn) {
+  if (turn <= 1e-12 || length <= 0) return sizes.max;
+  const double radius = length / turn;
+  double h = radius * sizes.angle;
+  // A chord of length c on a circle of radius R deviates by about c^2 / (8 R).
+  if (sizes.chordal > 0) h = std::min(h, std::sqrt(8 * radius * sizes.chordal));
+  if (sizes.relative_chordal > 0) h = std::min(h, 8 * radius * sizes.relative_chordal);
+  return h;
+}
+
+}  // namespace
+
+double description_diagonal(const cad::description& d) {
+  point3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+  const auto take = [&](const point3& p) {
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], p[k]);
+      hi[k] = std::max(hi[k], p[k]);
+    }
+  };
+  for (const auto& entry : d.vertices) take(entry.second.xyz);
+  for (const auto& [id, e] : d.edges) {
+    if (!e.added || e.degenerate) continue;
+    point3 p{}, dp{};
+    for (int k = 0; k <= 16; ++k) {
+      cad::evaluate_edge(d, id, e.t0 + (e.t1 - e.t0) * k / 16.0, p, dp);
+      take(p);
+    }
+  }
+  if (lo[0] > hi[0]) return 0;
+  return distance(lo, hi);
+}
+
+edge_points discretise_edge(const cad::description& d, int id, const sizing& sizes,
+                            const std::map<int, int>& vertex_of, int degenerate_pieces,
+                            vertex_table& vertices) {
+  const cad::edge& e = d.edges.at(id);
+  edge_points out;
+  const int first = vertex_of.at(e.start), last = vertex_of.at(e.end);
+  if (e.degenerate) {
+    for (int k = 0; k <= degenerate_pieces; ++k) {
+      out.t.push_back(e.t0 + (e.t1 - e.t0) * k / degenerate_pieces);
+      out.vertex.push_back(first);
+    }
+    return out;
+  }
+  std::vector<point3> p(samples + 1), dp(samples + 1);
+  std::vector<double> t(samples + 1);
+  for (int k = 0; k <= samples; ++k) {
+    t[k] = e.t0 + (e.t1 - e.t0) * k / samples;
+    cad::evaluate_edge(d, id, t[k], p[k], dp[k]);
+  }
+  // Local size at each sample, then limited by the gradation both ways.
+  std::vector<double> s(samples + 1, 0.0), h(samples + 1, sizes.target);
+  for (int k = 1; k <= samples; ++k) s[k] = s[k - 1] + distance(p[k - 1], p[k]);
+  if (s[samples] <= 0)
+    throw meshing_problem("edge " + std::to_string(id) +
+                          ": its curve has no length; mark it degenerate if it is a pole");
+  for (int k = 0; k <= samples; ++k) {
+    const int a = std::max(0, k - 1), b = std::min(samples, k + 1);
+    const double turn = angle_between(dp[a], dp[b]);
+    double hk = std::min(sizes.target, curvature_size(sizes, s[b] - s[a], turn));
+    hk = cad::size_at(d, d.edge_size, id, p[k], hk);
+    h[k] = std::max(sizes.min, std::min(sizes.max, hk));
+  }
+  for (const auto& [end, at] : {std::pair<int, int>{e.start, 0}, {e.end, samples}}) {
+    const double hv = cad::size_at(d, d.vertex_size, end, d.vertices.at(end).xyz, h[at]);
+    h[at] = std::max(sizes.min, std::min(h[at], hv));
+  }
+  const double grow = sizes.gradation - 1;
+  for (int k = 1; k <= samples; ++k) h[k] = std::min(h[k], h[k - 1] + grow * (s[k] - s[k - 1]));
+  for (int k = samples - 1; k >= 0; --k) h[k] = std::min(h[k], h[k + 1] + grow * (s[k + 1] - s[k]));
+  // Pieces where the integral of ds / h grows by one.
+  std::vector<double> w(samples + 1, 0.0);
+  for (int k = 1; k <= samples; ++k)
+    w[k] = w[k - 1] + (s[k] - s[k - 1]) * 0.5 * (1 / h[k - 1] + 1 / h[k]);
+  const int minimum = e.start == e.end ? 3 : 1;
+  const int pieces = std::max(minimum, static_cast<int>(std::lround(w[samples])));
+  out.t.push_back(e.t0);
+  out.vertex.push_back(first);
+  int k = 1;
+  for (int piece = 1; piece < pieces; ++piece) {
+    const double goal = w[samples] * piece / pieces;
+    while (w[k] < goal) ++k;
+    const double f = (goal - w[k - 1]) / (w[k] - w[k - 1]);
+    const double tp = t[k - 1] + f * (t[k] - t[k - 1]);
+    point3 q{}, dq{};
+    cad::evaluate_edge(d, id, tp, q, dq);
+    out.t.push_back(tp);
+    out.vertex.push_back(vertices.add(q));
+  }
+  out.t.push_back(e.t1);
+  out.vertex.push_back(last);
+  return out;
+}
+
+}  // namespace cadsurf
+}  // namespace mgs

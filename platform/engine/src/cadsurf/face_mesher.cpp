@@ -1,0 +1,466 @@
+#include "cadsurf/face_mesher.h"
+
+#include <CGAL/Constrained_Delaunay_triangulation_2.h>
+#include <CGAL/Delaunay_mesh_face_base_2.h>
+#include <CGAL/Delaunay_mesher_no_edge_refinement_2.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Triangulation_vertex_base_with_info_2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <map>
+#include <string>
+
+namespace mgs {
+namespace cadsurf {
+namespace {
+
+using kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+
+struct node_info {
+  int vertex = -1;  // result vertex, -1 for points the refinement added
+};
+
+using vertex_base = CGAL::Triangulation_vertex_base_with_info_2<node_info, kernel>;
+using face_base = CGAL::Delaunay_mesh_face_base_2<kernel>;
+using data_structure = CGAL::Triangulation_data_structure_2<vertex_base, face_base>;
+// Exact predicates with intersection points: loops that cross are met
+// with new vertices on the constraints, which are then reported, rather
+// than with a failed assertion.
+using triangulation =
+    CGAL::Constrained_Delaunay_triangulation_2<kernel, data_structure, CGAL::Exact_predicates_tag>;
+using face_handle = triangulation::Face_handle;
+
+double distance(const point3& a, const point3& b) {
+  return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                   (a[2] - b[2]) * (a[2] - b[2]));
+}
+point3 minus(const point3& a, const point3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+point3 cross(const point3& a, const point3& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+double dot(const point3& a, const point3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double norm(const point3& a) { return std::sqrt(dot(a, a)); }
+
+// The face's parameters scaled so that one unit of either goes about as far
+// in space: Delaunay triangles and circumcentres in these coordinates are
+// then close to those of the mapped triangles, however stretched the CAD
+// parameterisation is.
+struct scaled_domain {
+  double u0 = 0, v0 = 0, su = 1, sv = 1;
+  CGAL::Epick::Point_2 to_plane(const point2& uv) const {
+    return {(uv[0] - u0) * su, (uv[1] - v0) * sv};
+  }
+  point2 to_uv(double x, double y) const { return {u0 + x / su, v0 + y / sv}; }
+};
+
+scaled_domain scale_of(const cad::description& d, int id) {
+  const cad::face& f = d.faces.at(id);
+  scaled_domain s;
+  s.u0 = f.box[0];
+  s.v0 = f.box[2];
+  double lu = 0, lv = 0;
+  constexpr int n = 5;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const double u = f.box[0] + (f.box[1] - f.box[0]) * (i + 0.5) / n;
+      const double v = f.box[2] + (f.box[3] - f.box[2]) * (j + 0.5) / n;
+      const cad::surface_point p = cad::evaluate_face(d, id, u, v);
+      lu += norm(p.du);
+      lv += norm(p.dv);
+    }
+  if (lu > 0 && lv > 0) {
+    s.su = lu / (n * n);
+    s.sv = lv / (n * n);
+  }
+  return s;
+}
+
+// How a mapped triangle measures up: the smallest of the ratios below, each
+// 1 where the triangle is just acceptable, so that < 1 is bad and the worst
+// triangles are refined first.
+class face_judge {
+ public:
+  face_judge(const cad::description& d, int id, const sizing& sizes, const scaled_domain& domain)
+      : d_(d), id_(id), sizes_(sizes), domain_(domain) {
+    floor_ = std::max(sizes.min, 1e-3 * sizes.target);
+    cos_angle_ = std::cos(sizes.angle);
+  }
+
+  double quality(const CGAL::Epick::Point_2 (&p)[3]) const {
+    cad::surface_point s[3];
+    for (int k = 0; k < 3; ++k) {
+      const point2 uv = domain_.to_uv(p[k].x(), p[k].y());
+      s[k] = cad::evaluate_face(d_, id_, uv[0], uv[1]);
+    }
+    const double l[3] = {distance(s[1].xyz, s[2].xyz), distance(s[2].xyz, s[0].xyz),
+                         distance(s[0].xyz, s[1].xyz)};
+    const double longest = std::max({l[0], l[1], l[2]});
+    if (longest <= floor_) return 10;
+    point3 centroid{};
+    for (int c = 0; c < 3; ++c) centroid[c] = (s[0].xyz[c] + s[1].xyz[c] + s[2].xyz[c]) / 3;
+    double h = sizes_.target;
+    h = cad::size_at(d_, d_.face_size, id_, centroid, h);
+    h = std::max(sizes_.min, std::min(sizes_.max, h));
+    double q = 1.3 * h / longest;
+    const point3 n = cross(minus(s[1].xyz, s[0].xyz), minus(s[2].xyz, s[0].xyz));
+    const double area2 = norm(n);
+    const double shortest = std::min({l[0], l[1], l[2]});
+    // Two corners on one point: a triangle at a pole, judged by size only.
+    if (shortest <= 1e-9 * longest) return q;
+    // Smallest angle: its sine is 2 * area / (product of its two sides),
+    // in the scaled parameters, where the refinement's circumcentres make
+    // it good, and in space, where it counts. Where the parameterisation
+    // stretches one way more than the other (near a pole) no (u, v)
+    // circumcentre can make a mapped triangle well shaped, so the bound in
+    // space is lowered by the local stretch.
+    const double sine_3d =
+        std::min({area2 / (l[1] * l[2]), area2 / (l[2] * l[0]), area2 / (l[0] * l[1])});
+    q = std::min(q, plane_sine(p) / min_angle_sine);
+    const point2 centre_uv =
+        domain_.to_uv((p[0].x() + p[1].x() + p[2].x()) / 3, (p[0].y() + p[1].y() + p[2].y()) / 3);
+    const cad::surface_point centre = cad::evaluate_face(d_, id_, centre_uv[0], centre_uv[1]);
+    const double stretch = stretch_at(centre);
+    if (stretch < 10) q = std::min(q, sine_3d * stretch * stretch / min_angle_sine);
+    // The triangle's normal against the surface's at its corners.
+    for (const cad::surface_point& c : s) {
+      const point3 m = cross(c.du, c.dv);
+      const double nm = norm(m);
+      if (nm == 0 || area2 == 0) continue;
+      const double cosine = dot(m, n) / (nm * area2);
+      q = std::min(q, (1 + cosine) / (1 + cos_angle_));
+    }
+    // Chordal deviation at the centroid.
+    const double tolerance = std::max(sizes_.chordal, sizes_.relative_chordal * longest);
+    if (tolerance > 0) {
+      const point2 uv =
+          domain_.to_uv((p[0].x() + p[1].x() + p[2].x()) / 3, (p[0].y() + p[1].y() + p[2].y()) / 3);
+      const double gap = distance(cad::evaluate_face(d_, id_, uv[0], uv[1]).xyz, centroid);
+      if (gap > 0) q = std::min(q, tolerance / gap);
+    }
+    return q;
+  }
+
+ private:
+  // The smallest angle's sine of the triangle in the scaled parameters.
+  static double plane_sine(const CGAL::Epick::Point_2 (&p)[3]) {
+    const double a = std::hypot(p[1].x() - p[2].x(), p[1].y() - p[2].y());
+    const double b = std::hypot(p[2].x() - p[0].x(), p[2].y() - p[0].y());
+    const double c = std::hypot(p[0].x() - p[1].x(), p[0].y() - p[1].y());
+    const double area2 = std::fabs((p[1].x() - p[0].x()) * (p[2].y() - p[0].y()) -
+                                   (p[1].y() - p[0].y()) * (p[2].x() - p[0].x()));
+    if (a == 0 || b == 0 || c == 0) return 0;
+    return std::min({area2 / (b * c), area2 / (c * a), area2 / (a * b)});
+  }
+
+  // How much more one unit of the scaled parameters goes in space one way
+  // than another at this point: 1 for a conformal map, infinite at a pole.
+  double stretch_at(const cad::surface_point& s) const {
+    const point3 du{s.du[0] / domain_.su, s.du[1] / domain_.su, s.du[2] / domain_.su};
+    const point3 dv{s.dv[0] / domain_.sv, s.dv[1] / domain_.sv, s.dv[2] / domain_.sv};
+    // Singular values of [du dv] from its first fundamental form.
+    const double e = dot(du, du), f = dot(du, dv), g = dot(dv, dv);
+    const double mean = (e + g) / 2, root = std::sqrt(std::max(0.0, mean * mean - (e * g - f * f)));
+    const double small = mean - root, large = mean + root;
+    if (small <= 0) return std::numeric_limits<double>::infinity();
+    return std::sqrt(large / small);
+  }
+
+  // sin 20 degrees: Delaunay refinement terminates for bounds up to about 20.7.
+  static constexpr double min_angle_sine = 0.3420201433;
+  const cad::description& d_;
+  int id_;
+  sizing sizes_;
+  scaled_domain domain_;
+  double floor_ = 0;
+  double cos_angle_ = 0;
+};
+
+// The criteria the CGAL refinement asks about each triangle.
+class mapped_criteria {
+ public:
+  using Quality = double;
+  using Face_handle = face_handle;
+  explicit mapped_criteria(const face_judge* judge) : judge_(judge) {}
+
+  class Is_bad {
+   public:
+    explicit Is_bad(const face_judge* judge) : judge_(judge) {}
+    CGAL::Mesh_2::Face_badness operator()(Quality q) const {
+      return q < 1 ? CGAL::Mesh_2::BAD : CGAL::Mesh_2::NOT_BAD;
+    }
+    CGAL::Mesh_2::Face_badness operator()(const Face_handle& fh, Quality& q) const {
+      const CGAL::Epick::Point_2 p[3] = {fh->vertex(0)->point(), fh->vertex(1)->point(),
+                                         fh->vertex(2)->point()};
+      q = judge_->quality(p);
+      return (*this)(q);
+    }
+
+   private:
+    const face_judge* judge_;
+  };
+  Is_bad is_bad_object() const { return Is_bad(judge_); }
+
+ private:
+  const face_judge* judge_;
+};
+
+// Marks the faces enclosed an odd number of times by the constraints as the
+// domain: the outer loop's inside, minus holes, plus islands in holes.
+void mark_by_nesting(triangulation& cdt) {
+  for (auto f = cdt.all_faces_begin(); f != cdt.all_faces_end(); ++f) f->set_in_domain(false);
+  std::map<const void*, int> level;
+  std::deque<std::pair<face_handle, int>> next;
+  next.emplace_back(cdt.infinite_face(), 0);
+  while (!next.empty()) {
+    // Flood one nesting level without crossing a constraint; the faces
+    // across a constraint wait for the next level.
+    auto [start, depth] = next.front();
+    next.pop_front();
+    if (level.count(&*start) != 0) continue;
+    std::deque<face_handle> queue{start};
+    level[&*start] = depth;
+    while (!queue.empty()) {
+      const face_handle f = queue.front();
+      queue.pop_front();
+      f->set_in_domain(depth % 2 == 1);
+      for (int i = 0; i < 3; ++i) {
+        const face_handle g = f->neighbor(i);
+        if (level.count(&*g) != 0) continue;
+        if (cdt.is_constrained({f, i})) {
+          next.emplace_back(g, depth + 1);
+        } else {
+          level[&*g] = depth;
+          queue.push_back(g);
+        }
+      }
+    }
+  }
+}
+
+double shape(const point3& a, const point3& b, const point3& c) {
+  const double area2 = norm(cross(minus(b, a), minus(c, a)));
+  const double sum =
+      dot(minus(b, a), minus(b, a)) + dot(minus(c, b), minus(c, b)) + dot(minus(a, c), minus(a, c));
+  return sum > 0 ? 2 * std::sqrt(3.0) * area2 / sum : 0;
+}
+
+// Moves each interior vertex towards the centre of its neighbours in the
+// scaled parameters while no triangle around it turns over in (u, v) and the
+// worst mapped shape around it does not get worse.
+// True when the mapped triangle (local vertices a, b, c) faces the way the
+// surface does at its centre: near a pole a triangle counter-clockwise in
+// (u, v) may still be turned over in space.
+using upright_test = std::function<bool(int, int, int)>;
+
+void smooth(const cad::description& d, int id, const scaled_domain& domain, int rounds,
+            const upright_test& upright, std::vector<point2>& plane, std::vector<point3>& xyz,
+            const std::vector<char>& fixed, const std::vector<std::array<int, 3>>& triangles) {
+  const std::size_t n = plane.size();
+  std::vector<std::vector<int>> around(n);
+  for (std::size_t t = 0; t < triangles.size(); ++t)
+    for (int k = 0; k < 3; ++k)
+      around[static_cast<std::size_t>(triangles[t][k])].push_back(static_cast<int>(t));
+  const auto worst = [&](std::size_t v) {
+    double q = 1;
+    for (const int t : around[v]) {
+      const auto& tr = triangles[static_cast<std::size_t>(t)];
+      // A triangle with two corners at a pole is dropped from the result.
+      if (xyz[tr[0]] == xyz[tr[1]] || xyz[tr[1]] == xyz[tr[2]] || xyz[tr[2]] == xyz[tr[0]])
+        continue;
+      q = std::min(q, shape(xyz[tr[0]], xyz[tr[1]], xyz[tr[2]]));
+    }
+    return q;
+  };
+  const auto turned = [&](std::size_t v) {
+    for (const int t : around[v]) {
+      const auto& tr = triangles[static_cast<std::size_t>(t)];
+      const point2 &a = plane[tr[0]], &b = plane[tr[1]], &c = plane[tr[2]];
+      if ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]) <= 0) return true;
+    }
+    return false;
+  };
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t v = 0; v < n; ++v) {
+      if (fixed[v] || around[v].empty()) continue;
+      point2 centre{0, 0};
+      int count = 0;
+      for (const int t : around[v])
+        for (const int w : triangles[static_cast<std::size_t>(t)])
+          if (static_cast<std::size_t>(w) != v) {
+            centre[0] += plane[w][0];
+            centre[1] += plane[w][1];
+            ++count;
+          }
+      centre = {centre[0] / count, centre[1] / count};
+      const double before = worst(v);
+      const point2 old_plane = plane[v];
+      const point3 old_xyz = xyz[v];
+      plane[v] = centre;
+      const point2 uv = domain.to_uv(centre[0], centre[1]);
+      xyz[v] = cad::evaluate_face(d, id, uv[0], uv[1]).xyz;
+      bool over = turned(v);
+      for (const int t : around[v]) {
+        if (over) break;
+        const auto& tr = triangles[static_cast<std::size_t>(t)];
+        over = !upright(tr[0], tr[1], tr[2]);
+      }
+      if (over || worst(v) < before) {
+        plane[v] = old_plane;
+        xyz[v] = old_xyz;
+      }
+    }
+  }
+}
+
+// Flips the diagonal shared by two triangles of the face where the other
+// diagonal makes the worse of the two mapped triangles better shaped and
+// both stay counter-clockwise in (u, v). Sides with one triangle are the
+// face's boundary and stay. A round stops when nothing improves.
+void flip_edges(int rounds, const upright_test& upright, const std::vector<point2>& plane,
+                const std::vector<point3>& xyz, std::vector<std::array<int, 3>>& triangles) {
+  const auto ccw = [&](int a, int b, int c) {
+    const point2 &p = plane[a], &q = plane[b], &r = plane[c];
+    return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]) > 0;
+  };
+  const auto quality = [&](int a, int b, int c) { return shape(xyz[a], xyz[b], xyz[c]); };
+  for (int round = 0; round < rounds; ++round) {
+    // Each side (a, b) of a triangle, to the triangle and the corner opposite.
+    std::map<std::pair<int, int>, std::pair<int, int>> side_of;
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+      for (int k = 0; k < 3; ++k)
+        side_of[{triangles[t][k], triangles[t][(k + 1) % 3]}] = {static_cast<int>(t),
+                                                                 triangles[t][(k + 2) % 3]};
+    std::vector<char> changed(triangles.size(), 0);
+    int flips = 0;
+    for (const auto& [side, first] : side_of) {
+      const auto [a, b] = side;
+      if (a > b) continue;
+      const auto other = side_of.find({b, a});
+      if (other == side_of.end()) continue;
+      const auto [t, c] = first;
+      const auto [u, d] = other->second;
+      if (changed[static_cast<std::size_t>(t)] || changed[static_cast<std::size_t>(u)] || c == d)
+        continue;
+      // (a, b, c) and (b, a, d) become (c, d, b) and (d, c, a).
+      if (!ccw(c, d, b) || !ccw(d, c, a) || !upright(c, d, b) || !upright(d, c, a)) continue;
+      const double before = std::min(quality(a, b, c), quality(b, a, d));
+      const double after = std::min(quality(c, d, b), quality(d, c, a));
+      if (after <= before * 1.0001) continue;
+      triangles[static_cast<std::size_t>(t)] = {c, d, b};
+      triangles[static_cast<std::size_t>(u)] = {d, c, a};
+      changed[static_cast<std::size_t>(t)] = changed[static_cast<std::size_t>(u)] = 1;
+      ++flips;
+    }
+    if (flips == 0) return;
+  }
+}
+
+}  // namespace
+
+face_mesh mesh_face(const cad::description& d, int id,
+                    const std::vector<std::vector<boundary_node>>& loops, const sizing& sizes,
+                    vertex_table& vertices, run_monitor& monitor) {
+  const std::string name = "face " + std::to_string(id);
+  const scaled_domain domain = scale_of(d, id);
+  triangulation cdt;
+  for (const auto& loop : loops) {
+    std::vector<triangulation::Vertex_handle> handles;
+    for (const boundary_node& node : loop) {
+      const auto vh = cdt.insert(domain.to_plane(node.uv));
+      if (vh->info().vertex != -1 && vh->info().vertex != node.vertex)
+        throw meshing_problem(name +
+                              ": two boundary points of its loops fall on one (u, v) "
+                              "point; its pcurves overlap");
+      vh->info().vertex = node.vertex;
+      handles.push_back(vh);
+    }
+    for (std::size_t k = 0; k < handles.size(); ++k) {
+      const auto a = handles[k], b = handles[(k + 1) % handles.size()];
+      if (a != b) cdt.insert_constraint(a, b);
+    }
+  }
+  mark_by_nesting(cdt);
+  const face_judge judge(d, id, sizes, domain);
+  CGAL::Delaunay_mesher_no_edge_refinement_2<triangulation, mapped_criteria> mesher(
+      cdt, mapped_criteria(&judge));
+  mesher.init(true);
+  constexpr long step_limit = 4000000;
+  long steps = 0;
+  while (!mesher.is_refinement_done()) {
+    mesher.step_by_step_refine_mesh();
+    if (++steps % 512 == 0 && !monitor.poll()) throw run_interrupted{};
+    if (steps > step_limit)
+      throw meshing_problem(name + ": refining its triangles did not finish after " +
+                            std::to_string(step_limit) + " points");
+  }
+  // Local numbering of the face's vertices, the boundary ones fixed.
+  std::map<const void*, int> local;
+  std::vector<triangulation::Vertex_handle> handles;
+  std::vector<std::array<int, 3>> triangles;
+  for (auto f = cdt.finite_faces_begin(); f != cdt.finite_faces_end(); ++f) {
+    if (!f->is_in_domain()) continue;
+    std::array<int, 3> tri{};
+    for (int k = 0; k < 3; ++k) {
+      const auto vh = f->vertex(k);
+      auto found = local.find(&*vh);
+      if (found == local.end()) {
+        found = local.emplace(&*vh, static_cast<int>(handles.size())).first;
+        handles.push_back(vh);
+      }
+      tri[k] = found->second;
+    }
+    triangles.push_back(tri);
+  }
+  if (triangles.empty()) throw meshing_problem(name + ": its loops enclose no area in (u, v)");
+  const std::size_t n = handles.size();
+  std::vector<point2> plane(n);
+  std::vector<point3> xyz(n);
+  std::vector<char> fixed(n, 0);
+  for (std::size_t v = 0; v < n; ++v) {
+    const auto vh = handles[v];
+    plane[v] = {vh->point().x(), vh->point().y()};
+    const point2 uv = domain.to_uv(plane[v][0], plane[v][1]);
+    xyz[v] = cad::evaluate_face(d, id, uv[0], uv[1]).xyz;
+    fixed[v] = vh->info().vertex != -1;
+    if (fixed[v]) continue;
+    // A new vertex on a constraint is where two loops cross.
+    auto e = cdt.incident_edges(vh), end = e;
+    do {
+      if (!cdt.is_infinite(e) && cdt.is_constrained(*e))
+        throw meshing_problem(name + ": its loops cross each other in (u, v) near (" +
+                              std::to_string(uv[0]) + ", " + std::to_string(uv[1]) + ")");
+    } while (++e != end);
+  }
+  if (!monitor.poll()) throw run_interrupted{};
+  const upright_test upright = [&](int a, int b, int c) {
+    if (xyz[a] == xyz[b] || xyz[b] == xyz[c] || xyz[c] == xyz[a]) return true;  // dropped
+    const point3 n = cross(minus(xyz[b], xyz[a]), minus(xyz[c], xyz[a]));
+    const point2 uv = domain.to_uv((plane[a][0] + plane[b][0] + plane[c][0]) / 3,
+                                   (plane[a][1] + plane[b][1] + plane[c][1]) / 3);
+    const cad::surface_point centre = cad::evaluate_face(d, id, uv[0], uv[1]);
+    return dot(n, cross(centre.du, centre.dv)) > 0;
+  };
+  // Flips and smoothing alternate: each opens moves for the other.
+  for (int pass = 0; pass < 2; ++pass) {
+    flip_edges(sizes.smoothing_rounds, upright, plane, xyz, triangles);
+    smooth(d, id, domain, sizes.smoothing_rounds, upright, plane, xyz, fixed, triangles);
+  }
+  face_mesh out;
+  std::vector<int> result_vertex(n);
+  for (std::size_t v = 0; v < n; ++v) {
+    result_vertex[v] = fixed[v] ? handles[v]->info().vertex : vertices.add(xyz[v]);
+    out.vertices.push_back(result_vertex[v]);
+    out.uv.push_back(domain.to_uv(plane[v][0], plane[v][1]));
+    out.on_boundary.push_back(fixed[v]);
+  }
+  for (const auto& t : triangles)
+    out.triangles.push_back({result_vertex[t[0]], result_vertex[t[1]], result_vertex[t[2]]});
+  return out;
+}
+
+}  // namespace cadsurf
+}  // namespace mgs

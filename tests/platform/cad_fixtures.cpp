@@ -1,0 +1,238 @@
+#include "cad_fixtures.h"
+
+#include <cmath>
+#include <map>
+#include <utility>
+
+namespace ostrel_test {
+namespace {
+
+int eval_surface(double u, double v, double xyz[3], double du[3], double dv[3], void* user) {
+  const auto& fn = *static_cast<const surface_fn*>(user);
+  const point3 p = fn.at(u, v);
+  point3 a{}, b{};
+  fn.derivatives(u, v, a, b);
+  for (int k = 0; k < 3; ++k) {
+    xyz[k] = p[k];
+    du[k] = a[k];
+    dv[k] = b[k];
+  }
+  return 0;
+}
+
+int eval_curve(double t, double xyz[3], double d[3], void* user) {
+  point3 p{}, dp{};
+  static_cast<const curve_fn*>(user)->at(t, p, dp);
+  for (int k = 0; k < 3; ++k) {
+    xyz[k] = p[k];
+    d[k] = dp[k];
+  }
+  return 0;
+}
+
+int eval_pcurve(double t, double uv[2], double duv[2], void* user) {
+  const auto& fn = *static_cast<const pcurve_fn*>(user);
+  if (fn.at) {
+    fn.at(t, uv, duv);
+    return 0;
+  }
+  for (int k = 0; k < 2; ++k) {
+    uv[k] = fn.start[k] + t * fn.direction[k];
+    duv[k] = fn.direction[k];
+  }
+  return 0;
+}
+
+constexpr double pi = 3.14159265358979323846;
+
+}  // namespace
+
+int analytic_cad::vertex(int id, const point3& p) {
+  return meshgems_cad_add_vertex(cad_, id, p.data(), 0);
+}
+
+int analytic_cad::line(int id, int from, int to, const point3& a, const point3& b) {
+  return curve(id, from, to, 0, 1, curve_fn{[a, b](double t, point3& p, point3& d) {
+                 for (int k = 0; k < 3; ++k) {
+                   p[k] = a[k] + t * (b[k] - a[k]);
+                   d[k] = b[k] - a[k];
+                 }
+               }});
+}
+
+int analytic_cad::curve(int id, int from, int to, double t0, double t1, curve_fn fn) {
+  curves_.push_back(std::move(fn));
+  return meshgems_cad_add_edge(cad_, id, t0, t1, from, to, &eval_curve, &curves_.back());
+}
+
+int analytic_cad::plane(int id, const point3& o, const point3& du, const point3& dv,
+                        const double box[4], int orientation) {
+  return surface(id, box, orientation,
+                 surface_fn{[o, du, dv](double u, double v) {
+                              return point3{o[0] + u * du[0] + v * dv[0],
+                                            o[1] + u * du[1] + v * dv[1],
+                                            o[2] + u * du[2] + v * dv[2]};
+                            },
+                            [du, dv](double, double, point3& a, point3& b) {
+                              a = du;
+                              b = dv;
+                            }});
+}
+
+int analytic_cad::surface(int id, const double box[4], int orientation, surface_fn fn) {
+  surfaces_.push_back(std::move(fn));
+  return meshgems_cad_add_face(cad_, id, box, orientation, &eval_surface, &surfaces_.back());
+}
+
+int analytic_cad::straight_use(int face, int loop, int edge, int sense, std::array<double, 2> start,
+                               std::array<double, 2> direction) {
+  pcurves_.push_back(pcurve_fn{start, direction, {}});
+  return meshgems_cad_add_edge_use(cad_, face, loop, edge, sense, &eval_pcurve, &pcurves_.back());
+}
+
+int analytic_cad::curved_use(int face, int loop, int edge, int sense,
+                             std::function<void(double, double*, double*)> at) {
+  pcurves_.push_back(pcurve_fn{{0, 0}, {0, 0}, std::move(at)});
+  return meshgems_cad_add_edge_use(cad_, face, loop, edge, sense, &eval_pcurve, &pcurves_.back());
+}
+
+namespace {
+
+point3 scaled(const point3& p, const point3& sides) {
+  return {p[0] * sides[0], p[1] * sides[1], p[2] * sides[2]};
+}
+
+void build_box(analytic_cad& cad, const point3& sides, int skip_use_of_face) {
+  // Vertex i - 1 = (x, y, z) with x, y, z the bits of i - 1.
+  for (int i = 0; i < 8; ++i)
+    cad.vertex(i + 1, scaled({double(i & 1), double((i >> 1) & 1), double((i >> 2) & 1)}, sides));
+  const auto position = [&](int v) {
+    return scaled({double((v - 1) & 1), double(((v - 1) >> 1) & 1), double(((v - 1) >> 2) & 1)},
+                  sides);
+  };
+  std::map<std::pair<int, int>, int> edge_of;
+  int next_edge = 1;
+  // Each face: origin vertex, then u and v axes; the normal du x dv points out
+  // when `orientation` is +1.
+  struct face_spec {
+    point3 origin, du, dv;
+    int orientation;
+  };
+  const face_spec faces[6] = {
+      {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, 1},  // z = 0, normal -z
+      {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, 1},  // z = 1
+      {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, 1},  // y = 0, normal -y
+      {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}, 1},  // y = 1
+      {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, 1},  // x = 0, normal -x
+      {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 1},  // x = 1
+  };
+  const double box[4] = {0, 1, 0, 1};
+  const std::array<double, 2> corners[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (int f = 0; f < 6; ++f) {
+    const face_spec& s = faces[f];
+    cad.plane(f + 1, scaled(s.origin, sides), scaled(s.du, sides), scaled(s.dv, sides), box,
+              s.orientation);
+    meshgems_cad_add_loop(cad.get(), f + 1, 1, 1);
+    int ids[4];
+    for (int k = 0; k < 4; ++k) {
+      point3 p{};
+      for (int c = 0; c < 3; ++c)
+        p[c] = s.origin[c] + corners[k][0] * s.du[c] + corners[k][1] * s.dv[c];
+      ids[k] = 1 + int(p[0]) + 2 * int(p[1]) + 4 * int(p[2]);
+    }
+    for (int k = 0; k < 4; ++k) {
+      if (f + 1 == skip_use_of_face && k == 3) break;
+      const int a = ids[k], b = ids[(k + 1) % 4];
+      const std::pair<int, int> key{std::min(a, b), std::max(a, b)};
+      if (edge_of.count(key) == 0) {
+        edge_of[key] = next_edge;
+        cad.line(next_edge++, key.first, key.second, position(key.first), position(key.second));
+      }
+      const int sense = a == key.first ? 1 : -1;
+      const auto& from = corners[sense > 0 ? k : (k + 1) % 4];
+      const auto& to = corners[sense > 0 ? (k + 1) % 4 : k];
+      cad.straight_use(f + 1, 1, edge_of[key], sense, from, {to[0] - from[0], to[1] - from[1]});
+    }
+  }
+}
+
+}  // namespace
+
+void build_unit_cube(analytic_cad& cad, int skip_use_of_face) {
+  build_box(cad, {1, 1, 1}, skip_use_of_face);
+}
+
+void build_box(analytic_cad& cad, const point3& sides) { build_box(cad, sides, 0); }
+
+void build_cylinder(analytic_cad& cad, bool stretched) {
+  cad.vertex(1, {1, 0, 0});
+  cad.vertex(2, {1, 0, 2});
+  for (const int level : {0, 1}) {
+    const double z = 2.0 * level;
+    cad.curve(1 + level, 1 + level, 1 + level, 0, 2 * pi,
+              curve_fn{[z](double t, point3& p, point3& d) {
+                p = {std::cos(t), std::sin(t), z};
+                d = {-std::sin(t), std::cos(t), 0};
+              }});
+  }
+  cad.line(3, 1, 2, {1, 0, 0}, {1, 0, 2});
+  // Side: angle = a * u, z = b * v.
+  const double a = stretched ? 2 * pi : 1, b = stretched ? 0.01 : 1;
+  const double side_box[4] = {0, 2 * pi / a, 0, 2 / b};
+  cad.surface(1, side_box, 1,
+              surface_fn{[a, b](double u, double v) {
+                           return point3{std::cos(a * u), std::sin(a * u), b * v};
+                         },
+                         [a, b](double u, double, point3& du, point3& dv) {
+                           du = {-a * std::sin(a * u), a * std::cos(a * u), 0};
+                           dv = {0, 0, b};
+                         }});
+  meshgems_cad_add_loop(cad.get(), 1, 1, 1);
+  cad.straight_use(1, 1, 1, 1, {0, 0}, {1 / a, 0});
+  cad.straight_use(1, 1, 3, 1, {2 * pi / a, 0}, {0, 2 / b});
+  cad.straight_use(1, 1, 2, -1, {0, 2 / b}, {1 / a, 0});
+  cad.straight_use(1, 1, 3, -1, {0, 0}, {0, 2 / b});
+  const double disc_box[4] = {-1, 1, -1, 1};
+  // The discs are planes z = 0 (normal du x dv = +z, so inward) and z = 2.
+  cad.plane(2, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, disc_box, -1);
+  cad.plane(3, {0, 0, 2}, {1, 0, 0}, {0, 1, 0}, disc_box, 1);
+  for (const int face : {2, 3}) {
+    meshgems_cad_add_loop(cad.get(), face, 1, 1);
+    cad.curved_use(face, 1, face - 1, 1, [](double t, double* uv, double* duv) {
+      uv[0] = std::cos(t);
+      uv[1] = std::sin(t);
+      duv[0] = -std::sin(t);
+      duv[1] = std::cos(t);
+    });
+  }
+}
+
+void build_sphere(analytic_cad& cad) {
+  cad.vertex(1, {0, 0, -1});
+  cad.vertex(2, {0, 0, 1});
+  meshgems_cad_add_edge(cad.get(), 1, 0, 2 * pi, 1, 1, nullptr, nullptr);
+  meshgems_cad_set_edge_degenerate(cad.get(), 1, 1);
+  cad.curve(2, 1, 2, -pi / 2, pi / 2, curve_fn{[](double t, point3& p, point3& d) {
+              p = {std::cos(t), 0, std::sin(t)};
+              d = {-std::sin(t), 0, std::cos(t)};
+            }});
+  meshgems_cad_add_edge(cad.get(), 3, 0, 2 * pi, 2, 2, nullptr, nullptr);
+  meshgems_cad_set_edge_degenerate(cad.get(), 3, 1);
+  const double box[4] = {0, 2 * pi, -pi / 2, pi / 2};
+  cad.surface(
+      1, box, 1,
+      surface_fn{[](double u, double v) {
+                   return point3{std::cos(v) * std::cos(u), std::cos(v) * std::sin(u), std::sin(v)};
+                 },
+                 [](double u, double v, point3& a, point3& b) {
+                   a = {-std::cos(v) * std::sin(u), std::cos(v) * std::cos(u), 0};
+                   b = {-std::sin(v) * std::cos(u), -std::sin(v) * std::sin(u), std::cos(v)};
+                 }});
+  meshgems_cad_add_loop(cad.get(), 1, 1, 1);
+  cad.straight_use(1, 1, 1, 1, {0, -pi / 2}, {1, 0});
+  cad.straight_use(1, 1, 2, 1, {2 * pi, 0}, {0, 1});
+  cad.straight_use(1, 1, 3, -1, {0, pi / 2}, {1, 0});
+  cad.straight_use(1, 1, 2, -1, {0, 0}, {0, 1});
+}
+
+}  // namespace ostrel_test

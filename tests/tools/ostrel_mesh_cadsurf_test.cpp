@@ -1,0 +1,122 @@
+// ostrel-mesh cadsurf on CAD files the test writes with OpenCASCADE: each
+// solid's surface comes out closed (tetra fills it), tagged per CAD face;
+// the volume meshers take CAD files the same way; unreadable and faceless
+// files exit 3.
+#include <gtest/gtest.h>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRepPrimAPI_MakeTorus.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
+#include <STEPControl_Writer.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Shape.hxx>
+#include <gp_Ax2.hxx>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "support/test_paths.h"
+#include "tool_process.h"
+
+namespace {
+
+using ostrel_test::run_tool;
+using ostrel_test::temp_dir;
+
+void write_step(const TopoDS_Shape& shape, const std::string& path) {
+  STEPControl_Writer writer;
+  ASSERT_EQ(writer.Transfer(shape, STEPControl_AsIs), IFSelect_RetDone);
+  ASSERT_EQ(writer.Write(path.c_str()), IFSelect_RetDone);
+}
+
+TopoDS_Shape box_with_hole() {
+  const TopoDS_Shape box = BRepPrimAPI_MakeBox(20, 20, 10).Shape();
+  const TopoDS_Shape hole =
+      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(10, 10, -1), gp_Dir(0, 0, 1)), 4, 12).Shape();
+  return BRepAlgoAPI_Cut(box, hole).Shape();
+}
+
+TopoDS_Shape filleted_box() {
+  const TopoDS_Shape box = BRepPrimAPI_MakeBox(20, 20, 20).Shape();
+  BRepFilletAPI_MakeFillet fillet(box);
+  for (TopExp_Explorer e(box, TopAbs_EDGE); e.More(); e.Next())
+    fillet.Add(3, TopoDS::Edge(e.Current()));
+  return fillet.Shape();
+}
+
+struct cad_case {
+  const char* name;
+  std::function<TopoDS_Shape()> make;
+  int faces;
+};
+
+TEST(ostrel_mesh_cadsurf, solids_give_closed_surfaces_that_tetra_fills) {
+  const cad_case cases[] = {
+      {"box_with_hole", box_with_hole, 7},
+      {"filleted_box", filleted_box, 26},
+      {"sphere", [] { return BRepPrimAPI_MakeSphere(10).Shape(); }, 1},
+      {"cylinder", [] { return BRepPrimAPI_MakeCylinder(5, 20).Shape(); }, 3},
+      {"torus", [] { return BRepPrimAPI_MakeTorus(10, 3).Shape(); }, 1},
+  };
+  const temp_dir dir;
+  for (const cad_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string step = dir.file(std::string(c.name) + ".step");
+    const std::string surface = dir.file(std::string(c.name) + ".mesh");
+    write_step(c.make(), step);
+    const auto meshed = run_tool({"cadsurf", step, "-o", surface, "-p", "relative_size=0.05"});
+    ASSERT_EQ(meshed.status, 0) << meshed.err;
+    const auto info = run_tool({"info", "--json", surface});
+    ASSERT_EQ(info.status, 0) << info.err;
+    const nlohmann::json report = nlohmann::json::parse(info.out);
+    EXPECT_EQ(report["tags"]["triangles"].size(), static_cast<std::size_t>(c.faces));
+    // tetra proves the surface closed and sound before it fills it.
+    const auto filled =
+        run_tool({"tetra", surface, "-o", dir.file(std::string(c.name) + ".tet.mesh")});
+    EXPECT_EQ(filled.status, 0) << filled.err;
+  }
+}
+
+TEST(ostrel_mesh_cadsurf, volume_meshers_take_a_cad_file_through_cadsurf) {
+  const temp_dir dir;
+  const std::string step = dir.file("part.step");
+  write_step(box_with_hole(), step);
+  for (const char* mesher : {"tetra", "tetra-hpc"}) {
+    SCOPED_TRACE(mesher);
+    const std::string volume = dir.file(std::string(mesher) + ".mesh");
+    const auto result = run_tool({mesher, step, "-o", volume, "-q"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto info = run_tool({"info", "--json", volume});
+    ASSERT_EQ(info.status, 0) << info.err;
+    const nlohmann::json report = nlohmann::json::parse(info.out);
+    EXPECT_GT(report["counts"]["tetrahedra"].get<int>(), 0);
+    EXPECT_EQ(report["tags"]["triangles"].size(), 7u) << "the CAD faces' tags are kept";
+  }
+}
+
+TEST(ostrel_mesh_cadsurf, unreadable_or_faceless_files_exit_3) {
+  const temp_dir dir;
+  const std::string garbage = dir.file("garbage.step");
+  std::ofstream(garbage) << "this is not a STEP file\n";
+  const std::string empty = dir.file("empty.brep");
+  TopoDS_Compound compound;
+  BRep_Builder builder;
+  builder.MakeCompound(compound);
+  ASSERT_TRUE(BRepTools::Write(compound, empty.c_str()));
+  for (const std::string& input : {garbage, empty}) {
+    SCOPED_TRACE(input);
+    const auto result = run_tool({"cadsurf", input, "-o", dir.file("out.mesh")});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_NE(result.err.find(input), std::string::npos) << result.err;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+#include "cad_import.h"
+
+#include <meshgems/cad.h>
+
+#include <fmt/format.h>
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepTools.hxx>
+#include <BRepTools_WireExplorer.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <Geom2d_Curve.hxx>
+#include <IFSelect_ReturnStatus.hxx>
+#include <IGESControl_Reader.hxx>
+#include <STEPControl_Reader.hxx>
+#include <ShapeFix_Shape.hxx>
+#include <Standard_Failure.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Shape.hxx>
+#include <TopoDS_Vertex.hxx>
+#include <TopoDS_Wire.hxx>
+
+#include <algorithm>
+#include <cctype>
+#include <deque>
+#include <memory>
+
+#include "tool_failure.h"
+
+namespace ostrel_mesh {
+
+class cad_geometry {
+ public:
+  TopoDS_Shape shape;
+  std::deque<BRepAdaptor_Surface> surfaces;
+  std::deque<BRepAdaptor_Curve> curves;
+  std::deque<Handle(Geom2d_Curve)> pcurves;
+};
+
+void cad_geometry_delete::operator()(cad_geometry* geometry) const noexcept { delete geometry; }
+
+namespace {
+
+// The callbacks: OpenCASCADE's evaluators throw Standard_Failure where a
+// parameter is out of reach; nothing thrown may cross into the engine, so
+// any failure becomes a non-zero status, which the engine reports with the
+// entity named.
+int evaluate_surface(double u, double v, double xyz[3], double du[3], double dv[3], void* user) {
+  try {
+    gp_Pnt p;
+    gp_Vec a, b;
+    static_cast<const BRepAdaptor_Surface*>(user)->D1(u, v, p, a, b);
+    for (int k = 0; k < 3; ++k) {
+      xyz[k] = p.Coord(k + 1);
+      du[k] = a.Coord(k + 1);
+      dv[k] = b.Coord(k + 1);
+    }
+    return 0;
+  } catch (...) {
+    return 1;
+  }
+}
+
+int evaluate_curve(double t, double xyz[3], double d[3], void* user) {
+  try {
+    gp_Pnt p;
+    gp_Vec a;
+    static_cast<const BRepAdaptor_Curve*>(user)->D1(t, p, a);
+    for (int k = 0; k < 3; ++k) {
+      xyz[k] = p.Coord(k + 1);
+      d[k] = a.Coord(k + 1);
+    }
+    return 0;
+  } catch (...) {
+    return 1;
+  }
+}
+
+int evaluate_pcurve(double t, double uv[2], double duv[2], void* user) {
+  try {
+    gp_Pnt2d p;
+    gp_Vec2d a;
+    (*static_cast<const Handle(Geom2d_Curve)*>(user))->D1(t, p, a);
+    uv[0] = p.X();
+    uv[1] = p.Y();
+    duv[0] = a.X();
+    duv[1] = a.Y();
+    return 0;
+  } catch (...) {
+    return 1;
+  }
+}
+
+std::string extension_of(const std::string& path) {
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos) return "";
+  std::string ext = path.substr(dot + 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext;
+}
+
+TopoDS_Shape read_shape(const std::string& path) {
+  const std::string ext = extension_of(path);
+  const auto unreadable = [&](const char* why) {
+    return tool_failure(exit_unreadable_input, fmt::format("cannot read '{}': {}", path, why));
+  };
+  if (ext == "step" || ext == "stp") {
+    STEPControl_Reader reader;
+    if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) throw unreadable("not a STEP file");
+    if (reader.TransferRoots() == 0) throw unreadable("the STEP file holds no shape");
+    return reader.OneShape();
+  }
+  if (ext == "iges" || ext == "igs") {
+    IGESControl_Reader reader;
+    if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) throw unreadable("not an IGES file");
+    if (reader.TransferRoots() == 0) throw unreadable("the IGES file holds no shape");
+    return reader.OneShape();
+  }
+  TopoDS_Shape shape;
+  BRep_Builder builder;
+  if (!BRepTools::Read(shape, path.c_str(), builder)) throw unreadable("not a BREP file");
+  return shape;
+}
+
+void check(int status, const char* what, int id) {
+  if (status != 0)
+    throw tool_failure(exit_engine_failed,
+                       fmt::format("the engine refused {} {} of the CAD file", what, id));
+}
+
+}  // namespace
+
+bool is_cad_file(const std::string& path) {
+  const std::string ext = extension_of(path);
+  return ext == "step" || ext == "stp" || ext == "iges" || ext == "igs" || ext == "brep";
+}
+
+cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad) {
+  cad_geometry_handle geometry(new cad_geometry);
+  try {
+    TopoDS_Shape shape = read_shape(path);
+    if (shape.IsNull())
+      throw tool_failure(exit_unreadable_input, fmt::format("'{}' holds an empty shape", path));
+    ShapeFix_Shape fix(shape);
+    fix.Perform();
+    geometry->shape = fix.Shape();
+  } catch (const Standard_Failure& e) {
+    throw tool_failure(exit_unreadable_input,
+                       fmt::format("cannot read '{}': {}", path, e.GetMessageString()));
+  }
+  const TopoDS_Shape& shape = geometry->shape;
+  TopTools_IndexedMapOfShape faces, edges, vertices;
+  TopExp::MapShapes(shape, TopAbs_FACE, faces);
+  TopExp::MapShapes(shape, TopAbs_EDGE, edges);
+  TopExp::MapShapes(shape, TopAbs_VERTEX, vertices);
+  if (faces.Extent() == 0)
+    throw tool_failure(exit_unreadable_input, fmt::format("'{}' holds a shape with no face", path));
+  try {
+    for (int v = 1; v <= vertices.Extent(); ++v) {
+      const TopoDS_Vertex& vertex = TopoDS::Vertex(vertices(v));
+      const gp_Pnt p = BRep_Tool::Pnt(vertex);
+      const double xyz[3] = {p.X(), p.Y(), p.Z()};
+      check(meshgems_cad_add_vertex(cad, v, xyz, BRep_Tool::Tolerance(vertex)), "vertex", v);
+    }
+    for (int e = 1; e <= edges.Extent(); ++e) {
+      const TopoDS_Edge edge = TopoDS::Edge(edges(e).Oriented(TopAbs_FORWARD));
+      TopoDS_Vertex first, last;
+      TopExp::Vertices(edge, first, last);
+      double t0 = 0, t1 = 0;
+      BRep_Tool::Range(edge, t0, t1);
+      const int start = vertices.FindIndex(first), end = vertices.FindIndex(last);
+      if (BRep_Tool::Degenerated(edge)) {
+        check(meshgems_cad_add_edge(cad, e, t0, t1, start, end, nullptr, nullptr), "edge", e);
+        check(meshgems_cad_set_edge_degenerate(cad, e, 1), "edge", e);
+        continue;
+      }
+      geometry->curves.emplace_back(edge);
+      check(meshgems_cad_add_edge(cad, e, t0, t1, start, end, &evaluate_curve,
+                                  &geometry->curves.back()),
+            "edge", e);
+    }
+    for (int f = 1; f <= faces.Extent(); ++f) {
+      const TopoDS_Face face = TopoDS::Face(faces(f));
+      double box[4] = {0, 0, 0, 0};
+      BRepTools::UVBounds(face, box[0], box[1], box[2], box[3]);
+      geometry->surfaces.emplace_back(face, false);
+      check(meshgems_cad_add_face(cad, f, box, face.Orientation() == TopAbs_REVERSED ? -1 : 1,
+                                  &evaluate_surface, &geometry->surfaces.back()),
+            "face", f);
+      const TopoDS_Wire outer = BRepTools::OuterWire(face);
+      int loop = 0;
+      for (TopExp_Explorer w(face, TopAbs_WIRE); w.More(); w.Next()) {
+        const TopoDS_Wire wire = TopoDS::Wire(w.Current());
+        check(meshgems_cad_add_loop(cad, f, ++loop, wire.IsSame(outer) ? 1 : 0), "face", f);
+        for (BRepTools_WireExplorer use(wire, face); use.More(); use.Next()) {
+          const TopoDS_Edge& edge = use.Current();
+          double first = 0, last = 0;
+          Handle(Geom2d_Curve) pcurve = BRep_Tool::CurveOnSurface(edge, face, first, last);
+          if (pcurve.IsNull())
+            throw tool_failure(exit_unreadable_input,
+                               fmt::format("'{}': edge {} has no curve on face {}", path,
+                                           edges.FindIndex(edge), f));
+          geometry->pcurves.push_back(pcurve);
+          check(meshgems_cad_add_edge_use(cad, f, loop, edges.FindIndex(edge),
+                                          edge.Orientation() == TopAbs_REVERSED ? -1 : 1,
+                                          &evaluate_pcurve, &geometry->pcurves.back()),
+                "face", f);
+        }
+      }
+    }
+  } catch (const Standard_Failure& e) {
+    throw tool_failure(exit_unreadable_input,
+                       fmt::format("cannot describe '{}': {}", path, e.GetMessageString()));
+  }
+  return geometry;
+}
+
+}  // namespace ostrel_mesh

@@ -1,0 +1,35 @@
+// CAD files (STEP, IGES, OpenCASCADE BREP) read with OpenCASCADE and handed
+// to the engine as a CAD description through its callbacks: the engine
+// never sees OpenCASCADE, only points and derivatives.
+#ifndef OSTREL_MESH_CAD_IMPORT_H
+#define OSTREL_MESH_CAD_IMPORT_H
+
+#include <memory>
+#include <string>
+
+struct meshgems_cad_t_;
+
+namespace ostrel_mesh {
+
+// The geometry the callbacks evaluate; it must outlive every run on the
+// description it filled.
+class cad_geometry;
+
+struct cad_geometry_delete {
+  void operator()(cad_geometry* geometry) const noexcept;
+};
+using cad_geometry_handle = std::unique_ptr<cad_geometry, cad_geometry_delete>;
+
+// True for the extensions read here: .step .stp .iges .igs .brep (any case).
+bool is_cad_file(const std::string& path);
+
+// Reads `path`, heals it with OpenCASCADE's shape fixing, and describes its
+// faces, edges and vertices (ids follow the file's topology, from 1) in
+// `cad`. Throws tool_failure with exit_unreadable_input for a file that
+// cannot be read, an empty shape or one with no face, and with
+// exit_engine_failed when the engine refuses the description.
+cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad);
+
+}  // namespace ostrel_mesh
+
+#endif

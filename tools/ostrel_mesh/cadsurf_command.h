@@ -1,0 +1,28 @@
+// The cadsurf command of ostrel-mesh: surface meshing of a CAD file.
+#ifndef OSTREL_MESH_CADSURF_COMMAND_H
+#define OSTREL_MESH_CADSURF_COMMAND_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "commands.h"
+#include "mesh_files.h"
+
+namespace ostrel_mesh {
+
+// Reads the CAD file `input` (STEP, IGES or BREP), meshes its surfaces with
+// the parameters in order and writes the mesh to `output`. Throws
+// tool_failure as the other commands do.
+int run_cadsurf(const std::string& input, const std::string& output,
+                const std::vector<std::pair<std::string, std::string>>& params,
+                const run_options& options);
+
+// The surface mesh of the CAD file `input` with cadsurf's defaults, for the
+// volume meshers given a CAD file; the engine's messages are printed unless
+// quiet. Throws tool_failure as run_cadsurf does.
+mesh_handle cad_surface(const std::string& input, bool quiet);
+
+}  // namespace ostrel_mesh
+
+#endif
