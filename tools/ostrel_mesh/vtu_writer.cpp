@@ -19,8 +19,15 @@ namespace {
 
 // VTK cell type numbers, in the order of element_kind: VTK_LINE,
 // VTK_TRIANGLE, VTK_QUAD, VTK_TETRA, VTK_PYRAMID, VTK_WEDGE, VTK_HEXAHEDRON.
-// The corner orders of the engine and of VTK agree for these kinds.
 constexpr int vtk_cell_type[element_kind_count] = {3, 5, 9, 10, 14, 13, 12};
+
+// The corner of the engine's element that each VTK corner is. The orders
+// agree but for prisms: the engine's first triangle turns towards the
+// second, a VTK wedge's away from it (as Gmsh writes prisms to VTK too).
+int engine_corner(element_kind kind, std::size_t vtk_corner) {
+  static constexpr int prism[6] = {0, 2, 1, 3, 5, 4};
+  return kind == element_kind::prism ? prism[vtk_corner] : static_cast<int>(vtk_corner);
+}
 
 // A name from an input file, safe inside a double-quoted XML attribute.
 std::string xml_attribute(const std::string& text) {
@@ -123,7 +130,9 @@ void write_vtu(Ostrel::mesh& mesh, const std::string& path, const tag_names& nam
     const auto n = static_cast<std::size_t>(vertices_per_element[k]);
     for (std::size_t e = 0; e < cells[k].size(); ++e) {
       for (std::size_t j = 0; j < n; ++j) {
-        std::fprintf(out, j + 1 < n ? "%d " : "%d\n", cells[k].vertices[n * e + j] - 1);
+        const auto corner =
+            static_cast<std::size_t>(engine_corner(static_cast<element_kind>(k), j));
+        std::fprintf(out, j + 1 < n ? "%d " : "%d\n", cells[k].vertices[n * e + corner] - 1);
       }
     }
   }
