@@ -192,21 +192,9 @@ extern "C" int meshgems_cleaner_set_surface_mesh(meshgems_cleaner_session_t* ses
                                                  meshgems_mesh_t* mesh) {
   constexpr const char* fn = "meshgems_cleaner_set_surface_mesh";
   return with_cleaner(session, fn, [&](session_t& s, meshgems_context_t_* context) {
-    if (!mgs::has_kind(mesh, mgs::object_kind::mesh))
-      return mgs::fail(context, mgs::code::bad_handle, fn,
-                       mesh == nullptr ? "the mesh is NULL" : "the handle is not a mesh");
-    // The copy lives on the session's context, whatever context the source is on.
-    meshgems_mesh_t_* copy = mgs::new_mesh(context);
-    try {
-      mgs::copy_mesh_content(*copy, *mesh);
-    } catch (...) {
-      mgs::delete_mesh(copy);
-      throw;
-    }
-    mgs::delete_mesh(s.surface);
-    s.surface = copy;
-    s.found = {};
-    return 0;
+    const int status = mgs::replace_input_copy(context, fn, mesh, s.surface);
+    if (status == 0) s.found = {};
+    return status;
   });
 }
 

@@ -15,6 +15,7 @@
 
 #include "core/engine.h"
 #include "core/lent_result.h"
+#include "core/mesh_store.h"
 #include "core/session_support.h"
 
 namespace mgs {
@@ -110,6 +111,28 @@ int session_regain_mesh(void* handle, const char* function, const session_kind& 
                                [&](Session& session, meshgems_context_t_* context) {
                                  return session.result.regain(context, function, mesh);
                                });
+}
+
+// set_surface_mesh's step for a mesher that keeps its input as an engine
+// mesh: refuses what is not a mesh, then replaces `held` (null, or a mesh of
+// `context`) by a copy of `mesh` on `context`. The mesh may live on another
+// context and be deleted as soon as the call returns, hence the copy.
+// Throws what the copy throws, leaving `held` as it was.
+inline int replace_input_copy(meshgems_context_t_* context, const char* function,
+                              const meshgems_mesh_t_* mesh, meshgems_mesh_t_*& held) {
+  if (!has_kind(mesh, object_kind::mesh))
+    return fail(context, code::bad_handle, function,
+                mesh == nullptr ? "the mesh is NULL" : "the handle is not a mesh");
+  meshgems_mesh_t_* copy = new_mesh(context);
+  try {
+    copy_mesh_content(*copy, *mesh);
+  } catch (...) {
+    delete_mesh(copy);
+    throw;
+  }
+  delete_mesh(held);
+  held = copy;
+  return 0;
 }
 
 }  // namespace mgs

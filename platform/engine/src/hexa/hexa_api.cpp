@@ -229,21 +229,7 @@ int meshgems_hexa_set_surface_mesh(meshgems_hexa_session_t* session, meshgems_me
   return mgs::session_call<meshgems_hexa_session_t_>(
       session, function, mgs::hexa::kind,
       [&](meshgems_hexa_session_t_& s, meshgems_context_t_* context) {
-        if (!mgs::has_kind(mesh, mgs::object_kind::mesh))
-          return mgs::fail(context, mgs::code::bad_handle, function,
-                           mesh == nullptr ? "the mesh is NULL" : "the handle is not a mesh");
-        // The mesh may be deleted as soon as this returns, and may live on
-        // another context: the copy lives on the session's.
-        meshgems_mesh_t_* copy = mgs::new_mesh(context);
-        try {
-          mgs::copy_mesh_content(*copy, *mesh);
-        } catch (...) {
-          mgs::delete_mesh(copy);
-          throw;
-        }
-        mgs::delete_mesh(s.surface);
-        s.surface = copy;
-        return 0;
+        return mgs::replace_input_copy(context, function, mesh, s.surface);
       });
 }
 
