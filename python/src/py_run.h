@@ -1,0 +1,73 @@
+// One engine run as Python follows it: the GIL released while the engine
+// works, progress reports passed to a Python callable, and Ctrl-C (or an
+// exception of that callable) turned into a stop request and re-raised once
+// the engine has stopped.
+#ifndef OSTREL_PYTHON_PY_RUN_H
+#define OSTREL_PYTHON_PY_RUN_H
+
+#include <pybind11/pybind11.h>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+
+namespace ostrel_python {
+
+namespace py = pybind11;
+
+class run_feedback {
+ public:
+  // progress: None, or a callable taking (done, total) as the engine reports them.
+  explicit run_feedback(py::object progress) : progress_(std::move(progress)) {}
+  run_feedback(const run_feedback&) = delete;
+  run_feedback& operator=(const run_feedback&) = delete;
+
+  // Runs body (engine work through the library) with the GIL released and
+  // this run's hooks active on the calling thread. Called with the GIL held.
+  // False when the library raised an engine failure; other exceptions pass.
+  template <class Body>
+  bool run(Body&& body);
+
+  // Raises the Python exception a hook caught during the run, if any:
+  // KeyboardInterrupt from Ctrl-C, or what the progress callable raised.
+  void raise_pending();
+
+  // The library's progress and interrupt hooks, for the run active on the
+  // calling thread; both take the GIL for the Python work only.
+  static void on_progress(int done, int total) noexcept;
+  static unsigned char on_interrupt_poll() noexcept;
+
+ private:
+  // Makes this the calling thread's active run for as long as it lives.
+  class active_scope {
+   public:
+    explicit active_scope(run_feedback* run);
+    ~active_scope();
+    active_scope(const active_scope&) = delete;
+    active_scope& operator=(const active_scope&) = delete;
+
+   private:
+    run_feedback* previous_;
+  };
+
+  py::object progress_;
+  std::unique_ptr<py::error_already_set> pending_;  // touched with the GIL held
+  bool stop_ = false;                               // only the running thread reads and writes it
+  std::chrono::steady_clock::time_point last_signal_check_{};
+};
+
+template <class Body>
+bool run_feedback::run(Body&& body) {
+  const active_scope active(this);
+  const py::gil_scoped_release release;
+  try {
+    body();
+  } catch (const std::logic_error&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace ostrel_python
+
+#endif
