@@ -29,4 +29,19 @@ examples="$prefix/share/ostrel/examples"
 cmake -S "$examples" -B "$work/examples" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/examples" >/dev/null
 ctest --test-dir "$work/examples" --output-on-failure >/dev/null
-echo "installed package: find_package and pkg-config consumers and the installed examples passed"
+# The Python package, when it was built: importable from the prefix alone,
+# its extension finding libostrel and the engine through its relative RPATH,
+# and able to mesh (which starts the engine's installed worker programs).
+python_site="$prefix/lib/python3/dist-packages"
+python_checked=""
+if [ -d "$python_site/ostrel" ]; then
+  python=${OSTREL_PYTHON3:-/usr/bin/python3}
+  (cd "$work" && PYTHONPATH="$python_site" "$python" -c '
+import ostrel, sys
+surface = ostrel.read(sys.argv[1])
+volume = ostrel.tetra(surface)
+assert len(volume.cells["tetra"]) > 0 and ostrel.__file__.startswith(sys.argv[2])
+' "$examples/data/part_with_hole.mesh" "$python_site")
+  python_checked=", the Python package"
+fi
+echo "installed package: find_package and pkg-config consumers, the installed examples${python_checked} passed"
