@@ -168,12 +168,12 @@ py::array_t<int> py_mesh::cells(const std::string& kind_name) const {
   const element_kind& kind = find_kind(kind_name);
   const int m = (get().*kind.count)();
   py::array_t<int> out({static_cast<py::ssize_t>(m), static_cast<py::ssize_t>(kind.vertices)});
-  int* const v = out.mutable_data();
-  const std::ptrdiff_t total = std::ptrdiff_t{m} * kind.vertices;
-  for (int e = 0; e < m; ++e)
-    (get().*kind.get_vertices)(e + 1, v + std::ptrdiff_t{e} * kind.vertices);
-  // Python numbers from 0, the engine from 1.
-  for (std::ptrdiff_t i = 0; i < total; ++i) --v[i];
+  int* v = out.mutable_data();
+  for (int e = 0; e < m; ++e, v += kind.vertices) {
+    (get().*kind.get_vertices)(e + 1, v);
+    // Python numbers from 0, the engine from 1.
+    for (int j = 0; j < kind.vertices; ++j) --v[j];
+  }
   return out;
 }
 
