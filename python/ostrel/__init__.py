@@ -389,8 +389,9 @@ _recording: Optional[str] = None
 def record(path: PathLike) -> Iterator[str]:
     """Records every engine call made inside the block as a replay program
     (C++ source) at ``path``; the file is complete when the block ends. One
-    recording at a time, of the calls of every thread. Raises OSError when the
-    file cannot be opened."""
+    recording at a time, of the calls of every thread; while it is on, runs
+    keep the GIL, so threads take turns and the program holds their calls in
+    the order they were made. Raises OSError when the file cannot be opened."""
     global _recording
     path = os.fspath(path)
     if _recording is not None:

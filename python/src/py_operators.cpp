@@ -76,7 +76,7 @@ void run_followed(const std::string& what, const OstrelMessageData* sink, py::ob
   const std::size_t first = message_count(sink);
   run_feedback feedback(std::move(progress));
   const bool done = feedback.run(std::forward<Body>(body));
-  feedback.raise_pending();
+  feedback.raise_pending(!done);
   if (!done) raise_failure(what, sink, first);
 }
 

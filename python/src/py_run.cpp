@@ -20,7 +20,8 @@ run_feedback::active_scope::active_scope(run_feedback* run) : previous_(active_r
 
 run_feedback::active_scope::~active_scope() { active_run = previous_; }
 
-void run_feedback::raise_pending() {
+void run_feedback::raise_pending(bool failed) {
+  if (!pending_ && failed && PyErr_CheckSignals() != 0) throw py::error_already_set();
   if (!pending_) return;
   const py::error_already_set error = *pending_;
   pending_.reset();

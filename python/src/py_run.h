@@ -5,6 +5,8 @@
 #ifndef OSTREL_PYTHON_PY_RUN_H
 #define OSTREL_PYTHON_PY_RUN_H
 
+#include <ostrel/observer.h>
+
 #include <pybind11/pybind11.h>
 
 #include <chrono>
@@ -30,7 +32,10 @@ class run_feedback {
 
   // Raises the Python exception a hook caught during the run, if any:
   // KeyboardInterrupt from Ctrl-C, or what the progress callable raised.
-  void raise_pending();
+  // After a failed run, also a signal that arrived after the last poll: a
+  // Ctrl-C at a terminal reaches the engine's worker processes too, and the
+  // run may fail of that before it polls again.
+  void raise_pending(bool failed);
 
   // The library's progress and interrupt hooks, for the run active on the
   // calling thread; both take the GIL for the Python work only.
@@ -59,7 +64,10 @@ class run_feedback {
 template <class Body>
 bool run_feedback::run(Body&& body) {
   const active_scope active(this);
-  const py::gil_scoped_release release;
+  // The recorder takes no lock: while one is installed, the run keeps the
+  // GIL, so that no other thread makes engine calls it would be told about.
+  std::unique_ptr<py::gil_scoped_release> release;
+  if (Ostrel::observer::get() == nullptr) release = std::make_unique<py::gil_scoped_release>();
   try {
     body();
   } catch (const std::logic_error&) {
