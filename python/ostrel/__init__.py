@@ -29,8 +29,8 @@ from ._report import CheckReport
 from . import _ostrel
 
 __all__ = [
-    "CELL_TYPES", "CheckReport", "Mesh", "MeshingError", "Message", "Parameter", "adapt",
-    "check", "clean", "from_meshio", "hexa", "hybrid", "parameters", "read", "record",
+    "CELL_TYPES", "Cad", "CheckReport", "Mesh", "MeshingError", "Message", "Parameter", "adapt",
+    "cadsurf", "check", "clean", "from_meshio", "hexa", "hybrid", "parameters", "read", "record",
     "surfopt", "tetra", "tetra_hpc",
 ]
 
@@ -380,6 +380,88 @@ def clean(surface: Mesh, *, progress: Progress = None, **params: Any) -> Tuple[M
     with _progress_for("clean", progress) as report:
         result, lists = _ostrel.run_clean(handle, pairs, report)
     return Mesh(result), CheckReport(lists)
+
+
+class Cad:
+    """A boundary representation for :func:`cadsurf`, its geometry given by
+    Python callables that the engine calls while it meshes:
+
+    - ``surface(u, v) -> (xyz, du, dv)``: a face's point and first derivatives;
+    - ``curve(t) -> (xyz, dxyz)``: an edge's 3D curve and its derivative;
+    - ``pcurve(t) -> (uv, duv)``: an edge's curve in a face's (u, v) domain,
+      parameterised by the edge's own t.
+
+    Entities are named by positive ids of your choice; a face's orientation
+    is +1 when du x dv points out of the solid it bounds. An exception a
+    callable raises stops the run and is raised again by :func:`cadsurf`.
+    Each call raises MeshingError with the engine's reason when the engine
+    refuses it.
+    """
+
+    __slots__ = ("_cad", "_loops")
+
+    def __init__(self, *, unit: Optional[float] = None, tolerance: Optional[float] = None):
+        self._cad = _ostrel._Cad()
+        self._loops: Dict[int, int] = {}
+        if unit is not None:
+            self._cad.set_unit(float(unit))  # metres per unit of the description
+        if tolerance is not None:
+            self._cad.set_tolerance(float(tolerance))
+
+    def add_vertex(self, id: int, xyz, tolerance: float = 0.0) -> None:
+        """Vertex ``id`` at xyz; ``tolerance`` 0 takes the description's."""
+        self._cad.add_vertex(id, [float(c) for c in xyz], float(tolerance))
+
+    def add_edge(self, id: int, t_range, start: int, end: int, curve, *,
+                 tag: Optional[int] = None) -> None:
+        """Edge ``id`` on ``t_range`` = (t0, t1) from vertex ``start`` to
+        ``end``; ``curve`` None for a degenerate edge (a pole, start == end)."""
+        t0, t1 = t_range
+        self._cad.add_edge(id, float(t0), float(t1), start, end, curve)
+        if curve is None:
+            self._cad.set_edge_degenerate(id, True)
+        if tag is not None:
+            self._cad.set_edge_tag(id, tag)
+
+    def add_face(self, id: int, uv_box, surface, *, orientation: int = 1,
+                 tag: Optional[int] = None) -> None:
+        """Face ``id`` over uv_box = (umin, umax, vmin, vmax)."""
+        self._cad.add_face(id, [float(c) for c in uv_box], orientation, surface)
+        if tag is not None:
+            self._cad.set_face_tag(id, tag)
+
+    def add_loop(self, face: int, uses, *, outer: bool = True) -> int:
+        """A loop of ``face`` made of edge uses ``(edge, sense, pcurve)`` in
+        order, sense +1 from t0 to t1 and -1 back; its number in the face."""
+        loop = self._loops.get(face, 0) + 1
+        self._cad.add_loop(face, loop, outer)
+        self._loops[face] = loop
+        for edge, sense, pcurve in uses:
+            self._cad.add_edge_use(face, loop, edge, sense, pcurve)
+        return loop
+
+    def check(self) -> None:
+        """Checks the whole description as the mesher will; raises
+        MeshingError naming the first faults."""
+        self._cad.check()
+
+    @property
+    def counts(self) -> Dict[str, int]:
+        """Faces, edges and vertices of the description."""
+        faces, edges, vertices = self._cad.counts()
+        return {"face": faces, "edge": edges, "vertex": vertices}
+
+
+def cadsurf(cad: Cad, *, progress: Progress = None, **params: Any) -> Mesh:
+    """Meshes the faces of a CAD description with triangles (``size=`` the
+    target edge length in the description's unit); one mesh, conforming
+    along shared edges, triangles tagged by face."""
+    if not isinstance(cad, Cad):
+        raise TypeError(f"expected an ostrel.Cad, not {type(cad).__name__} (CAD files are read "
+                        f"by ostrel-mesh cadsurf, not by this package)")
+    pairs = _params(params)
+    with _progress_for("cadsurf", progress) as report:
+        return Mesh(cad._cad.mesh(pairs, report))
 
 
 _recording: Optional[str] = None

@@ -21,4 +21,5 @@ PYBIND11_MODULE(_ostrel, m) {
   });
   ostrel_python::bind_mesh(m);
   ostrel_python::bind_operators(m);
+  ostrel_python::bind_cad(m);
 }

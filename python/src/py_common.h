@@ -57,6 +57,7 @@ void install_library_hooks();
 
 void bind_mesh(py::module_& m);
 void bind_operators(py::module_& m);
+void bind_cad(py::module_& m);
 
 }  // namespace ostrel_python
 

@@ -28,6 +28,14 @@ void run_feedback::raise_pending(bool failed) {
   throw error;
 }
 
+bool run_feedback::keep_error(py::error_already_set&& error) noexcept {
+  run_feedback* const run = active_run;
+  if (run == nullptr) return false;
+  if (!run->pending_) run->pending_ = std::make_unique<py::error_already_set>(std::move(error));
+  run->stop_ = true;
+  return true;
+}
+
 void run_feedback::on_progress(int done, int total) noexcept {
   run_feedback* const run = active_run;
   if (run == nullptr || run->stop_ || run->progress_.is_none()) return;

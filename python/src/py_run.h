@@ -37,6 +37,11 @@ class run_feedback {
   // run may fail of that before it polls again.
   void raise_pending(bool failed);
 
+  // Keeps the Python exception a callable raised during the run active on the
+  // calling thread (the first one wins) and asks the run to stop. Called with
+  // the GIL held; false when no run is active, and the error is then dropped.
+  static bool keep_error(py::error_already_set&& error) noexcept;
+
   // The library's progress and interrupt hooks, for the run active on the
   // calling thread; both take the GIL for the Python work only.
   static void on_progress(int done, int total) noexcept;
