@@ -218,25 +218,13 @@ py::tuple py_cad::counts() {
   return py::make_tuple(faces, edges, vertices);
 }
 
-py_mesh py_cad::mesh(const std::vector<std::pair<std::string, std::string>>& params,
-                     py::object progress) {
+py_mesh py_cad::mesh(const parameter_list& params, py::object progress) {
   auto share = std::make_unique<callables_share>(callables_);
   auto op = Ostrel::cadsurf::New(cad_, share.get());
   (void)share.release();  // the operator's engine data owns it now
-  const OstrelMessageData* const sink = op->get_message_data();
-  for (const auto& [name, value] : params) {
-    const std::size_t first = message_count(sink);
-    try {
-      op->set_param(name.c_str(), value.c_str());
-    } catch (const std::logic_error&) {
-      throw py::value_error(failure_text("", sink, first));
-    }
-  }
-  const std::size_t first = message_count(sink);
-  run_feedback feedback(std::move(progress));
-  const bool done = feedback.run([&] { op->compute_mesh(); });
-  feedback.raise_pending(!done);
-  if (!done) raise_failure("cadsurf failed", sink, first);
+  set_params(*op, params);
+  run_followed("cadsurf failed", op->get_message_data(), std::move(progress),
+               [&] { op->compute_mesh(); });
   errors_.clear();
   return py_mesh(op->get_mesh());
 }

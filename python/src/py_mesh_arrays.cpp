@@ -16,10 +16,10 @@ namespace ostrel_python {
 
 struct element_kind {
   const char* name;  // as meshio names it
-  int vertices;      // per element
   int (Ostrel::mesh::*count)() const;
   void (Ostrel::mesh::*get_vertices)(int, int*) const;
   int (*get_tag)(Ostrel::mesh&, int);
+  int vertices;  // per element
   // The library builds edges and triangles itself; the other kinds go to the
   // engine mesh directly, the observer told under these names.
   bool library_builds;
@@ -36,9 +36,9 @@ namespace {
 // clang-format off
 #define OSTREL_PYTHON_KIND(python_name, n, engine, library)                                 \
   element_kind {                                                                            \
-    python_name, n, &Ostrel::mesh::get_##engine##_count,                                    \
+    python_name, &Ostrel::mesh::get_##engine##_count,                                       \
         &Ostrel::mesh::get_##engine##_vertices,                                             \
-        [](Ostrel::mesh& m, int i) { return m.get_##engine##_tag(i); }, library,            \
+        [](Ostrel::mesh& m, int i) { return m.get_##engine##_tag(i); }, n, library,         \
         &meshgems_mesh_set_##engine##_count, &meshgems_mesh_set_##engine##_vertices,        \
         &meshgems_mesh_set_##engine##_tag, "mesh_set_" #engine "_count",                    \
         "mesh_set_" #engine "_vertices", "mesh_set_" #engine "_tag"                         \

@@ -30,7 +30,6 @@ namespace ostrel_python {
 namespace {
 
 using operator_handle = std::unique_ptr<Ostrel::Operator>;
-using parameter_list = std::vector<std::pair<std::string, std::string>>;
 
 // Deleting through Operator runs the same virtual destructor as default_dtor.
 template <class T>
@@ -53,32 +52,6 @@ const mesher_entry meshers[] = {
     {"hexa", &make<Ostrel::hexa>},       {"hybrid", &make<Ostrel::hybrid>},
     {"surfopt", &make<Ostrel::surfopt>}, {"adapt", &make<Ostrel::adapt>},
 };
-
-// Passes each parameter to the session; the engine's refusal becomes
-// ValueError with its own words.
-void set_params(Ostrel::Operator& op, const parameter_list& params) {
-  const OstrelMessageData* const sink = op.get_message_data();
-  for (const auto& [name, value] : params) {
-    const std::size_t first = message_count(sink);
-    try {
-      op.set_param(name.c_str(), value.c_str());
-    } catch (const std::logic_error&) {
-      throw py::value_error(failure_text("", sink, first));
-    }
-  }
-}
-
-// Runs body under feedback; a Python exception a hook caught wins over the
-// engine's failure it caused.
-template <class Body>
-void run_followed(const std::string& what, const OstrelMessageData* sink, py::object progress,
-                  Body&& body) {
-  const std::size_t first = message_count(sink);
-  run_feedback feedback(std::move(progress));
-  const bool done = feedback.run(std::forward<Body>(body));
-  feedback.raise_pending(!done);
-  if (!done) raise_failure(what, sink, first);
-}
 
 py_mesh run_mesher(const std::string& mesher, const py_mesh& input, const parameter_list& params,
                    py::object progress) {

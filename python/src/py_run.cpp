@@ -1,5 +1,8 @@
 #include "py_run.h"
 
+#include <ostrel/message_data.h>
+#include <ostrel/operator.h>
+
 #include <Python.h>
 
 namespace ostrel_python {
@@ -66,6 +69,18 @@ unsigned char run_feedback::on_interrupt_poll() noexcept {
   run->pending_ = std::make_unique<py::error_already_set>();
   run->stop_ = true;
   return 1;
+}
+
+void set_params(Ostrel::Operator& op, const parameter_list& params) {
+  const OstrelMessageData* const sink = op.get_message_data();
+  for (const auto& [name, value] : params) {
+    const std::size_t first = message_count(sink);
+    try {
+      op.set_param(name.c_str(), value.c_str());
+    } catch (const std::logic_error&) {
+      throw py::value_error(failure_text("", sink, first));
+    }
+  }
 }
 
 }  // namespace ostrel_python

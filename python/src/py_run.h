@@ -12,6 +12,17 @@
 #include <chrono>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "py_common.h"
+
+struct OstrelMessageData;
+
+namespace Ostrel {
+class Operator;
+}  // namespace Ostrel
 
 namespace ostrel_python {
 
@@ -79,6 +90,25 @@ bool run_feedback::run(Body&& body) {
     return false;
   }
   return true;
+}
+
+using parameter_list = std::vector<std::pair<std::string, std::string>>;
+
+// Passes each parameter to the operator's session; the engine's refusal
+// becomes ValueError in its own words.
+void set_params(Ostrel::Operator& op, const parameter_list& params);
+
+// Runs body (an operator's run) under a run_feedback: the Python exception a
+// hook caught wins over the engine failure it caused; an engine failure
+// otherwise raises meshing_failure "<what>: <the engine's reason>".
+template <class Body>
+void run_followed(const std::string& what, const OstrelMessageData* sink, py::object progress,
+                  Body&& body) {
+  const std::size_t first = message_count(sink);
+  run_feedback feedback(std::move(progress));
+  const bool done = feedback.run(std::forward<Body>(body));
+  feedback.raise_pending(!done);
+  if (!done) raise_failure(what, sink, first);
 }
 
 }  // namespace ostrel_python
