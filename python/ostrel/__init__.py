@@ -42,6 +42,11 @@ _VERTICES = {"line": 2, "triangle": 3, "quad": 4, "tetra": 4, "pyramid": 5, "wed
 _ENGINE_READS = (".mesh", ".meshb")
 _ENGINE_WRITERS = {".mesh": "mesh", ".meshb": "mesh", ".bdf": "bdf",
                    ".msh": "msh2"}
+_VOLUME_CELLS = ("tetra", "pyramid", "wedge", "hexahedron")
+# The cell types each quality measure applies to.
+_MEASURED = {"aspect_ratio": ("triangle", "quad", "tetra", "hexahedron"),
+             "inverse_aspect_ratio": ("triangle", "quad", "tetra", "hexahedron"),
+             "shape_factor": ("tetra", "pyramid", "wedge", "hexahedron")}
 # cell_data names that hold element tags, in the order from_meshio looks for them.
 _TAG_KEYS = ("medit:ref", "gmsh:physical", "cell_tags", "tag")
 
@@ -62,12 +67,14 @@ class Mesh:
     and then kept (read-only copies).
     """
 
-    __slots__ = ("_mesh", "_points", "_cells", "_tags")
+    __slots__ = ("_mesh", "_counts", "_points", "_cells", "_tags")
 
     def __init__(self, _handle: "_ostrel._Mesh"):
         if not isinstance(_handle, _ostrel._Mesh):
             raise TypeError("make a Mesh with Mesh.from_arrays, ostrel.read or a mesher")
         self._mesh = _handle
+        # Asked once: each count is an engine call, and a recording would hold every one.
+        self._counts = {k: _handle.count(k) for k in ("vertex",) + CELL_TYPES}
         self._points: Optional[np.ndarray] = None
         self._cells: Dict[str, np.ndarray] = {}
         self._tags: Dict[str, np.ndarray] = {}
@@ -85,6 +92,8 @@ class Mesh:
             raise ValueError(f"points must have shape (n, 3), not {xyz.shape}")
         if not np.isfinite(xyz).all():
             raise ValueError("points must be finite")
+        if len(xyz) >= 2 ** 31 - 1:
+            raise ValueError(f"{len(xyz)} points: the engine numbers at most 2**31 - 2")
         given = {"line": lines, "triangle": triangles, "quad": quads, "tetra": tetrahedra,
                  "pyramid": pyramids, "wedge": wedges, "hexahedron": hexahedra}
         cells = {kind: _cell_array(kind, a, len(xyz)) for kind, a in given.items() if a is not None}
@@ -101,14 +110,14 @@ class Mesh:
     def cells(self) -> Dict[str, np.ndarray]:
         """Cells by type, each (m, k) int32 0-based vertex indices, read-only;
         only the types the mesh has."""
-        return {kind: self._cells_of(kind) for kind in CELL_TYPES if self._mesh.count(kind) > 0}
+        return {kind: self._cells_of(kind) for kind in CELL_TYPES if self._counts[kind] > 0}
 
     @property
     def tags(self) -> Dict[str, np.ndarray]:
         """Cell tags by type, each m int32, read-only; the types of :attr:`cells`."""
         out = {}
         for kind in CELL_TYPES:
-            if self._mesh.count(kind) == 0:
+            if self._counts[kind] == 0:
                 continue
             if kind not in self._tags:
                 self._tags[kind] = _frozen(self._mesh.tags(kind))
@@ -118,9 +127,7 @@ class Mesh:
     @property
     def counts(self) -> Dict[str, int]:
         """Number of vertices ("vertex") and of cells of each type the mesh has."""
-        counts = {"vertex": self._mesh.count("vertex")}
-        counts.update({k: n for k in CELL_TYPES if (n := self._mesh.count(k)) > 0})
-        return counts
+        return {k: n for k, n in self._counts.items() if n > 0 or k == "vertex"}
 
     @property
     def messages(self) -> List[Message]:
@@ -137,14 +144,13 @@ class Mesh:
         "aspect_ratio" or "inverse_aspect_ratio" (triangle, quad, tetra,
         hexahedron), "shape_factor" (tetra, hexahedron, pyramid, wedge). Without
         ``cell_type``, the one type of the mesh the measure applies to."""
+        if measure not in _MEASURED:
+            raise ValueError(f"unknown quality measure {measure!r} (known: "
+                             f"{', '.join(_MEASURED)})")
         if cell_type is None:
-            applies = ("tetra", "hexahedron", "pyramid", "wedge") if measure == "shape_factor" \
-                else ("triangle", "quad", "tetra", "hexahedron")
-            present = [k for k in applies if self._mesh.count(k) > 0]
-            if measure == "shape_factor" or len(present) > 1:
-                # The volume cells, when the mesh has them, are what is measured.
-                volume = [k for k in present if k in ("tetra", "hexahedron", "pyramid", "wedge")]
-                present = volume or present
+            present = [k for k in _MEASURED[measure] if self._counts[k] > 0]
+            # A volume mesh is measured by its volume cells, not its boundary.
+            present = [k for k in present if k in _VOLUME_CELLS] or present
             if len(present) != 1:
                 raise ValueError(f"say which cell type to measure: the mesh has "
                                  f"{', '.join(present) or 'no cells'} for {measure!r}")
@@ -180,6 +186,8 @@ def _cell_array(kind: str, cells, point_count: int) -> np.ndarray:
         a = a.reshape(0, _VERTICES[kind])
     if a.ndim != 2 or a.shape[1] != _VERTICES[kind]:
         raise ValueError(f"{kind} cells must have shape (m, {_VERTICES[kind]}), not {a.shape}")
+    if len(a) >= 2 ** 31 - 1:
+        raise ValueError(f"{len(a)} {kind} cells: the engine numbers at most 2**31 - 2")
     if not np.issubdtype(a.dtype, np.integer):
         raise ValueError(f"{kind} cells must be integer vertex indices, not {a.dtype}")
     if a.size and (a.min() < 0 or a.max() >= point_count):

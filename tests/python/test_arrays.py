@@ -93,6 +93,12 @@ def test_quality_per_cell(sphere_mesh):
     assert tet.quality("shape_factor") == pytest.approx([1.0])
     with pytest.raises(ValueError, match="no quality measure 'shape_factor' for triangle"):
         sphere_mesh.quality("shape_factor", "triangle")
+    with pytest.raises(ValueError, match="unknown quality measure 'beauty'"):
+        sphere_mesh.quality("beauty")
+    # A volume mesh is measured by its volume cells unless told otherwise.
+    both = ostrel.Mesh.from_arrays(regular, triangles=[[0, 1, 2]], tetrahedra=cell)
+    assert both.quality("aspect_ratio").shape == both.quality("aspect_ratio", "triangle").shape
+    assert both.quality("aspect_ratio")[0] != both.quality("aspect_ratio", "triangle")[0]
 
 
 def test_unreadable_files(tmp_path):
