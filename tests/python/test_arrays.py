@@ -87,7 +87,8 @@ def test_quality_per_cell(sphere_mesh):
     assert (sphere_mesh.quality("aspect_ratio") >= 1).all()
     # A regular tetrahedron is the ideal the shape factor measures against.
     s = np.sqrt(8 / 9), np.sqrt(2 / 9), np.sqrt(2 / 3)
-    regular = [[0, 0, 1], [s[0], 0, -1 / 3], [-s[1], s[2], -1 / 3], [-s[1], -s[2], -1 / 3]]
+    regular = np.array([[0, 0, 1], [s[0], 0, -1 / 3], [-s[1], s[2], -1 / 3],
+                        [-s[1], -s[2], -1 / 3]])
     cell = [[0, 2, 1, 3]] if np.linalg.det(np.diff(regular, axis=0)) < 0 else [[0, 1, 2, 3]]
     tet = ostrel.Mesh.from_arrays(regular, tetrahedra=cell)
     assert tet.quality("shape_factor") == pytest.approx([1.0])
@@ -96,9 +97,10 @@ def test_quality_per_cell(sphere_mesh):
     with pytest.raises(ValueError, match="unknown quality measure 'beauty'"):
         sphere_mesh.quality("beauty")
     # A volume mesh is measured by its volume cells unless told otherwise.
-    both = ostrel.Mesh.from_arrays(regular, triangles=[[0, 1, 2]], tetrahedra=cell)
-    assert both.quality("aspect_ratio").shape == both.quality("aspect_ratio", "triangle").shape
-    assert both.quality("aspect_ratio")[0] != both.quality("aspect_ratio", "triangle")[0]
+    skinny = np.vstack([regular, np.mean(regular[:2], axis=0) + [0, 0, 0.01]])
+    both = ostrel.Mesh.from_arrays(skinny, triangles=[[0, 1, 4]], tetrahedra=cell)
+    assert both.quality("aspect_ratio") == pytest.approx([1.0])
+    assert both.quality("aspect_ratio", "triangle")[0] > 10
 
 
 def test_unreadable_files(tmp_path):
