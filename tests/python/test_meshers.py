@@ -3,6 +3,7 @@ stop by Ctrl-C, runs on threads and recording."""
 
 import os
 import signal
+import subprocess
 import threading
 
 import numpy as np
@@ -169,3 +170,23 @@ def test_record_writes_the_replay_program(sphere, tmp_path):
     with pytest.raises(OSError):
         with ostrel.record(tmp_path / "no_such_dir" / "session.cpp"):
             pass
+
+
+@pytest.mark.skipif("OSTREL_REPLAY" not in os.environ, reason="needs ostrel-replay (CTest sets it)")
+def test_recorded_session_replays(sphere, tmp_path):
+    """The program a recording writes builds and makes the same calls again,
+    the engine building calls made for volume cells included."""
+    points, triangles = sphere
+    with ostrel.record(tmp_path / "session.cpp"):
+        surface = ostrel.Mesh.from_arrays(points, triangles=triangles)
+        volume = ostrel.tetra(surface, max_size=0.5)
+        tets = ostrel.Mesh.from_arrays(volume.points, tetrahedra=volume.cells["tetra"], tags=[4] *
+                                       len(volume.cells["tetra"]))
+        counts = volume.counts
+        del surface, volume, tets
+    run = subprocess.run([os.environ["OSTREL_REPLAY"], "run", "session.cpp"], cwd=tmp_path,
+                         capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    assert "0 failed engine calls, 0 engine objects still alive" in run.stdout + run.stderr
+    (written,) = tmp_path.glob("m*.mesh")  # the tetra result, as the program fetched it
+    assert ostrel.read(written).counts == counts
