@@ -330,14 +330,24 @@ def _progress_for(label: str, progress: Progress) -> Iterator[Optional[Callable[
         bar.close()
 
 
-def _surface_of(mesh: Mesh) -> "_ostrel._Mesh":
+def _surface_of(mesh: Mesh, job: Optional[str] = None) -> "_ostrel._Mesh":
+    """The mesh's handle; for a job on surfaces (``job`` names it), only a
+    surface with triangles: a result would lose the volume cells, and an
+    empty surface would pass a check."""
     if not isinstance(mesh, Mesh):
         raise TypeError(f"expected an ostrel.Mesh, not {type(mesh).__name__}")
+    if job is not None:
+        volume = [k for k in _VOLUME_CELLS if mesh._counts[k] > 0]
+        if volume:
+            raise ValueError(f"{job} works on surfaces: the mesh has {', '.join(volume)} cells "
+                             f"(give it the surface alone)")
+        if mesh._counts["triangle"] == 0:
+            raise ValueError(f"{job} needs a surface with triangles: the mesh has none")
     return mesh._mesh
 
 
 def _run(mesher: str, surface: Mesh, progress: Progress, params: Dict[str, Any]) -> Mesh:
-    handle = _surface_of(surface)
+    handle = _surface_of(surface, mesher if mesher in ("surfopt", "adapt") else None)
     pairs = _params(params)
     with _progress_for(mesher, progress) as report:
         return Mesh(_ostrel.run_mesher(mesher, handle, pairs, report))
@@ -375,7 +385,7 @@ def adapt(surface: Mesh, *, progress: Progress = None, **params: Any) -> Mesh:
 
 def check(surface: Mesh, *, progress: Progress = None, **params: Any) -> CheckReport:
     """The defects the cleaner finds on a surface."""
-    handle = _surface_of(surface)
+    handle = _surface_of(surface, "check")
     pairs = _params(params)
     with _progress_for("check", progress) as report:
         return CheckReport(_ostrel.run_check(handle, pairs, report))
@@ -383,7 +393,7 @@ def check(surface: Mesh, *, progress: Progress = None, **params: Any) -> CheckRe
 
 def clean(surface: Mesh, *, progress: Progress = None, **params: Any) -> Tuple[Mesh, CheckReport]:
     """Repairs a surface: the repaired surface and the defects left on it."""
-    handle = _surface_of(surface)
+    handle = _surface_of(surface, "clean")
     pairs = _params(params)
     with _progress_for("clean", progress) as report:
         result, lists = _ostrel.run_clean(handle, pairs, report)
@@ -403,7 +413,8 @@ class Cad:
     is +1 when du x dv points out of the solid it bounds. An exception a
     callable raises stops the run and is raised again by :func:`cadsurf`.
     Each call raises MeshingError with the engine's reason when the engine
-    refuses it.
+    refuses it. Use a description from one thread at a time, and change it
+    only while no mesher runs on it.
     """
 
     __slots__ = ("_cad", "_loops")

@@ -51,6 +51,15 @@ def test_surface_meshers_give_closed_surfaces(sphere, sphere_mesh, name):
     assert np.allclose(np.linalg.norm(result.points, axis=1), 1.0, atol=0.02)
 
 
+def test_surface_jobs_refuse_what_they_would_lose(sphere_mesh):
+    volume = ostrel.tetra(sphere_mesh)
+    for job in (ostrel.surfopt, ostrel.adapt, ostrel.clean, ostrel.check):
+        with pytest.raises(ValueError, match="works on surfaces: the mesh has tetra cells"):
+            job(volume)
+    with pytest.raises(ValueError, match="check needs a surface with triangles"):
+        ostrel.check(ostrel.Mesh.from_arrays(np.eye(3), lines=[[0, 1]]))
+
+
 def test_check_and_clean_report_defects(sphere):
     points, triangles = sphere
     assert ostrel.check(ostrel.Mesh.from_arrays(points, triangles=triangles)).ready
