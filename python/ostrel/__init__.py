@@ -34,7 +34,7 @@ __all__ = [
     "surfopt", "tetra", "tetra_hpc",
 ]
 
-#: Cell types, in the order a mesh lists them, with their vertex counts.
+#: Cell types, by their meshio names, in the order a mesh lists them.
 CELL_TYPES = ("line", "triangle", "quad", "tetra", "pyramid", "wedge", "hexahedron")
 _VERTICES = {"line": 2, "triangle": 3, "quad": 4, "tetra": 4, "pyramid": 5, "wedge": 6,
              "hexahedron": 8}
@@ -236,7 +236,7 @@ def read(path: PathLike) -> Mesh:
     """Reads a mesh file: .mesh and .meshb by the engine, every other format
     meshio reads (STL, OBJ, OFF, PLY, MSH, VTU, ...) through meshio. Raises
     FileNotFoundError for a missing file, MeshingError when the engine cannot
-    read it."""
+    read it; meshio's own errors for the files it reads."""
     path = os.fspath(path)
     if not os.path.isfile(path):
         raise FileNotFoundError(2, "no such file", path)
