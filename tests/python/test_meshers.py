@@ -4,7 +4,9 @@ stop by Ctrl-C, runs on threads and recording."""
 import os
 import signal
 import subprocess
+import sys
 import threading
+import types
 
 import numpy as np
 import pytest
@@ -199,3 +201,26 @@ def test_recorded_session_replays(sphere, tmp_path):
     assert "0 failed engine calls, 0 engine objects still alive" in run.stdout + run.stderr
     (written,) = tmp_path.glob("m*.mesh")  # the tetra result, as the program fetched it
     assert ostrel.read(written).counts == counts
+
+
+def test_progress_bar_when_tqdm_is_there(sphere_mesh, monkeypatch):
+    """Without a callable, a run draws a tqdm bar when tqdm can be imported
+    (a stand-in module here), and none with progress=False."""
+    bars = []
+
+    class Bar:
+        def __init__(self, total, **options):
+            self.total, self.n, self.closed = total, 0, False
+            bars.append(self)
+
+        def update(self, step):
+            self.n += step
+
+        def close(self):
+            self.closed = True
+
+    monkeypatch.setitem(sys.modules, "tqdm", types.SimpleNamespace(tqdm=Bar))
+    ostrel.tetra(sphere_mesh)
+    assert len(bars) == 1 and bars[0].closed and bars[0].n == bars[0].total == 100
+    ostrel.tetra(sphere_mesh, progress=False)
+    assert len(bars) == 1
