@@ -46,7 +46,7 @@ def closed_surface_volume(mesh):
 
 
 @pytest.mark.parametrize("name", ["surfopt", "adapt"])
-def test_surface_meshers_give_closed_surfaces(sphere, sphere_mesh, name):
+def test_surface_meshers_give_closed_surfaces(sphere, sphere_mesh, name, no_engine_leak):
     result = getattr(ostrel, name)(sphere_mesh)
     assert closed_surface_volume(result) == pytest.approx(shapes.enclosed_volume(*sphere),
                                                           rel=0.02)
@@ -62,7 +62,7 @@ def test_surface_jobs_refuse_what_they_would_lose(sphere_mesh):
         ostrel.check(ostrel.Mesh.from_arrays(np.eye(3), lines=[[0, 1]]))
 
 
-def test_check_and_clean_report_defects(sphere):
+def test_check_and_clean_report_defects(sphere, no_engine_leak):
     points, triangles = sphere
     assert ostrel.check(ostrel.Mesh.from_arrays(points, triangles=triangles)).ready
     # Without one triangle the sphere has a hole: three free edges, not ready.
