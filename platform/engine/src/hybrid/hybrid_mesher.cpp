@@ -211,29 +211,15 @@ int run(meshgems_hybrid_session_t_& s, const settings& st, run_monitor& monitor)
                   "space around them, and this surface has no shell inside another");
 
   // Which triangles get layers: all but the excluded tags' and, outward,
-  // the outermost shells'. A shell gets layers on all its triangles or on
-  // none: where a face without layers met one with layers, the layers' side
-  // would need pyramids to meet the tetrahedra, which this build does not make.
+  // the outermost shells'. Where triangles with and without layers meet,
+  // the layers end in a wall of pyramids.
   const std::vector<int> tri = oriented_triangles(surface, component, components, depth);
   const int nt = surface.triangles.count;
   std::vector<char> grows(static_cast<std::size_t>(nt), 1);
-  std::vector<int> shell_grows(static_cast<std::size_t>(components), -1);
   for (int t = 0; t < nt; ++t) {
-    const int c = component[t];
     const bool excluded = std::find(st.excluded_tags.begin(), st.excluded_tags.end(),
                                     surface.triangles.tag[t]) != st.excluded_tags.end();
-    grows[t] = !excluded && !(st.outward && depth[static_cast<std::size_t>(c)] == 0);
-    int& shell = shell_grows[static_cast<std::size_t>(c)];
-    if (shell == -1) shell = grows[t];
-    if (shell != grows[t])
-      return refuse(monitor, code::unavailable,
-                    "triangle " + std::to_string(t + 1) + " (tag " +
-                        std::to_string(surface.triangles.tag[t]) + ") of shell " +
-                        std::to_string(c + 1) +
-                        (grows[t] ? " gets layers but others of its shell do not"
-                                  : " gets no layers but others of its shell do") +
-                        ": faces without layers would meet the layers' sides through pyramids, "
-                        "which this engine build does not make; exclude whole shells only");
+    grows[t] = !excluded && !(st.outward && depth[static_cast<std::size_t>(component[t])] == 0);
   }
   std::vector<int> grow_tri, grow_index, fixed_tri;
   for (int t = 0; t < nt; ++t) {
@@ -252,29 +238,66 @@ int run(meshgems_hybrid_session_t_& s, const settings& st, run_monitor& monitor)
   if (!stack.failure.empty()) return refuse(monitor, code::meshing_failed, stack.failure);
   if (!monitor.progress(10)) return monitor.interrupted();
 
-  // The core: TetGen on the inner surface and the triangles without
-  // layers. Its points are the columns' top vertices in column order, then
-  // the vertices of the triangles without layers in vertex order; its
-  // triangles turn as the oriented input's, out of the core.
+  // The core: TetGen on the inner surface, the pyramids' faces on the
+  // core's side and the triangles without layers. Its points are the
+  // columns' top vertices in column order, the vertices of the triangles
+  // without layers in vertex order, the walls' inner layer vertices and the
+  // apexes; `point_vertex` says which result vertex each is. Its triangles
+  // turn as the oriented input's, out of the core.
   const int layers = static_cast<int>(request.fractions.size());
   const std::size_t nc = stack.column_vertex.size();
+  const int nv = surface.vertices.count;
+  const auto layer_vertex = [&](int c, int k) {
+    return k == 0 ? stack.column_vertex[static_cast<std::size_t>(c)]
+                  : nv + (k - 1) * static_cast<int>(nc) + c + 1;
+  };
+  const std::size_t nw = stack.wall_triangle.size();
+  const int first_apex = nv + layers * static_cast<int>(nc) + 1;
+  const int apexes = static_cast<int>(nw) * layers;
   tetgen_input in;
-  in.points.resize(3 * nc);
-  for (std::size_t c = 0; c < nc; ++c)
-    layer_point(xyz, stack, request, static_cast<int>(c), layers, &in.points[3 * c]);
+  std::vector<int> point_vertex;
+  std::vector<int> point_of(static_cast<std::size_t>(first_apex + apexes), 0);
+  const auto add_point = [&](int vertex, const double* p) {
+    in.points.insert(in.points.end(), p, p + 3);
+    point_vertex.push_back(vertex);
+    point_of[static_cast<std::size_t>(vertex)] = static_cast<int>(point_vertex.size());
+  };
+  for (std::size_t c = 0; c < nc; ++c) {
+    double p[3];
+    layer_point(xyz, stack, request, static_cast<int>(c), layers, p);
+    add_point(layer_vertex(static_cast<int>(c), layers), p);
+  }
   std::vector<int> fixed_vertices(fixed_tri);
   std::sort(fixed_vertices.begin(), fixed_vertices.end());
   fixed_vertices.erase(std::unique(fixed_vertices.begin(), fixed_vertices.end()),
                        fixed_vertices.end());
-  std::vector<int> fixed_point(static_cast<std::size_t>(surface.vertices.count) + 1, 0);
-  for (std::size_t i = 0; i < fixed_vertices.size(); ++i) {
-    fixed_point[static_cast<std::size_t>(fixed_vertices[i])] = static_cast<int>(nc + i + 1);
-    const double* p = at(surface, fixed_vertices[i]);
-    in.points.insert(in.points.end(), p, p + 3);
-  }
+  for (const int v : fixed_vertices) add_point(v, at(surface, v));
+  for (std::size_t w = 0; w < nw; ++w)
+    for (int i = 0; i < 2; ++i) {
+      const int c = stack.wall_columns[2 * w + i];
+      for (int k = 1; k < layers; ++k)
+        if (point_of[static_cast<std::size_t>(layer_vertex(c, k))] == 0) {
+          double p[3];
+          layer_point(xyz, stack, request, c, k, p);
+          add_point(layer_vertex(c, k), p);
+        }
+    }
+  for (int e = 0; e < apexes; ++e)
+    add_point(first_apex + e, &stack.apex[3 * static_cast<std::size_t>(e)]);
   for (const int v : grow_tri)
-    in.triangles.push_back(stack.column_of[static_cast<std::size_t>(v - 1)]);
-  for (const int v : fixed_tri) in.triangles.push_back(fixed_point[static_cast<std::size_t>(v)]);
+    in.triangles.push_back(
+        point_of[static_cast<std::size_t>(layer_vertex(stack.column_of[v - 1] - 1, layers))]);
+  for (const int v : fixed_tri) in.triangles.push_back(point_of[static_cast<std::size_t>(v)]);
+  for (std::size_t w = 0; w < nw; ++w)
+    for (int k = 0; k < layers; ++k) {
+      int column[4], layer[4], node[5];
+      pyramid_nodes(stack, static_cast<int>(w), k, column, layer);
+      for (int i = 0; i < 4; ++i)
+        node[i] = point_of[static_cast<std::size_t>(layer_vertex(column[i], layer[i]))];
+      node[4] = point_of[static_cast<std::size_t>(first_apex + static_cast<int>(w) * layers + k)];
+      for (const auto& f : pyramid_core_faces)
+        for (int i = 0; i < 3; ++i) in.triangles.push_back(node[f[i]]);
+    }
   in.triangle_markers.resize(in.triangles.size() / 3);
   for (std::size_t t = 0; t < in.triangle_markers.size(); ++t)
     in.triangle_markers[t] = static_cast<int>(t + 1);
@@ -305,7 +328,7 @@ int run(meshgems_hybrid_session_t_& s, const settings& st, run_monitor& monitor)
   if (!monitor.progress(90)) return monitor.interrupted();
 
   hybrid_result result =
-      assemble(surface, grow_tri, grow_index, fixed_vertices, request, stack, in, out);
+      assemble(surface, grow_tri, grow_index, point_vertex, request, stack, in, out);
   if (st.verify) {
     const std::string fault = prove(result, surface);
     if (!fault.empty())

@@ -98,7 +98,8 @@ surface_graph make_graph(const std::vector<double>& xyz, const std::vector<int>&
 // neighbours' where that keeps it valid, and pushed towards the faces it
 // leans too far from otherwise. Returns the 1-based vertex where none was
 // found, or 0.
-int vertex_directions(const surface_graph& g, std::vector<vec3>& dir) {
+int vertex_directions(const surface_graph& g, const std::vector<int>& needed,
+                      std::vector<vec3>& dir) {
   const std::size_t nv = g.faces.size();
   dir = g.vertex_normal;
   for (int pass = 0; pass < 3; ++pass) {
@@ -115,7 +116,7 @@ int vertex_directions(const surface_graph& g, std::vector<vec3>& dir) {
     dir = std::move(next);
   }
   for (std::size_t v = 0; v < nv; ++v) {
-    if (g.faces[v].empty()) continue;
+    if (g.faces[v].empty() || needed[v] == 0) continue;
     // Near a sharp edge or corner the direction is the centre of the
     // normals' smallest cap (found by stepping towards the farthest normal
     // by ever smaller steps), which leans least from any face: the prisms
@@ -140,7 +141,8 @@ int vertex_directions(const surface_graph& g, std::vector<vec3>& dir) {
           for (int c = 0; c < 3; ++c) n[c] += 0.2 * g.normal[f][c];
       dir[v] = unit(n);
     }
-    if (worst_cosine(dir[v], g.faces[v], g.normal) <= least_cosine) return static_cast<int>(v + 1);
+    if (needed[v] != 0 && worst_cosine(dir[v], g.faces[v], g.normal) <= least_cosine)
+      return static_cast<int>(v + 1);
   }
   return 0;
 }
@@ -163,7 +165,87 @@ void limit_change(const surface_graph& g, std::vector<double>& h) {
   }
 }
 
+// The edges where a triangle with layers meets one without: one wall per
+// such edge, its columns in the order the edge runs in the triangle with
+// layers. Fails where the two kinds meet at a vertex but at no edge there,
+// or alternate around a vertex, where a column cannot end in one wall.
+std::string find_walls(const std::vector<double>& xyz, const std::vector<int>& tri,
+                       const std::vector<int>& fixed, layer_stack& stack) {
+  std::vector<std::pair<int, int>> fixed_edges;
+  fixed_edges.reserve(fixed.size());
+  for (std::size_t t = 0; t + 2 < fixed.size(); t += 3)
+    for (int k = 0; k < 3; ++k) fixed_edges.emplace_back(fixed[t + k], fixed[t + (k + 1) % 3]);
+  std::sort(fixed_edges.begin(), fixed_edges.end());
+  std::vector<int> ends(stack.column_vertex.size(), 0);
+  for (std::size_t t = 0; t + 2 < tri.size(); t += 3)
+    for (int k = 0; k < 3; ++k) {
+      const int a = tri[t + k], b = tri[t + (k + 1) % 3];
+      if (!std::binary_search(fixed_edges.begin(), fixed_edges.end(), std::make_pair(b, a)))
+        continue;
+      const int ca = stack.column_of[static_cast<std::size_t>(a - 1)] - 1;
+      const int cb = stack.column_of[static_cast<std::size_t>(b - 1)] - 1;
+      stack.wall_columns.push_back(ca);
+      stack.wall_columns.push_back(cb);
+      stack.wall_triangle.push_back(static_cast<int>(t / 3));
+      ++ends[static_cast<std::size_t>(ca)];
+      ++ends[static_cast<std::size_t>(cb)];
+    }
+  std::vector<char> touches_fixed(xyz.size() / 3, 0);
+  for (const int v : fixed) touches_fixed[static_cast<std::size_t>(v - 1)] = 1;
+  const auto where = [&](int v) {
+    const vec3 p = at(xyz, v);
+    return "vertex " + std::to_string(v) + " (" + std::to_string(p[0]) + ", " +
+           std::to_string(p[1]) + ", " + std::to_string(p[2]) + ")";
+  };
+  for (std::size_t c = 0; c < ends.size(); ++c) {
+    const int v = stack.column_vertex[c];
+    if (touches_fixed[static_cast<std::size_t>(v - 1)] != 0 && ends[c] == 0)
+      return "triangles with and without layers meet at " + where(v) +
+             " but share no edge there, so the layers cannot end in a wall at it: exclude or "
+             "include the triangles around it together";
+    if (ends[c] > 2)
+      return "triangles with and without layers alternate around " + where(v) +
+             ", so the layers cannot end in one wall at it: exclude or include the triangles "
+             "around it together";
+  }
+  return "";
+}
+
+// The apex of a wall's pyramid: above the middle of its base, on the core's
+// side, at `share` of the base's shortest side.
+void place_apex(const double* q[4], double share, double out[3]) {
+  vec3 n{0, 0, 0};
+  {
+    const vec3 d1{q[2][0] - q[0][0], q[2][1] - q[0][1], q[2][2] - q[0][2]};
+    const vec3 d2{q[3][0] - q[1][0], q[3][1] - q[1][1], q[3][2] - q[1][2]};
+    n = unit(geometry::cross(d1, d2));
+  }
+  double shortest = 1e300;
+  for (int i = 0; i < 4; ++i) {
+    const double* a = q[i];
+    const double* b = q[(i + 1) % 4];
+    shortest =
+        std::min(shortest, std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                                     (a[2] - b[2]) * (a[2] - b[2])));
+  }
+  for (int d = 0; d < 3; ++d)
+    out[d] = 0.25 * (q[0][d] + q[1][d] + q[2][d] + q[3][d]) + n[d] * share * shortest;
+}
+
+// The apex starts at this share of the base's shortest side, is lowered by
+// half while its pyramid crosses the surface, and never below the floor.
+constexpr double apex_share = 0.5;
+constexpr double least_apex_share = 0.05;
+
 }  // namespace
+
+void pyramid_nodes(const layer_stack& stack, int w, int k, int column[4], int layer[4]) {
+  const int a = stack.wall_columns[2 * static_cast<std::size_t>(w)];
+  const int b = stack.wall_columns[2 * static_cast<std::size_t>(w) + 1];
+  const int c[4] = {a, a, b, b}, l[4] = {k, k + 1, k + 1, k};
+  std::copy(c, c + 4, column);
+  std::copy(l, l + 4, layer);
+}
 
 void layer_point(const std::vector<double>& xyz, const layer_stack& stack,
                  const layer_request& request, int c, int k, double out[3]) {
@@ -177,6 +259,7 @@ layer_stack grow_layers(const std::vector<double>& xyz, const std::vector<int>& 
                         const std::function<void()>& poll) {
   const std::size_t nv = xyz.size() / 3, nt = tri.size() / 3, nf = fixed.size() / 3;
   const int layers = static_cast<int>(request.fractions.size());
+  const std::size_t nl = static_cast<std::size_t>(layers);
   layer_stack stack;
   const surface_graph g = make_graph(xyz, tri);
   stack.column_of.assign(nv, 0);
@@ -186,13 +269,22 @@ layer_stack grow_layers(const std::vector<double>& xyz, const std::vector<int>& 
     stack.column_of[v] = static_cast<int>(stack.column_vertex.size());
   }
   const std::size_t nc = stack.column_vertex.size();
+  stack.failure = find_walls(xyz, tri, fixed, stack);
+  if (!stack.failure.empty()) return stack;
+  const std::size_t nw = stack.wall_triangle.size();
 
   // Layers grow against the normals: `normal_dir` is the outward direction
   // chosen at each vertex, and a layer vertex moves along its opposite,
   // lengthened so that a layer over a sharp corner keeps its height above
-  // each face.
+  // each face. The direction leaves the surface into the volume on the
+  // triangles without layers around the vertex too, so that a wall leans
+  // away from them.
+  std::vector<int> all = tri;
+  all.insert(all.end(), fixed.begin(), fixed.end());
   std::vector<vec3> normal_dir;
-  if (const int bad = vertex_directions(g, normal_dir); bad != 0) {
+  if (const int bad =
+          vertex_directions(nf > 0 ? make_graph(xyz, all) : g, stack.column_of, normal_dir);
+      bad != 0) {
     const vec3 p = at(xyz, bad);
     stack.failure = "no direction at vertex " + std::to_string(bad) + " (" + std::to_string(p[0]) +
                     ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) +
@@ -206,8 +298,6 @@ layer_stack grow_layers(const std::vector<double>& xyz, const std::vector<int>& 
     stretch[v] = 1.0 / std::max(0.5, worst_cosine(normal_dir[v], g.faces[v], g.normal));
     for (int c = 0; c < 3; ++c) inward[3 * v + c] = -normal_dir[v][c];
   }
-  std::vector<int> all = tri;
-  all.insert(all.end(), fixed.begin(), fixed.end());
   const std::vector<double> reach = ray_reach(xyz, all, inward);
   std::vector<double> h(nv, 0.0);
   for (std::size_t v = 0; v < nv; ++v) {
@@ -217,19 +307,41 @@ layer_stack grow_layers(const std::vector<double>& xyz, const std::vector<int>& 
   limit_change(g, h);
 
   // Scratch surface for the crossing test: the input triangles, then the
-  // inner surface's, whose vertices follow the input's.
+  // inner surface's and the pyramids' on the core's side. Its vertices are
+  // the input's, then the layer vertices layer by layer (each in column
+  // order), then the apexes.
+  const auto scratch_vertex = [&](int c, int k) {
+    return k == 0 ? stack.column_vertex[static_cast<std::size_t>(c)]
+                  : static_cast<int>(nv + (static_cast<std::size_t>(k) - 1) * nc) + c + 1;
+  };
+  const std::size_t first_apex = nv + nc * nl;
   meshgems_mesh_t_ scratch;
-  scratch.vertices.resize(static_cast<int>(nv + nc));
+  scratch.vertices.resize(static_cast<int>(first_apex + nw * nl));
   std::copy(xyz.begin(), xyz.end(), scratch.vertices.xyz.begin());
-  const std::size_t first_top = nt + nf;
-  scratch.triangles.resize(static_cast<int>(first_top + nt));
+  const std::size_t first_top = nt + nf, first_pyramid = first_top + nt;
+  scratch.triangles.resize(static_cast<int>(first_pyramid + 4 * nw * nl));
   std::copy(all.begin(), all.end(), scratch.triangles.vertices.begin());
   for (std::size_t i = 0; i < 3 * nt; ++i)
     scratch.triangles.vertices[3 * first_top + i] =
-        static_cast<int>(nv) + stack.column_of[static_cast<std::size_t>(tri[i] - 1)];
+        scratch_vertex(stack.column_of[static_cast<std::size_t>(tri[i] - 1)] - 1, layers);
+  for (std::size_t w = 0; w < nw; ++w)
+    for (int k = 0; k < layers; ++k) {
+      int column[4], layer[4], node[5];
+      pyramid_nodes(stack, static_cast<int>(w), k, column, layer);
+      for (int i = 0; i < 4; ++i) node[i] = scratch_vertex(column[i], layer[i]);
+      node[4] = static_cast<int>(first_apex + w * nl + static_cast<std::size_t>(k)) + 1;
+      int* out = &scratch.triangles.vertices[3 * (first_pyramid + 4 * (w * nl + k))];
+      for (const auto& f : pyramid_core_faces)
+        for (int i = 0; i < 3; ++i) *out++ = node[f[i]];
+    }
+  std::vector<double> share(nw * nl, apex_share);
+  stack.apex.assign(3 * nw * nl, 0.0);
 
   stack.offset.assign(3 * nc, 0.0);
-  std::vector<double> p(3 * nc * static_cast<std::size_t>(layers + 1));
+  std::vector<double> p(3 * nc * (nl + 1));
+  const auto point = [&](int c, int k) {
+    return &p[3 * (static_cast<std::size_t>(k) * nc + static_cast<std::size_t>(c))];
+  };
   for (int round = 0;; ++round) {
     poll();
     for (std::size_t c = 0; c < nc; ++c) {
@@ -238,9 +350,11 @@ layer_stack grow_layers(const std::vector<double>& xyz, const std::vector<int>& 
     }
     for (std::size_t c = 0; c < nc; ++c)
       for (int k = 0; k <= layers; ++k)
-        layer_point(xyz, stack, request, static_cast<int>(c), k,
-                    &p[3 * (static_cast<std::size_t>(k) * nc + c)]);
+        layer_point(xyz, stack, request, static_cast<int>(c), k, point(static_cast<int>(c), k));
     std::vector<char> shrink(nv, 0);
+    const auto shrink_column = [&](int c) {
+      shrink[static_cast<std::size_t>(stack.column_vertex[static_cast<std::size_t>(c)] - 1)] = 1;
+    };
     // Every corner of every prism positive, decided exactly.
     for (std::size_t t = 0; t < nt; ++t) {
       const int* v = &tri[3 * t];
@@ -251,25 +365,53 @@ layer_stack grow_layers(const std::vector<double>& xyz, const std::vector<int>& 
       for (int k = 0; k < layers && !bad; ++k) {
         const double* q[6];
         for (int i = 0; i < 3; ++i) {
-          q[i] = &p[3 * (static_cast<std::size_t>(k) * nc + static_cast<std::size_t>(col[i]))];
-          q[i + 3] =
-              &p[3 * (static_cast<std::size_t>(k + 1) * nc + static_cast<std::size_t>(col[i]))];
+          q[i] = point(col[i], k);
+          q[i + 3] = point(col[i], k + 1);
         }
         for (const auto& r : prism_corner_tets)
           if (orient3d(q[r[0]], q[r[1]], q[r[2]], q[r[3]]) <= 0) bad = true;
       }
       if (bad)
-        for (int k = 0; k < 3; ++k) shrink[static_cast<std::size_t>(v[k] - 1)] = 1;
+        for (const int c : col) shrink_column(c);
     }
-    // The inner surface crosses neither itself nor the input surface.
-    std::copy(p.begin() + static_cast<std::ptrdiff_t>(3 * nc * static_cast<std::size_t>(layers)),
-              p.end(), scratch.vertices.xyz.begin() + static_cast<std::ptrdiff_t>(3 * nv));
+    // And of every pyramid, whose apex is placed over its base.
+    for (std::size_t w = 0; w < nw; ++w) {
+      bool bad = false;
+      for (int k = 0; k < layers; ++k) {
+        int column[4], layer[4];
+        pyramid_nodes(stack, static_cast<int>(w), k, column, layer);
+        const double* q[5];
+        for (int i = 0; i < 4; ++i) q[i] = point(column[i], layer[i]);
+        double* apex = &stack.apex[3 * (w * nl + static_cast<std::size_t>(k))];
+        place_apex(q, share[w * nl + static_cast<std::size_t>(k)], apex);
+        q[4] = apex;
+        for (const auto& r : pyramid_corner_tets)
+          if (orient3d(q[r[0]], q[r[1]], q[r[2]], q[r[3]]) <= 0) bad = true;
+      }
+      if (bad) {
+        shrink_column(stack.wall_columns[2 * w]);
+        shrink_column(stack.wall_columns[2 * w + 1]);
+      }
+    }
+    // The inner surface and the pyramids cross neither themselves nor the
+    // input surface.
+    std::copy(p.begin() + static_cast<std::ptrdiff_t>(3 * nc), p.end(),
+              scratch.vertices.xyz.begin() + static_cast<std::ptrdiff_t>(3 * nv));
+    std::copy(stack.apex.begin(), stack.apex.end(),
+              scratch.vertices.xyz.begin() + static_cast<std::ptrdiff_t>(3 * first_apex));
     for (const auto& pair : surface_check::crossing_triangles(scratch, poll))
       for (const int t : pair) {
-        if (static_cast<std::size_t>(t) < first_top) continue;
-        for (int k = 0; k < 3; ++k)
-          shrink[static_cast<std::size_t>(tri[3 * (static_cast<std::size_t>(t) - first_top) + k] -
-                                          1)] = 1;
+        const std::size_t i = static_cast<std::size_t>(t);
+        if (i < first_top) continue;
+        if (i < first_pyramid) {
+          for (int k = 0; k < 3; ++k)
+            shrink[static_cast<std::size_t>(tri[3 * (i - first_top) + k] - 1)] = 1;
+          continue;
+        }
+        const std::size_t e = (i - first_pyramid) / 4, w = e / nl;
+        share[e] = std::max(least_apex_share, 0.5 * share[e]);
+        shrink_column(stack.wall_columns[2 * w]);
+        shrink_column(stack.wall_columns[2 * w + 1]);
       }
     if (std::count(shrink.begin(), shrink.end(), 1) == 0) break;
     if (round >= max_rounds) {
