@@ -16,8 +16,9 @@
  *   order; then the layer vertices, layer 1 (nearest the surface) to layer
  *   L, each layer holding one vertex per surface vertex of a triangle with
  *   layers, in the order of those vertices; then the vertices added inside
- *   the core (the pyramids' apexes first, in pyramid order). All indices
- *   are 1-based.
+ *   the core (first the pyramids' apexes, one per edge with pyramids,
+ *   shared by its L pyramids, in the pyramids' order). All indices are
+ *   1-based.
  * - triangles: the input's triangles, exactly as given, with their tags.
  * - prisms: L * G of them, G being the number of input triangles with
  *   layers. Prism (k - 1) * G + g (k = 1..L, g = 1..G) is layer k over the

@@ -253,7 +253,7 @@ int run(meshgems_hybrid_session_t_& s, const settings& st, run_monitor& monitor)
   };
   const std::size_t nw = stack.wall_triangle.size();
   const int first_apex = nv + layers * static_cast<int>(nc) + 1;
-  const int apexes = static_cast<int>(nw) * layers;
+  const int apexes = static_cast<int>(nw);
   tetgen_input in;
   std::vector<int> point_vertex;
   std::vector<int> point_of(static_cast<std::size_t>(first_apex + apexes), 0);
@@ -288,16 +288,13 @@ int run(meshgems_hybrid_session_t_& s, const settings& st, run_monitor& monitor)
     in.triangles.push_back(
         point_of[static_cast<std::size_t>(layer_vertex(stack.column_of[v - 1] - 1, layers))]);
   for (const int v : fixed_tri) in.triangles.push_back(point_of[static_cast<std::size_t>(v)]);
-  for (std::size_t w = 0; w < nw; ++w)
-    for (int k = 0; k < layers; ++k) {
-      int column[4], layer[4], node[5];
-      pyramid_nodes(stack, static_cast<int>(w), k, column, layer);
-      for (int i = 0; i < 4; ++i)
-        node[i] = point_of[static_cast<std::size_t>(layer_vertex(column[i], layer[i]))];
-      node[4] = point_of[static_cast<std::size_t>(first_apex + static_cast<int>(w) * layers + k)];
-      for (const auto& f : pyramid_core_faces)
-        for (int i = 0; i < 3; ++i) in.triangles.push_back(node[f[i]]);
-    }
+  for (std::size_t w = 0; w < nw; ++w) {
+    std::vector<int> column, layer;
+    wall_core_faces(stack, static_cast<int>(w), layers, column, layer);
+    for (std::size_t i = 0; i < column.size(); ++i)
+      in.triangles.push_back(point_of[static_cast<std::size_t>(
+          layer[i] < 0 ? first_apex + static_cast<int>(w) : layer_vertex(column[i], layer[i]))]);
+  }
   in.triangle_markers.resize(in.triangles.size() / 3);
   for (std::size_t t = 0; t < in.triangle_markers.size(); ++t)
     in.triangle_markers[t] = static_cast<int>(t + 1);

@@ -211,31 +211,37 @@ std::string find_walls(const std::vector<double>& xyz, const std::vector<int>& t
   return "";
 }
 
-// The apex of a wall's pyramid: above the middle of its base, on the core's
-// side, at `share` of the base's shortest side.
+// The apex a wall's pyramids share: off the middle of the wall on the
+// core's side, so that the wall's first and last pyramid faces lean `share`
+// of the half wall's height from it, and never farther than half the wall's
+// width. `q` are the wall's corners a_0, a_L, b_L, b_0.
 void place_apex(const double* q[4], double share, double out[3]) {
-  vec3 n{0, 0, 0};
-  {
-    const vec3 d1{q[2][0] - q[0][0], q[2][1] - q[0][1], q[2][2] - q[0][2]};
-    const vec3 d2{q[3][0] - q[1][0], q[3][1] - q[1][1], q[3][2] - q[1][2]};
-    n = unit(geometry::cross(d1, d2));
-  }
-  double shortest = 1e300;
-  for (int i = 0; i < 4; ++i) {
-    const double* a = q[i];
-    const double* b = q[(i + 1) % 4];
-    shortest =
-        std::min(shortest, std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
-                                     (a[2] - b[2]) * (a[2] - b[2])));
-  }
+  const vec3 d1{q[2][0] - q[0][0], q[2][1] - q[0][1], q[2][2] - q[0][2]};
+  const vec3 d2{q[3][0] - q[1][0], q[3][1] - q[1][1], q[3][2] - q[1][2]};
+  const vec3 n = unit(geometry::cross(d1, d2));
+  const auto distance = [](const double* a, const double* b) {
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
+  };
+  const double height = 0.5 * (distance(q[0], q[1]) + distance(q[3], q[2]));
+  const double width = std::min(distance(q[0], q[3]), distance(q[1], q[2]));
+  const double depth = std::min(0.5 * width, share * 0.5 * height);
   for (int d = 0; d < 3; ++d)
-    out[d] = 0.25 * (q[0][d] + q[1][d] + q[2][d] + q[3][d]) + n[d] * share * shortest;
+    out[d] = 0.25 * (q[0][d] + q[1][d] + q[2][d] + q[3][d]) + n[d] * depth;
 }
 
-// The apex starts at this share of the base's shortest side, is lowered by
-// half while its pyramid crosses the surface, and never below the floor.
-constexpr double apex_share = 0.5;
-constexpr double least_apex_share = 0.05;
+// The apex starts with the wall's end faces leaning this share (a tangent)
+// from the wall, is lowered by half while a pyramid crosses the surface, and
+// never below the floor.
+constexpr double apex_share = 0.4;
+constexpr double least_apex_share = 0.02;
+
+// The faces of a pyramid (base 0 1 2 3, apex 4) on the core's side, turned
+// out of the core: its sides at the two columns, its bottom on the first
+// layer and its top on the last.
+constexpr int column_faces[2][3] = {{1, 0, 4}, {3, 2, 4}};
+constexpr int bottom_face[3] = {0, 3, 4};
+constexpr int top_face[3] = {2, 1, 4};
 
 }  // namespace
 
@@ -245,6 +251,25 @@ void pyramid_nodes(const layer_stack& stack, int w, int k, int column[4], int la
   const int c[4] = {a, a, b, b}, l[4] = {k, k + 1, k + 1, k};
   std::copy(c, c + 4, column);
   std::copy(l, l + 4, layer);
+}
+
+void wall_core_faces(const layer_stack& stack, int w, int layers, std::vector<int>& column,
+                     std::vector<int>& layer) {
+  for (int k = 0; k < layers; ++k) {
+    int c[5], l[5];
+    pyramid_nodes(stack, w, k, c, l);
+    c[4] = 0;
+    l[4] = -1;
+    const auto add = [&](const int* f) {
+      for (int i = 0; i < 3; ++i) {
+        column.push_back(c[f[i]]);
+        layer.push_back(l[f[i]]);
+      }
+    };
+    for (const auto& f : column_faces) add(f);
+    if (k == 0) add(bottom_face);
+    if (k == layers - 1) add(top_face);
+  }
 }
 
 void layer_point(const std::vector<double>& xyz, const layer_stack& stack,
@@ -315,27 +340,25 @@ layer_stack grow_layers(const std::vector<double>& xyz, const std::vector<int>& 
                   : static_cast<int>(nv + (static_cast<std::size_t>(k) - 1) * nc) + c + 1;
   };
   const std::size_t first_apex = nv + nc * nl;
+  std::vector<int> face_column, face_layer;
+  for (std::size_t w = 0; w < nw; ++w)
+    wall_core_faces(stack, static_cast<int>(w), layers, face_column, face_layer);
+  const std::size_t faces_per_wall = 2 * nl + 2;
   meshgems_mesh_t_ scratch;
-  scratch.vertices.resize(static_cast<int>(first_apex + nw * nl));
+  scratch.vertices.resize(static_cast<int>(first_apex + nw));
   std::copy(xyz.begin(), xyz.end(), scratch.vertices.xyz.begin());
   const std::size_t first_top = nt + nf, first_pyramid = first_top + nt;
-  scratch.triangles.resize(static_cast<int>(first_pyramid + 4 * nw * nl));
+  scratch.triangles.resize(static_cast<int>(first_pyramid + faces_per_wall * nw));
   std::copy(all.begin(), all.end(), scratch.triangles.vertices.begin());
   for (std::size_t i = 0; i < 3 * nt; ++i)
     scratch.triangles.vertices[3 * first_top + i] =
         scratch_vertex(stack.column_of[static_cast<std::size_t>(tri[i] - 1)] - 1, layers);
-  for (std::size_t w = 0; w < nw; ++w)
-    for (int k = 0; k < layers; ++k) {
-      int column[4], layer[4], node[5];
-      pyramid_nodes(stack, static_cast<int>(w), k, column, layer);
-      for (int i = 0; i < 4; ++i) node[i] = scratch_vertex(column[i], layer[i]);
-      node[4] = static_cast<int>(first_apex + w * nl + static_cast<std::size_t>(k)) + 1;
-      int* out = &scratch.triangles.vertices[3 * (first_pyramid + 4 * (w * nl + k))];
-      for (const auto& f : pyramid_core_faces)
-        for (int i = 0; i < 3; ++i) *out++ = node[f[i]];
-    }
-  std::vector<double> share(nw * nl, apex_share);
-  stack.apex.assign(3 * nw * nl, 0.0);
+  for (std::size_t i = 0; i < face_column.size(); ++i)
+    scratch.triangles.vertices[3 * first_pyramid + i] =
+        face_layer[i] < 0 ? static_cast<int>(first_apex + i / (3 * faces_per_wall)) + 1
+                          : scratch_vertex(face_column[i], face_layer[i]);
+  std::vector<double> share(nw, apex_share);
+  stack.apex.assign(3 * nw, 0.0);
 
   stack.offset.assign(3 * nc, 0.0);
   std::vector<double> p(3 * nc * (nl + 1));
@@ -374,23 +397,25 @@ layer_stack grow_layers(const std::vector<double>& xyz, const std::vector<int>& 
       if (bad)
         for (const int c : col) shrink_column(c);
     }
-    // And of every pyramid, whose apex is placed over its base.
+    // And of every pyramid, whose apex is placed off its wall.
     for (std::size_t w = 0; w < nw; ++w) {
+      const int a = stack.wall_columns[2 * w], b = stack.wall_columns[2 * w + 1];
+      const double* wall[4] = {point(a, 0), point(a, layers), point(b, layers), point(b, 0)};
+      double* apex = &stack.apex[3 * w];
+      place_apex(wall, share[w], apex);
       bool bad = false;
       for (int k = 0; k < layers; ++k) {
         int column[4], layer[4];
         pyramid_nodes(stack, static_cast<int>(w), k, column, layer);
         const double* q[5];
         for (int i = 0; i < 4; ++i) q[i] = point(column[i], layer[i]);
-        double* apex = &stack.apex[3 * (w * nl + static_cast<std::size_t>(k))];
-        place_apex(q, share[w * nl + static_cast<std::size_t>(k)], apex);
         q[4] = apex;
         for (const auto& r : pyramid_corner_tets)
           if (orient3d(q[r[0]], q[r[1]], q[r[2]], q[r[3]]) <= 0) bad = true;
       }
       if (bad) {
-        shrink_column(stack.wall_columns[2 * w]);
-        shrink_column(stack.wall_columns[2 * w + 1]);
+        shrink_column(a);
+        shrink_column(b);
       }
     }
     // The inner surface and the pyramids cross neither themselves nor the
@@ -399,6 +424,7 @@ layer_stack grow_layers(const std::vector<double>& xyz, const std::vector<int>& 
               scratch.vertices.xyz.begin() + static_cast<std::ptrdiff_t>(3 * nv));
     std::copy(stack.apex.begin(), stack.apex.end(),
               scratch.vertices.xyz.begin() + static_cast<std::ptrdiff_t>(3 * first_apex));
+    std::vector<char> lowered(nw, 0);
     for (const auto& pair : surface_check::crossing_triangles(scratch, poll))
       for (const int t : pair) {
         const std::size_t i = static_cast<std::size_t>(t);
@@ -408,12 +434,24 @@ layer_stack grow_layers(const std::vector<double>& xyz, const std::vector<int>& 
             shrink[static_cast<std::size_t>(tri[3 * (i - first_top) + k] - 1)] = 1;
           continue;
         }
-        const std::size_t e = (i - first_pyramid) / 4, w = e / nl;
-        share[e] = std::max(least_apex_share, 0.5 * share[e]);
-        shrink_column(stack.wall_columns[2 * w]);
-        shrink_column(stack.wall_columns[2 * w + 1]);
+        // A pyramid that crosses is lowered first; only one already as low
+        // as allowed shrinks the layers.
+        const std::size_t w = (i - first_pyramid) / faces_per_wall;
+        if (share[w] > least_apex_share) {
+          lowered[w] = 1;
+        } else {
+          shrink_column(stack.wall_columns[2 * w]);
+          shrink_column(stack.wall_columns[2 * w + 1]);
+        }
       }
-    if (std::count(shrink.begin(), shrink.end(), 1) == 0) break;
+    bool any_lowered = false;
+    for (std::size_t e = 0; e < lowered.size(); ++e)
+      if (lowered[e] != 0) {
+        share[e] = std::max(least_apex_share, 0.5 * share[e]);
+        any_lowered = true;
+      }
+    const bool shrinks = std::count(shrink.begin(), shrink.end(), 1) != 0;
+    if (!shrinks && !any_lowered) break;
     if (round >= max_rounds) {
       const auto first = std::find(shrink.begin(), shrink.end(), 1) - shrink.begin();
       stack.failure = "the layers are still invalid around vertex " + std::to_string(first + 1) +
@@ -421,6 +459,7 @@ layer_stack grow_layers(const std::vector<double>& xyz, const std::vector<int>& 
                       " rounds of shrinking: lower first_height or layers there";
       return stack;
     }
+    if (!shrinks) continue;
     ++stack.shrink_rounds;
     for (std::size_t v = 0; v < nv; ++v)
       if (shrink[v] != 0) h[v] *= shrink_factor;

@@ -30,11 +30,11 @@ struct layer_stack {
   std::vector<double> thickness;   // per column: the thickness reached
   // Where a triangle with layers meets one without across an edge, the
   // layers' side faces that edge: a wall of one quadrangle per layer, each
-  // the base of a pyramid whose apex lies in the core. wall_columns holds
-  // the two columns (0-based) of each wall, in the order the edge runs in
-  // its triangle with layers, wall_triangle that triangle (0-based among
-  // those with layers), and apex the apex of wall w's layer-k pyramid
-  // (k = 0..layers-1) at entry 3 * (w * layers + k).
+  // the base of a pyramid, the pyramids of a wall sharing one apex in the
+  // core. wall_columns holds the two columns (0-based) of each wall, in the
+  // order the edge runs in its triangle with layers, wall_triangle that
+  // triangle (0-based among those with layers), and apex the apex of wall w
+  // at entry 3 * w.
   std::vector<int> wall_columns;
   std::vector<int> wall_triangle;
   std::vector<double> apex;
@@ -68,12 +68,14 @@ constexpr int prism_corner_tets[6][4] = {{0, 1, 2, 3}, {1, 2, 0, 4}, {2, 0, 1, 5
 // 4), in the core. Each base corner with its two base neighbours and the
 // apex makes a tetrahedron (these rows), positive in a valid pyramid.
 constexpr int pyramid_corner_tets[4][4] = {{0, 1, 3, 4}, {1, 2, 0, 4}, {2, 3, 1, 4}, {3, 0, 2, 4}};
-// The pyramid's four triangles on the core's side, turned out of the core
-// (into the pyramid).
-constexpr int pyramid_core_faces[4][3] = {{1, 0, 4}, {2, 1, 4}, {3, 2, 4}, {0, 3, 4}};
-
-// The pyramid's five vertices as (column, layer) pairs, for wall w, layer k.
+// The base vertices of wall w's layer-k pyramid as (column, layer) pairs.
 void pyramid_nodes(const layer_stack& stack, int w, int k, int column[4], int layer[4]);
+
+// The triangles of wall w's pyramids on the core's side, turned out of the
+// core: 2 * layers + 2 of them, appended as (column, layer) pairs, 3 per
+// triangle, the apex given as layer -1.
+void wall_core_faces(const layer_stack& stack, int w, int layers, std::vector<int>& column,
+                     std::vector<int>& layer);
 
 }  // namespace hybrid
 }  // namespace mgs

@@ -63,7 +63,7 @@ hybrid_result assemble(const meshgems_mesh_t_& surface, const std::vector<int>& 
   const int given = static_cast<int>(point_vertex.size());
   const int layers = static_cast<int>(request.fractions.size());
   const int walls = static_cast<int>(stack.wall_triangle.size());
-  const int apexes = walls * layers;
+  const int apexes = walls;
   r.layers = layers;
   const std::vector<double> input_xyz(surface.vertices.xyz.begin(),
                                       surface.vertices.xyz.begin() + 3 * nv);
@@ -180,7 +180,7 @@ hybrid_result assemble(const meshgems_mesh_t_& surface, const std::vector<int>& 
         r.pyramids.push_back(layer[i] == 0
                                  ? stack.column_vertex[static_cast<std::size_t>(column[i])]
                                  : nv + (layer[i] - 1) * nc + column[i] + 1);
-      r.pyramids.push_back(nv + layers * nc + w * layers + k + 1);
+      r.pyramids.push_back(nv + layers * nc + w + 1);
       const int g = stack.wall_triangle[static_cast<std::size_t>(w)];
       r.pyramid_tags.push_back(surface.triangles.tag[static_cast<std::size_t>(grown_index[g])]);
       r.pyramid_subdomains.push_back(column_subdomain[static_cast<std::size_t>(g)]);

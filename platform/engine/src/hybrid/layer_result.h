@@ -25,7 +25,7 @@ struct settings;
 // Vertex indices are 1-based: the input surface's vertices first (all of
 // them, in their order), then the layer vertices layer by layer (layer 1,
 // then 2, ..., each in column order; the last layer is the inner surface),
-// then the walls' pyramid apexes, then the vertices TetGen added inside the
+// then the walls' apexes (one per wall), then the vertices TetGen added inside the
 // core.
 struct hybrid_result {
   std::vector<double> xyz;
