@@ -314,6 +314,33 @@ TEST_F(hybrid_session, layers_shrink_where_the_volume_is_narrow) {
   EXPECT_EQ(summary().find("in full at 100% "), std::string::npos) << summary();
 }
 
+// The inner surface of the layers on a structured surface of revolution is
+// a grid of nearly flat, nearly cocircular quadrangles, each split by a
+// diagonal the core must keep: the core is still made of sound tetrahedra
+// (no flat one between a quadrangle's two triangles).
+TEST_F(hybrid_session, the_core_of_a_structured_torus_has_no_flat_tetrahedra) {
+  const surface s = ostrel_test::torus_surface(1.0, 0.35, 64, 32, 1);
+  ASSERT_EQ(mesh(s), 0) << context_->last_description();
+  const hybrid_mesh h = result();
+  check_result(h, s, 3, triangles_without(s, {}));
+  // 6 sqrt(2) volume over the cube of the longest edge: 1 for a regular
+  // tetrahedron, near 0 for a flat one.
+  double worst = 1;
+  for (const auto& e : h.tetrahedra) {
+    const auto p = [&](int i) { return h.xyz[static_cast<std::size_t>(e[i] - 1)]; };
+    double longest = 0;
+    for (int i = 0; i < 4; ++i)
+      for (int j = i + 1; j < 4; ++j) {
+        double l = 0;
+        for (int c = 0; c < 3; ++c) l += (p(i)[c] - p(j)[c]) * (p(i)[c] - p(j)[c]);
+        longest = std::max(longest, std::sqrt(l));
+      }
+    worst = std::min(
+        worst, volume6(p(0), p(1), p(2), p(3)) * std::sqrt(2.0) / (longest * longest * longest));
+  }
+  EXPECT_GT(worst, 0.02);
+}
+
 surface nested() { return ostrel_test::shell_inside_shell().shape; }
 
 struct shells_case {

@@ -6,6 +6,7 @@
 
 #include "checks/surface_check.h"
 #include "core/volume_proof.h"
+#include "hybrid/core_seeds.h"
 #include "hybrid/hybrid_settings.h"
 #include "hybrid/layer_growth.h"
 #include "hybrid/layer_result.h"
@@ -295,6 +296,10 @@ int run(meshgems_hybrid_session_t_& s, const settings& st, run_monitor& monitor)
       in.triangles.push_back(point_of[static_cast<std::size_t>(
           layer[i] < 0 ? first_apex + static_cast<int>(w) : layer_vertex(column[i], layer[i]))]);
   }
+  // Free points under the inner surface's flat pairs that TetGen would
+  // join by a flat tetrahedron; they follow the points the result names.
+  const std::vector<double> seeds = lid_seeds(in.points, in.triangles, grow_tri.size() / 3);
+  in.points.insert(in.points.end(), seeds.begin(), seeds.end());
   in.triangle_markers.resize(in.triangles.size() / 3);
   for (std::size_t t = 0; t < in.triangle_markers.size(); ++t)
     in.triangle_markers[t] = static_cast<int>(t + 1);
