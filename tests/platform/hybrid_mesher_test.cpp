@@ -341,6 +341,44 @@ TEST_F(hybrid_session, the_core_of_a_structured_torus_has_no_flat_tetrahedra) {
   EXPECT_GT(worst, 0.02);
 }
 
+// The worst corner of any prism: det of its three edges over the product of
+// their lengths, over sin 60 degrees (1 for a right prism on an equilateral
+// triangle).
+double worst_prism_corner(const hybrid_mesh& h) {
+  constexpr int corners[6][4] = {{0, 1, 2, 3}, {1, 2, 0, 4}, {2, 0, 1, 5},
+                                 {3, 5, 4, 0}, {4, 3, 5, 1}, {5, 4, 3, 2}};
+  double worst = 1e300;
+  for (const auto& e : h.prisms)
+    for (const auto& c : corners) {
+      const vec& o = h.xyz[static_cast<std::size_t>(e[c[0]] - 1)];
+      double lengths = 1;
+      for (int k = 1; k < 4; ++k) {
+        const vec& q = h.xyz[static_cast<std::size_t>(e[c[k]] - 1)];
+        lengths *= std::sqrt((q[0] - o[0]) * (q[0] - o[0]) + (q[1] - o[1]) * (q[1] - o[1]) +
+                             (q[2] - o[2]) * (q[2] - o[2]));
+      }
+      const double v6 = volume6(o, h.xyz[static_cast<std::size_t>(e[c[1]] - 1)],
+                                h.xyz[static_cast<std::size_t>(e[c[2]] - 1)],
+                                h.xyz[static_cast<std::size_t>(e[c[3]] - 1)]);
+      worst = std::min(worst, v6 / lengths / (std::sqrt(3.0) / 2));
+    }
+  return worst;
+}
+
+// Layers thicker than the triangles are wide converge at a sharp edge and
+// would flatten the prisms there: they thin out at the edges instead, and
+// keep their full thickness away from them.
+TEST_F(hybrid_session, layers_thin_out_where_they_converge_at_sharp_edges) {
+  const surface s = box();
+  ASSERT_EQ(param("first_height", "0.05"), 0);
+  ASSERT_EQ(param("layers", "4"), 0);
+  ASSERT_EQ(mesh(s), 0) << context_->last_description();
+  const hybrid_mesh h = result();
+  check_result(h, s, 4, triangles_without(s, {}));
+  EXPECT_GT(worst_prism_corner(h), 0.15) << summary();
+  EXPECT_EQ(summary().find("in full at 0% "), std::string::npos) << summary();
+}
+
 surface nested() { return ostrel_test::shell_inside_shell().shape; }
 
 struct shells_case {

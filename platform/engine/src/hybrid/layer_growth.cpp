@@ -147,6 +147,24 @@ int vertex_directions(const surface_graph& g, const std::vector<int>& needed,
   return 0;
 }
 
+// The scaled Jacobian of a corner at c with edges to a, b and d:
+// det(a - c, b - c, d - c) over the product of the edges' lengths, divided
+// by sin 60 degrees so that a right prism on an equilateral triangle scores
+// 1; 0 for an edge of zero length.
+double corner_quality(const double* c, const double* a, const double* b, const double* d) {
+  const vec3 e1{a[0] - c[0], a[1] - c[1], a[2] - c[2]}, e2{b[0] - c[0], b[1] - c[1], b[2] - c[2]},
+      e3{d[0] - c[0], d[1] - c[1], d[2] - c[2]};
+  const double lengths = geometry::norm(e1) * geometry::norm(e2) * geometry::norm(e3);
+  return lengths > 0 ? dot(geometry::cross(e1, e2), e3) / lengths / (std::sqrt(3.0) / 2) : 0.0;
+}
+
+// A prism counts as flattened by its thickness when its worst corner
+// scores below this and below half of what the same prism scores as its
+// height goes to zero (where its columns' directions alone decide): at a
+// sharp edge the layers from the faces on either side converge, and only a
+// thinner layer there keeps its upper triangles from collapsing.
+constexpr double flat_quality = 0.2;
+
 // Lowers thicknesses until none exceeds a neighbour's by more than the
 // slope allows.
 void limit_change(const surface_graph& g, std::vector<double>& h) {
@@ -360,6 +378,21 @@ layer_stack grow_layers(const std::vector<double>& xyz, const std::vector<int>& 
   std::vector<double> share(nw, apex_share);
   stack.apex.assign(3 * nw, 0.0);
 
+  // What each prism scores as its height goes to zero: its lower corners
+  // with the columns' directions as their third edges.
+  std::vector<double> thin_quality(nt, 1e300);
+  for (std::size_t t = 0; t < nt; ++t) {
+    const int v[3] = {tri[3 * t], tri[3 * t + 2], tri[3 * t + 1]};
+    for (int i = 0; i < 3; ++i) {
+      const double* c = &xyz[3 * static_cast<std::size_t>(v[i] - 1)];
+      const double* a = &xyz[3 * static_cast<std::size_t>(v[(i + 1) % 3] - 1)];
+      const double* b = &xyz[3 * static_cast<std::size_t>(v[(i + 2) % 3] - 1)];
+      const double* n = &inward[3 * static_cast<std::size_t>(v[i] - 1)];
+      const double up[3] = {c[0] + n[0], c[1] + n[1], c[2] + n[2]};
+      thin_quality[t] = std::min(thin_quality[t], corner_quality(c, a, b, up));
+    }
+  }
+
   stack.offset.assign(3 * nc, 0.0);
   std::vector<double> p(3 * nc * (nl + 1));
   const auto point = [&](int c, int k) {
@@ -378,7 +411,8 @@ layer_stack grow_layers(const std::vector<double>& xyz, const std::vector<int>& 
     const auto shrink_column = [&](int c) {
       shrink[static_cast<std::size_t>(stack.column_vertex[static_cast<std::size_t>(c)] - 1)] = 1;
     };
-    // Every corner of every prism positive, decided exactly.
+    // Every corner of every prism positive, decided exactly, and no prism
+    // flattened by its thickness.
     for (std::size_t t = 0; t < nt; ++t) {
       const int* v = &tri[3 * t];
       const int col[3] = {stack.column_of[static_cast<std::size_t>(v[0] - 1)] - 1,
@@ -391,8 +425,12 @@ layer_stack grow_layers(const std::vector<double>& xyz, const std::vector<int>& 
           q[i] = point(col[i], k);
           q[i + 3] = point(col[i], k + 1);
         }
-        for (const auto& r : prism_corner_tets)
+        double worst = 1e300;
+        for (const auto& r : prism_corner_tets) {
           if (orient3d(q[r[0]], q[r[1]], q[r[2]], q[r[3]]) <= 0) bad = true;
+          worst = std::min(worst, corner_quality(q[r[0]], q[r[1]], q[r[2]], q[r[3]]));
+        }
+        if (worst < flat_quality && worst < 0.5 * thin_quality[t]) bad = true;
       }
       if (bad)
         for (const int c : col) shrink_column(c);
