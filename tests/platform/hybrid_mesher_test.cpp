@@ -298,6 +298,19 @@ TEST_F(hybrid_session, layers_grow_inside_a_surface_given_inside_out) {
   EXPECT_NEAR(volume, -enclosed_volume(s), 1e-9 * volume);
 }
 
+// A surface exported with some triangles the wrong way round still gets its
+// layers inside, its triangles kept as given.
+TEST_F(hybrid_session, layers_grow_inside_a_surface_whose_triangles_turn_both_ways) {
+  const surface consistent = sphere();
+  surface s = consistent;
+  for (int t = 0; t < s.triangle_count(); t += 3)
+    std::swap(s.triangles[3 * t + 1], s.triangles[3 * t + 2]);
+  ASSERT_EQ(param("first_height", "0.02"), 0);
+  ASSERT_EQ(mesh(s), 0) << context_->last_description();
+  const double volume = check_result(result(), s, 3, triangles_without(s, {}));
+  EXPECT_NEAR(volume, enclosed_volume(consistent), 1e-9 * volume);
+}
+
 // Where the volume is narrower than the layers asked, they shrink there and
 // say so; every element stays positive and the volumes still add up.
 TEST_F(hybrid_session, layers_shrink_where_the_volume_is_narrow) {

@@ -46,10 +46,9 @@ double det3(const double* a, const double* b, const double* c) {
 }
 
 // What this mesher cannot grow layers on, said before any work: edges
-// that are not shared by exactly two triangles turning them in opposite
-// directions. "" when the surface is fit.
+// that are not shared by exactly two triangles. "" when the surface is fit.
 std::string layer_fault(const meshgems_mesh_t_& m) {
-  std::map<std::pair<int, int>, int> uses, directed;
+  std::map<std::pair<int, int>, int> uses;
   for (int t = 0; t < m.triangles.count; ++t)
     for (int k = 0; k < 3; ++k) {
       const int a = m.triangles.vertices[3 * t + k], b = m.triangles.vertices[3 * t + (k + 1) % 3];
@@ -57,12 +56,60 @@ std::string layer_fault(const meshgems_mesh_t_& m) {
         return "edge (" + std::to_string(std::min(a, b)) + ", " + std::to_string(std::max(a, b)) +
                ") is shared by more than two triangles: prism layers need a surface without "
                "internal walls";
-      if (++directed[{a, b}] > 1)
-        return "triangles on edge (" + std::to_string(a) + ", " + std::to_string(b) +
-               ") turn the same way: the surface is not consistently oriented; run the cleaner "
-               "(ostrel-mesh clean) to repair it";
     }
   return "";
+}
+
+// The triangles turned so that the two triangles on every edge run it in
+// opposite directions (a surface exported with some triangles the wrong
+// way round), each shell keeping the turn of its first triangle; "" in
+// *fault, or why it cannot be done.
+std::vector<int> consistent_triangles(const meshgems_mesh_t_& m, std::string* fault) {
+  const int nt = m.triangles.count;
+  std::vector<int> tri(m.triangles.vertices.begin(), m.triangles.vertices.begin() + 3 * nt);
+  // Each edge's uses: (smaller, larger, triangle, runs from larger to smaller).
+  std::vector<std::array<int, 4>> uses;
+  uses.reserve(3 * static_cast<std::size_t>(nt));
+  for (int t = 0; t < nt; ++t)
+    for (int k = 0; k < 3; ++k) {
+      const int a = tri[3 * t + k], b = tri[3 * t + (k + 1) % 3];
+      uses.push_back({std::min(a, b), std::max(a, b), t, a > b ? 1 : 0});
+    }
+  std::sort(uses.begin(), uses.end());
+  std::vector<std::vector<std::pair<int, int>>> next(static_cast<std::size_t>(nt));
+  for (std::size_t i = 0; i + 1 < uses.size(); ++i)
+    if (uses[i][0] == uses[i + 1][0] && uses[i][1] == uses[i + 1][1]) {
+      // Same direction: exactly one of the two must turn.
+      const int differ = uses[i][3] == uses[i + 1][3] ? 1 : 0;
+      next[static_cast<std::size_t>(uses[i][2])].emplace_back(uses[i + 1][2], differ);
+      next[static_cast<std::size_t>(uses[i + 1][2])].emplace_back(uses[i][2], differ);
+    }
+  std::vector<int> turn(static_cast<std::size_t>(nt), -1);
+  for (int seed = 0; seed < nt; ++seed) {
+    if (turn[static_cast<std::size_t>(seed)] != -1) continue;
+    turn[static_cast<std::size_t>(seed)] = 0;
+    std::vector<int> stack{seed};
+    while (!stack.empty()) {
+      const int t = stack.back();
+      stack.pop_back();
+      for (const auto& [u, differ] : next[static_cast<std::size_t>(t)]) {
+        const int want = turn[static_cast<std::size_t>(t)] ^ differ;
+        int& has = turn[static_cast<std::size_t>(u)];
+        if (has == -1) {
+          has = want;
+          stack.push_back(u);
+        } else if (has != want) {
+          *fault = "the triangles around triangle " + std::to_string(u + 1) +
+                   " cannot all be turned the same way: the surface is not orientable";
+          return tri;
+        }
+      }
+    }
+  }
+  for (int t = 0; t < nt; ++t)
+    if (turn[static_cast<std::size_t>(t)] == 1) std::swap(tri[3 * t + 1], tri[3 * t + 2]);
+  fault->clear();
+  return tri;
 }
 
 // How many other shells enclose each shell.
@@ -85,15 +132,14 @@ std::vector<int> shell_depths(const meshgems_mesh_t_& m, const std::vector<int>&
 // The triangles with every shell turned so that its normals point out of
 // the volume meshed: out of what an outermost shell encloses, into what a
 // shell inside another one encloses.
-std::vector<int> oriented_triangles(const meshgems_mesh_t_& m, const std::vector<int>& component,
-                                    int components, const std::vector<int>& depth) {
+std::vector<int> oriented_triangles(const meshgems_mesh_t_& m, std::vector<int> tri,
+                                    const std::vector<int>& component, int components,
+                                    const std::vector<int>& depth) {
   std::vector<double> volume(static_cast<std::size_t>(components), 0.0);
   for (int t = 0; t < m.triangles.count; ++t) {
-    const int* v = &m.triangles.vertices[3 * t];
+    const int* v = &tri[3 * static_cast<std::size_t>(t)];
     volume[static_cast<std::size_t>(component[t])] += det3(at(m, v[0]), at(m, v[1]), at(m, v[2]));
   }
-  std::vector<int> tri = m.triangles.vertices;
-  tri.resize(3 * static_cast<std::size_t>(m.triangles.count));
   for (int t = 0; t < m.triangles.count; ++t)
     if ((volume[static_cast<std::size_t>(component[t])] < 0) !=
         (depth[static_cast<std::size_t>(component[t])] % 2 == 1))
@@ -214,7 +260,11 @@ int run(meshgems_hybrid_session_t_& s, const settings& st, run_monitor& monitor)
   // Which triangles get layers: all but the excluded tags' and, outward,
   // the outermost shells'. Where triangles with and without layers meet,
   // the layers end in a wall of pyramids.
-  const std::vector<int> tri = oriented_triangles(surface, component, components, depth);
+  std::string orientation_fault;
+  std::vector<int> consistent = consistent_triangles(surface, &orientation_fault);
+  if (!orientation_fault.empty()) return refuse(monitor, code::bad_input, orientation_fault);
+  const std::vector<int> tri =
+      oriented_triangles(surface, std::move(consistent), component, components, depth);
   const int nt = surface.triangles.count;
   std::vector<char> grows(static_cast<std::size_t>(nt), 1);
   for (int t = 0; t < nt; ++t) {
