@@ -228,18 +228,8 @@ void engine(benchmark::State& state) {
 void gmsh_subdivide(benchmark::State& state) {
   const std::filesystem::path dir = work_dir("bench_hexa_gmsh");
   {
-    std::FILE* msh = std::fopen((dir / "sphere.msh").c_str(), "w");
-    const ostrel_test::surface& s = sphere();
-    std::fprintf(msh, "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n%d\n", s.vertex_count());
-    for (int v = 0; v < s.vertex_count(); ++v)
-      std::fprintf(msh, "%d %.17g %.17g %.17g\n", v + 1, s.xyz[3 * v], s.xyz[3 * v + 1],
-                   s.xyz[3 * v + 2]);
-    std::fprintf(msh, "$EndNodes\n$Elements\n%d\n", s.triangle_count());
-    for (int t = 0; t < s.triangle_count(); ++t)
-      std::fprintf(msh, "%d 2 2 1 1 %d %d %d\n", t + 1, s.triangles[3 * t], s.triangles[3 * t + 1],
-                   s.triangles[3 * t + 2]);
-    std::fprintf(msh, "$EndElements\n");
-    std::fclose(msh);
+    if (!ostrel_test::write_surface_msh2(sphere(), (dir / "sphere.msh").string()))
+      state.SkipWithError("cannot write the sphere");
     std::FILE* geo = std::fopen((dir / "sphere.geo").c_str(), "w");
     std::fprintf(geo,
                  "Merge \"sphere.msh\";\nSurface Loop(1) = {1};\nVolume(1) = {1};\n"
