@@ -271,6 +271,9 @@ struct shape_case {
 const shape_case shape_cases[] = {
     {"sphere", [] { return ostrel_test::sphere_surface(1, 3, 1); }, "grid", "0", 0.03},
     {"torus", [] { return ostrel_test::torus_surface(1, 0.4, 48, 24, 1); }, "grid", "0.1", 0.05},
+    // The extent alone would give a thin tube few quadrangles around it.
+    {"thin torus at the mesher's own size",
+     [] { return ostrel_test::torus_surface(1, 0.35, 64, 32, 1); }, "grid", "0", 0.05},
     {"box with a hole", box_with_hole, "grid", "0.25", 0.05},
     {"L-shape",
      [] {

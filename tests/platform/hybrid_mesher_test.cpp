@@ -28,7 +28,6 @@ using ostrel_test::surface;
 constexpr int bad_input = -1007;
 constexpr int bad_parameter = -1006;
 constexpr int interrupted = -1008;
-constexpr int unavailable = -1011;
 
 using vec = std::array<double, 3>;
 
@@ -45,13 +44,22 @@ struct hybrid_mesh {
   std::vector<std::array<int, 6>> prisms;
   std::vector<int> prism_tags;
   std::vector<std::array<int, 4>> tetrahedra;
+  std::vector<std::array<int, 5>> pyramids;
+  std::vector<int> pyramid_tags;
   std::vector<std::array<int, 3>> triangles;
   std::vector<int> triangle_tags;
 };
 
 hybrid_mesh read(meshgems_mesh_t* m) {
   hybrid_mesh r;
-  int nv = 0, np = 0, nt = 0, nf = 0;
+  int nv = 0, np = 0, nt = 0, nf = 0, ny = 0;
+  EXPECT_EQ(meshgems_mesh_get_pyramid_count(m, &ny), 0);
+  r.pyramids.resize(ny);
+  r.pyramid_tags.resize(ny);
+  for (int i = 1; i <= ny; ++i) {
+    (void)meshgems_mesh_get_pyramid_vertices(m, i, r.pyramids[i - 1].data());
+    (void)meshgems_mesh_get_pyramid_tag(m, i, &r.pyramid_tags[i - 1]);
+  }
   EXPECT_EQ(meshgems_mesh_get_vertex_count(m, &nv), 0);
   EXPECT_EQ(meshgems_mesh_get_prism_count(m, &np), 0);
   EXPECT_EQ(meshgems_mesh_get_tetrahedron_count(m, &nt), 0);
@@ -137,6 +145,21 @@ double check_result(const hybrid_mesh& h, const surface& input, int layers,
     };
     volume +=
         (tri(0, 2, 1) + tri(3, 4, 5) + quad(0, 1, 4, 3) + quad(1, 2, 5, 4) + quad(2, 0, 3, 5)) / 6;
+  }
+  // Pyramids: the base turns counter-clockwise seen from the apex; the
+  // base counts as the mean of its two splits, as the prisms' sides do.
+  constexpr int pyramid_corners[4][4] = {{0, 1, 3, 4}, {1, 2, 0, 4}, {2, 3, 1, 4}, {3, 0, 2, 4}};
+  for (const auto& e : h.pyramids) {
+    for (const auto& c : pyramid_corners)
+      if (volume6(p(e[c[0]]), p(e[c[1]]), p(e[c[2]]), p(e[c[3]])) <= 0) ++non_positive;
+    add({e[0], e[1], e[2], e[3]});
+    for (int i = 0; i < 4; ++i) add({e[i], e[(i + 1) % 4], e[4]});
+    const auto tri = [&](int a, int b, int c) {
+      return volume6(p(e[0]), p(e[a]), p(e[b]), p(e[c]));
+    };
+    volume += (0.5 * (tri(0, 3, 2) + tri(0, 2, 1) + tri(0, 3, 1) + tri(3, 2, 1)) + tri(0, 1, 4) +
+               tri(1, 2, 4) + tri(2, 3, 4) + tri(3, 0, 4)) /
+              6;
   }
   for (const auto& e : h.tetrahedra) {
     const double v6 = volume6(p(e[0]), p(e[1]), p(e[2]), p(e[3]));
@@ -275,6 +298,19 @@ TEST_F(hybrid_session, layers_grow_inside_a_surface_given_inside_out) {
   EXPECT_NEAR(volume, -enclosed_volume(s), 1e-9 * volume);
 }
 
+// A surface exported with some triangles the wrong way round still gets its
+// layers inside, its triangles kept as given.
+TEST_F(hybrid_session, layers_grow_inside_a_surface_whose_triangles_turn_both_ways) {
+  const surface consistent = sphere();
+  surface s = consistent;
+  for (int t = 0; t < s.triangle_count(); t += 3)
+    std::swap(s.triangles[3 * t + 1], s.triangles[3 * t + 2]);
+  ASSERT_EQ(param("first_height", "0.02"), 0);
+  ASSERT_EQ(mesh(s), 0) << context_->last_description();
+  const double volume = check_result(result(), s, 3, triangles_without(s, {}));
+  EXPECT_NEAR(volume, enclosed_volume(consistent), 1e-9 * volume);
+}
+
 // Where the volume is narrower than the layers asked, they shrink there and
 // say so; every element stays positive and the volumes still add up.
 TEST_F(hybrid_session, layers_shrink_where_the_volume_is_narrow) {
@@ -289,6 +325,71 @@ TEST_F(hybrid_session, layers_shrink_where_the_volume_is_narrow) {
     warned |= m.description.find("thinner than min_layer_fraction") != std::string::npos;
   EXPECT_TRUE(warned);
   EXPECT_EQ(summary().find("in full at 100% "), std::string::npos) << summary();
+}
+
+// The inner surface of the layers on a structured surface of revolution is
+// a grid of nearly flat, nearly cocircular quadrangles, each split by a
+// diagonal the core must keep: the core is still made of sound tetrahedra
+// (no flat one between a quadrangle's two triangles).
+TEST_F(hybrid_session, the_core_of_a_structured_torus_has_no_flat_tetrahedra) {
+  const surface s = ostrel_test::torus_surface(1.0, 0.35, 64, 32, 1);
+  ASSERT_EQ(mesh(s), 0) << context_->last_description();
+  const hybrid_mesh h = result();
+  check_result(h, s, 3, triangles_without(s, {}));
+  // 6 sqrt(2) volume over the cube of the longest edge: 1 for a regular
+  // tetrahedron, near 0 for a flat one.
+  double worst = 1;
+  for (const auto& e : h.tetrahedra) {
+    const auto p = [&](int i) { return h.xyz[static_cast<std::size_t>(e[i] - 1)]; };
+    double longest = 0;
+    for (int i = 0; i < 4; ++i)
+      for (int j = i + 1; j < 4; ++j) {
+        double l = 0;
+        for (int c = 0; c < 3; ++c) l += (p(i)[c] - p(j)[c]) * (p(i)[c] - p(j)[c]);
+        longest = std::max(longest, std::sqrt(l));
+      }
+    worst = std::min(
+        worst, volume6(p(0), p(1), p(2), p(3)) * std::sqrt(2.0) / (longest * longest * longest));
+  }
+  EXPECT_GT(worst, 0.02);
+}
+
+// The worst corner of any prism: det of its three edges over the product of
+// their lengths, over sin 60 degrees (1 for a right prism on an equilateral
+// triangle).
+double worst_prism_corner(const hybrid_mesh& h) {
+  constexpr int corners[6][4] = {{0, 1, 2, 3}, {1, 2, 0, 4}, {2, 0, 1, 5},
+                                 {3, 5, 4, 0}, {4, 3, 5, 1}, {5, 4, 3, 2}};
+  double worst = 1e300;
+  for (const auto& e : h.prisms)
+    for (const auto& c : corners) {
+      const vec& o = h.xyz[static_cast<std::size_t>(e[c[0]] - 1)];
+      double lengths = 1;
+      for (int k = 1; k < 4; ++k) {
+        const vec& q = h.xyz[static_cast<std::size_t>(e[c[k]] - 1)];
+        lengths *= std::sqrt((q[0] - o[0]) * (q[0] - o[0]) + (q[1] - o[1]) * (q[1] - o[1]) +
+                             (q[2] - o[2]) * (q[2] - o[2]));
+      }
+      const double v6 = volume6(o, h.xyz[static_cast<std::size_t>(e[c[1]] - 1)],
+                                h.xyz[static_cast<std::size_t>(e[c[2]] - 1)],
+                                h.xyz[static_cast<std::size_t>(e[c[3]] - 1)]);
+      worst = std::min(worst, v6 / lengths / (std::sqrt(3.0) / 2));
+    }
+  return worst;
+}
+
+// Layers thicker than the triangles are wide converge at a sharp edge and
+// would flatten the prisms there: they thin out at the edges instead, and
+// keep their full thickness away from them.
+TEST_F(hybrid_session, layers_thin_out_where_they_converge_at_sharp_edges) {
+  const surface s = box();
+  ASSERT_EQ(param("first_height", "0.05"), 0);
+  ASSERT_EQ(param("layers", "4"), 0);
+  ASSERT_EQ(mesh(s), 0) << context_->last_description();
+  const hybrid_mesh h = result();
+  check_result(h, s, 4, triangles_without(s, {}));
+  EXPECT_GT(worst_prism_corner(h), 0.15) << summary();
+  EXPECT_EQ(summary().find("in full at 0% "), std::string::npos) << summary();
 }
 
 surface nested() { return ostrel_test::shell_inside_shell().shape; }
@@ -384,11 +485,84 @@ INSTANTIATE_TEST_SUITE_P(
                                    "is shared by more than two triangles"},
                       refusal_case{"outward_without_inner_shell", &sphere, "direction", "outward",
                                    bad_input, "this surface has no shell inside another"},
-                      refusal_case{"excluded_part_of_a_shell", &box, "excluded_tags", "3, 9",
-                                   unavailable, "gets no layers but others of its shell do"},
                       refusal_case{"bad_tag_list", &box, "excluded_tags", "3;4", bad_parameter,
                                    "excluded_tags takes comma-separated integers"}),
     [](const ::testing::TestParamInfo<refusal_case>& info) { return info.param.name; });
+
+struct partial_case {
+  const char* name;
+  surface (*make)();
+  const char* excluded;
+  std::vector<int> without_layers;
+  const char* first_height;
+  int layers;
+};
+
+class hybrid_partial : public hybrid_session, public ::testing::WithParamInterface<partial_case> {};
+
+// Where faces without layers meet faces with layers, each layer ends in a
+// pyramid on its side quadrangle, whose triangles the core shares; the
+// pyramids carry the tag of the prisms they close.
+TEST_P(hybrid_partial, layers_end_in_pyramids_at_faces_without_layers) {
+  const partial_case& c = GetParam();
+  const surface s = c.make();
+  ASSERT_EQ(param("first_height", c.first_height), 0);
+  ASSERT_EQ(param("layers", std::to_string(c.layers).c_str()), 0);
+  ASSERT_EQ(param("excluded_tags", c.excluded), 0);
+  ASSERT_EQ(mesh(s), 0) << context_->last_description();
+  const hybrid_mesh h = result();
+  const std::vector<int> grown = triangles_without(s, c.without_layers);
+  const double volume = check_result(h, s, c.layers, grown);
+  EXPECT_NEAR(volume, enclosed_volume(s), 1e-9 * std::fabs(volume));
+  // One pyramid per layer on each edge between a face with layers and one
+  // without.
+  std::map<std::pair<int, int>, bool> edge_grows;
+  std::size_t transitions = 0;
+  for (int t = 0; t < s.triangle_count(); ++t) {
+    const bool g = std::find(c.without_layers.begin(), c.without_layers.end(), s.tags[t]) ==
+                   c.without_layers.end();
+    for (int k = 0; k < 3; ++k) {
+      int a = s.triangles[3 * t + k], b = s.triangles[3 * t + (k + 1) % 3];
+      if (a > b) std::swap(a, b);
+      const auto [it, fresh] = edge_grows.emplace(std::make_pair(a, b), g);
+      if (!fresh && it->second != g) ++transitions;
+    }
+  }
+  EXPECT_GT(transitions, 0u);
+  EXPECT_EQ(h.pyramids.size(), transitions * c.layers);
+  for (const int tag : h.pyramid_tags)
+    EXPECT_EQ(std::count(c.without_layers.begin(), c.without_layers.end(), tag), 0);
+  EXPECT_NE(summary().find(" pyramids closing them"), std::string::npos) << summary();
+  std::printf("%s: %s\n", c.name, summary().c_str());
+}
+
+surface cylinder_box() {
+  const double lo[3] = {0, 0, 0}, hi[3] = {2, 1, 1};
+  const int n[3] = {8, 4, 4};
+  return ostrel_test::box_surface(lo, hi, n, 1);
+}
+
+// A sphere whose cap above z = 0.6 has tag 2: the wall stands on a curved,
+// jagged line between triangles of one smooth surface.
+surface capped_sphere() {
+  surface s = sphere();
+  for (int t = 0; t < s.triangle_count(); ++t) {
+    double z = 0;
+    for (int k = 0; k < 3; ++k) z += s.xyz[3 * (s.triangles[3 * t + k] - 1) + 2] / 3;
+    if (z > 0.6) s.tags[t] = 2;
+  }
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, hybrid_partial,
+    ::testing::Values(partial_case{"one_face_of_a_box", &box, "3", {3}, "0.02", 3},
+                      partial_case{
+                          "both_ends_of_a_channel", &cylinder_box, "1,2", {1, 2}, "0.01", 4},
+                      partial_case{"two_faces_at_a_corner", &box, "1,3", {1, 3}, "0.02", 2},
+                      partial_case{"outer_shell_of_a_cavity", &nested, "1", {1}, "0.02", 3},
+                      partial_case{"cap_of_a_sphere", &capped_sphere, "2", {2}, "0.02", 5}),
+    [](const ::testing::TestParamInfo<partial_case>& info) { return info.param.name; });
 
 TEST_F(hybrid_session, stops_when_asked_and_lends_nothing) {
   context_->interrupt_answer = 1;

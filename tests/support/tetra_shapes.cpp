@@ -203,6 +203,21 @@ bool write_smesh(const surface& s, const std::string& path) {
   return std::fclose(f) == 0;
 }
 
+bool write_surface_msh2(const surface& s, const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) return false;
+  std::fprintf(f, "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n%d\n", s.vertex_count());
+  for (int v = 0; v < s.vertex_count(); ++v)
+    std::fprintf(f, "%d %.17g %.17g %.17g\n", v + 1, s.xyz[3 * v], s.xyz[3 * v + 1],
+                 s.xyz[3 * v + 2]);
+  std::fprintf(f, "$EndNodes\n$Elements\n%d\n", s.triangle_count());
+  for (int t = 0; t < s.triangle_count(); ++t)
+    std::fprintf(f, "%d 2 2 1 1 %d %d %d\n", t + 1, s.triangles[3 * t], s.triangles[3 * t + 1],
+                 s.triangles[3 * t + 2]);
+  std::fprintf(f, "$EndElements\n");
+  return std::fclose(f) == 0;
+}
+
 volume_stats measure_volume(meshgems_mesh_t_* mesh) {
   volume_stats st;
   (void)meshgems_mesh_get_tetrahedron_count(mesh, &st.tetrahedra);

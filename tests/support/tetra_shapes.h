@@ -37,6 +37,9 @@ void append_surface(surface& a, const surface& b);
 meshgems_mesh_t_* make_engine_mesh(meshgems_context_t_* context, const surface& s);
 // The surface as a TetGen .smesh file (1-based, one facet per triangle, with its tag).
 bool write_smesh(const surface& s, const std::string& path);
+// The surface as an MSH 2.2 ASCII file: its nodes, and its triangles as
+// elements of type 2 with two tags (physical 1, elementary 1).
+bool write_surface_msh2(const surface& s, const std::string& path);
 
 // Checks on a tetrahedral mesh read through the engine's mesh functions.
 struct volume_stats {

@@ -118,6 +118,40 @@ TEST(ostrel_mesh_write, volume_formats_keep_counts_and_tags_for_meshio) {
   EXPECT_EQ(read_file(dir.file("out.inp")).find(".ostrel-"), std::string::npos);
 }
 
+// A hybrid mesh whose layers end in pyramids at the faces left without
+// them, and a hexahedral mesh: meshio reads every element kind back, and
+// info gives each kind's scaled Jacobian, all of them positive.
+TEST(ostrel_mesh_write, hybrid_and_hexa_results_carry_every_kind_and_its_scaled_jacobian) {
+  const temp_dir dir;
+  const std::string hybrid = dir.file("hybrid.msh"), hexa = dir.file("hexa.msh");
+  auto result = run_tool({"hybrid", part, "-o", hybrid, "-q", "-p", "layers=3", "-p",
+                          "first_height=0.2", "-p", "excluded_tags=1"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  result = run_tool({"hexa", data_dir + "/sphere.stl", "-o", hexa, "-q"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  for (const auto& [file, kinds] :
+       {std::pair<std::string, std::vector<std::pair<const char*, const char*>>>{
+            hybrid, {{"prism", "wedge"}, {"pyramid", "pyramid"}}},
+        {hexa, {{"hexahedron", "hexahedron"}}}}) {
+    SCOPED_TRACE(file);
+    const nlohmann::json report = info_of(file);
+    const nlohmann::json read = meshio_read(file);
+    for (const auto& [kind, cell] : kinds) {
+      SCOPED_TRACE(kind);
+      bool found = false;
+      for (const auto& h : report["quality"]) {
+        if (h["kind"] != kind || h["measure"] != "scaled Jacobian") continue;
+        found = true;
+        EXPECT_GT(h["count"].get<long>(), 0);
+        EXPECT_EQ(read["cells"][cell], h["count"]);
+        EXPECT_GT(h["min"].get<double>(), 0.0);
+        EXPECT_LE(h["min"].get<double>(), h["mean"].get<double>());
+      }
+      EXPECT_TRUE(found) << report["quality"].dump();
+    }
+  }
+}
+
 // Gmsh reads the I-DEAS file (meshio does not); our reader then counts.
 TEST(ostrel_mesh_write, unv_is_read_back_by_gmsh) {
   if (std::string(OSTREL_GMSH_PROGRAM).empty()) GTEST_SKIP() << "gmsh is not installed";

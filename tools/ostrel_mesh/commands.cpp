@@ -130,15 +130,24 @@ std::pair<std::string, std::string> split_parameter(const std::string& text) {
   return {text.substr(0, equal), text.substr(equal + 1)};
 }
 
-// The worst and mean of the measure that says most about the result: the
-// tetrahedra's aspect ratio for a volume, the triangles' for a surface.
+// The worst and mean of the measures that say most about the result: the
+// tetrahedra's aspect ratio for a volume, the triangles' for a surface, and
+// the scaled Jacobian of the hexahedra, prisms and pyramids.
 std::string quality_line(const mesh_report& report) {
+  std::string line;
   for (const char* kind : {"tetrahedron", "hexahedron", "triangle", "quadrangle"}) {
     if (const histogram* h = report.find(kind, "aspect ratio")) {
-      return fmt::format("{} aspect ratio: worst {:.4g}, mean {:.4g}", kind, h->max, h->mean);
+      line = fmt::format("{} aspect ratio: worst {:.4g}, mean {:.4g}", kind, h->max, h->mean);
+      break;
     }
   }
-  return "no elements with a quality measure";
+  for (const char* kind : {"hexahedron", "prism", "pyramid"}) {
+    if (const histogram* h = report.find(kind, "scaled Jacobian")) {
+      line += fmt::format("{}{} scaled Jacobian: worst {:.4g}, mean {:.4g}",
+                          line.empty() ? "" : "; ", kind, h->min, h->mean);
+    }
+  }
+  return line.empty() ? "no elements with a quality measure" : line;
 }
 
 // The report of a mesh, with a failing query explained by the engine.

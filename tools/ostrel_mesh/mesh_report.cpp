@@ -22,6 +22,20 @@ const std::vector<double> shape_factor_bounds = {0.0, 0.1, 0.2, 0.3, 0.4, 0.5,
                                                  0.6, 0.7, 0.8, 0.9, 1.0};
 const std::vector<double> dihedral_bounds = {0,   10,  20,  30,  40,  50,  60,  70,  80, 90,
                                              100, 110, 120, 130, 140, 150, 160, 170, 180};
+// Scaled Jacobians run from -1 to 1; at or below 0 the element is inverted
+// or flat.
+const std::vector<double> jacobian_bounds = {-1.0, 0.0, 0.1, 0.2, 0.3, 0.4,
+                                             0.5,  0.6, 0.7, 0.8, 0.9, 1.0};
+
+// The corners of the hexahedron, prism and pyramid as the engine numbers
+// them: a corner vertex, then the ends of its three edges, in the order that
+// makes the corner's frame positive in a valid element (for the pyramid,
+// the base corners only). A zero row ends the table.
+constexpr int hexahedron_corners[8][4] = {{0, 1, 3, 4}, {1, 2, 0, 5}, {2, 3, 1, 6}, {3, 0, 2, 7},
+                                          {4, 7, 5, 0}, {5, 4, 6, 1}, {6, 5, 7, 2}, {7, 6, 4, 3}};
+constexpr int prism_corners[6][4] = {{0, 1, 2, 3}, {1, 2, 0, 4}, {2, 0, 1, 5},
+                                     {3, 5, 4, 0}, {4, 3, 5, 1}, {5, 4, 3, 2}};
+constexpr int pyramid_corners[4][4] = {{0, 1, 3, 4}, {1, 2, 0, 4}, {2, 3, 1, 4}, {3, 0, 2, 4}};
 
 histogram make_histogram(const char* kind, const char* measure, const char* unit,
                          const std::vector<double>& bounds) {
@@ -66,6 +80,48 @@ std::array<double, 6> dihedral_angles(const std::array<vec3, 4>& p) {
     }
   }
   return angles;
+}
+
+// The smallest scaled Jacobian over the given corners of one element:
+// det(e1, e2, e3) / (|e1| |e2| |e3|) at each, divided by its value at a
+// corner of the ideal element (the cube's 1, sin 60 degrees for the right
+// prism on an equilateral triangle, 1 / sqrt 2 for the pyramid with equal
+// edges), so that the ideal element scores 1. A corner with an edge of zero
+// length scores 0.
+template <std::size_t corners>
+double scaled_jacobian(const std::vector<vec3>& points, const int* v,
+                       const int (&table)[corners][4], double ideal) {
+  double least = std::numeric_limits<double>::infinity();
+  for (const auto& row : table) {
+    vec3 e[3];
+    double lengths = 1;
+    for (int k = 0; k < 3; ++k) {
+      e[k] = minus(points[static_cast<std::size_t>(v[row[k + 1]] - 1)],
+                   points[static_cast<std::size_t>(v[row[0]] - 1)]);
+      lengths *= std::sqrt(dot(e[k], e[k]));
+    }
+    least = std::min(least, lengths > 0 ? dot(cross(e[0], e[1]), e[2]) / lengths / ideal : 0.0);
+  }
+  return least;
+}
+
+// The scaled Jacobian histogram of one kind's elements, skipping those
+// that name a vertex out of range (the engine's queries report them).
+template <std::size_t corners>
+histogram jacobian_histogram(element_kind kind, const element_list& elements,
+                             const std::vector<vec3>& points, const int (&table)[corners][4],
+                             double ideal) {
+  histogram h = make_histogram(kind_name(kind), "scaled Jacobian", "", jacobian_bounds);
+  const std::size_t n =
+      static_cast<std::size_t>(vertices_per_element[static_cast<std::size_t>(kind)]);
+  for (std::size_t e = 0; e < elements.size(); ++e) {
+    const int* v = &elements.vertices[n * e];
+    if (std::any_of(v, v + n,
+                    [&](int i) { return i < 1 || static_cast<std::size_t>(i) > points.size(); }))
+      continue;
+    h.add(scaled_jacobian(points, v, table, ideal));
+  }
+  return h;
 }
 
 std::string format_value(double value) {
@@ -163,18 +219,24 @@ mesh_report make_report(Ostrel::mesh& mesh) {
         }
         report.quality.push_back(std::move(ratio));
         report.quality.push_back(std::move(shape));
+        report.quality.push_back(jacobian_histogram(element_kind::hexahedron, elements, points,
+                                                    hexahedron_corners, 1.0));
         break;
       }
       case element_kind::pyramid: {
         histogram shape = make_histogram("pyramid", "shape factor", "", shape_factor_bounds);
         for (int i = 1; i <= count; ++i) shape.add(mesh.get_pyramid_shape_factor(i));
         report.quality.push_back(std::move(shape));
+        report.quality.push_back(jacobian_histogram(element_kind::pyramid, elements, points,
+                                                    pyramid_corners, 1.0 / std::sqrt(2.0)));
         break;
       }
       case element_kind::prism: {
         histogram shape = make_histogram("prism", "shape factor", "", shape_factor_bounds);
         for (int i = 1; i <= count; ++i) shape.add(mesh.get_prism_shape_factor(i));
         report.quality.push_back(std::move(shape));
+        report.quality.push_back(jacobian_histogram(element_kind::prism, elements, points,
+                                                    prism_corners, std::sqrt(3.0) / 2));
         break;
       }
       case element_kind::edge:

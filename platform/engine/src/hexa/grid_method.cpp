@@ -212,9 +212,10 @@ grid make_grid(const input_view& in, double h, double shift) {
 int direction_bit(int face) { return 1 << face; }
 
 // One try with the grid shifted by `shift` cubes along every axis.
+// *used receives the cube size the try settled on.
 hex_mesh grid_attempt(const meshgems_mesh_t_& mesh, const input_view& in, const grid_settings& st,
                       const surface_index& surface, double shift, double progress,
-                      run_monitor& monitor, std::string& report) {
+                      run_monitor& monitor, std::string& report, double* used) {
   const bool automatic = !(st.size > 0);
   double h = automatic ? default_size(in) : st.size;
   if (st.max_size > 0) h = std::min(h, st.max_size);
@@ -451,6 +452,7 @@ hex_mesh grid_attempt(const meshgems_mesh_t_& mesh, const input_view& in, const 
     out.quadrangle_parents.push_back(parent);
     out.quadrangle_tags.push_back(in.tags[parent - 1]);
   }
+  *used = h;
   report = "grid of cubes of size " + number(h) + ", " +
            std::to_string(std::count(kept.begin(), kept.end(), 1)) + " cubes and " +
            std::to_string(outer.size() / 4) + " boundary hexahedra; " +
@@ -458,6 +460,36 @@ hex_mesh grid_attempt(const meshgems_mesh_t_& mesh, const input_view& in, const 
            number(first.worst) + " before smoothing";
   return out;
 }
+
+// How far apart the volume the hexahedra's boundary encloses and the
+// input's are, as a share of the input's: each boundary quadrangle split at
+// the mean of its corners, as the result's proof splits it.
+double volume_gap(const hex_mesh& h, const input_view& in) {
+  const auto det = [](const double* a, const double* b, const double* c) {
+    return a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+           a[2] * (b[0] * c[1] - b[1] * c[0]);
+  };
+  double input = 0, mesh = 0;
+  for (int t = 0; t < in.triangle_count; ++t) {
+    const int* v = &in.triangles[3 * t];
+    input += det(&in.xyz[3 * (v[0] - 1)], &in.xyz[3 * (v[1] - 1)], &in.xyz[3 * (v[2] - 1)]);
+  }
+  for (std::size_t q = 0; q + 3 < h.quadrangles.size(); q += 4) {
+    double mid[3] = {0, 0, 0};
+    for (int k = 0; k < 4; ++k)
+      for (int d = 0; d < 3; ++d) mid[d] += h.xyz[3 * (h.quadrangles[q + k] - 1) + d] / 4;
+    for (int k = 0; k < 4; ++k)
+      mesh += det(&h.xyz[3 * (h.quadrangles[q + k] - 1)],
+                  &h.xyz[3 * (h.quadrangles[q + (k + 1) % 4] - 1)], mid);
+  }
+  return input != 0 ? std::fabs(std::fabs(mesh) - std::fabs(input)) / std::fabs(input) : 0.0;
+}
+
+// An automatic size that leaves the boundary's chords this far from the
+// input's volume is halved, at most this many times: a thin tube or plate
+// gets only a few quadrangles around it at the size the extent suggests.
+constexpr double chord_volume_gap = 0.05;
+constexpr int chord_halvings = 2;
 
 }  // namespace
 
@@ -468,23 +500,32 @@ hex_mesh grid_mesh(const meshgems_mesh_t_& mesh, const input_view& in, const gri
   // A grid that lines up with a concave edge of the surface leaves its
   // cubes a notch there that the layer cannot fill without a flat
   // hexahedron: a grid shifted by a fraction of a cube does not line up.
-  hex_mesh best;
-  int best_inverted = -1;
-  const double shifts[] = {0.0, 0.31, 0.62};
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    std::string said;
-    // Each try has its share of the progress, so that it only grows.
-    hex_mesh out =
-        grid_attempt(mesh, in, st, surface, shifts[attempt], 5.0 + 30.0 * attempt, monitor, said);
-    const int inverted = summarise(out).inverted;
-    if (best_inverted < 0 || inverted < best_inverted) {
-      best = std::move(out);
-      best_inverted = inverted;
-      report = said;
+  grid_settings local = st;
+  for (int halving = 0;; ++halving) {
+    hex_mesh best;
+    int best_inverted = -1;
+    double size = 0;
+    const double shifts[] = {0.0, 0.31, 0.62};
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      std::string said;
+      double used = 0;
+      // Each try has its share of the progress, so that it only grows.
+      hex_mesh out = grid_attempt(mesh, in, local, surface, shifts[attempt], 5.0 + 30.0 * attempt,
+                                  monitor, said, &used);
+      const int inverted = summarise(out).inverted;
+      if (best_inverted < 0 || inverted < best_inverted) {
+        best = std::move(out);
+        best_inverted = inverted;
+        report = said;
+        size = used;
+      }
+      if (inverted == 0) break;
     }
-    if (inverted == 0) break;
+    const bool may_halve =
+        !(st.size > 0) && halving < chord_halvings && !(st.min_size > 0 && size / 2 < st.min_size);
+    if (!may_halve || volume_gap(best, in) <= chord_volume_gap) return best;
+    local.size = size / 2;
   }
-  return best;
 }
 
 }  // namespace hexa

@@ -6,6 +6,7 @@
 
 #include "checks/surface_check.h"
 #include "core/volume_proof.h"
+#include "hybrid/core_seeds.h"
 #include "hybrid/hybrid_settings.h"
 #include "hybrid/layer_growth.h"
 #include "hybrid/layer_result.h"
@@ -45,10 +46,9 @@ double det3(const double* a, const double* b, const double* c) {
 }
 
 // What this mesher cannot grow layers on, said before any work: edges
-// that are not shared by exactly two triangles turning them in opposite
-// directions. "" when the surface is fit.
+// that are not shared by exactly two triangles. "" when the surface is fit.
 std::string layer_fault(const meshgems_mesh_t_& m) {
-  std::map<std::pair<int, int>, int> uses, directed;
+  std::map<std::pair<int, int>, int> uses;
   for (int t = 0; t < m.triangles.count; ++t)
     for (int k = 0; k < 3; ++k) {
       const int a = m.triangles.vertices[3 * t + k], b = m.triangles.vertices[3 * t + (k + 1) % 3];
@@ -56,12 +56,60 @@ std::string layer_fault(const meshgems_mesh_t_& m) {
         return "edge (" + std::to_string(std::min(a, b)) + ", " + std::to_string(std::max(a, b)) +
                ") is shared by more than two triangles: prism layers need a surface without "
                "internal walls";
-      if (++directed[{a, b}] > 1)
-        return "triangles on edge (" + std::to_string(a) + ", " + std::to_string(b) +
-               ") turn the same way: the surface is not consistently oriented; run the cleaner "
-               "(ostrel-mesh clean) to repair it";
     }
   return "";
+}
+
+// The triangles turned so that the two triangles on every edge run it in
+// opposite directions (a surface exported with some triangles the wrong
+// way round), each shell keeping the turn of its first triangle; "" in
+// *fault, or why it cannot be done.
+std::vector<int> consistent_triangles(const meshgems_mesh_t_& m, std::string* fault) {
+  const int nt = m.triangles.count;
+  std::vector<int> tri(m.triangles.vertices.begin(), m.triangles.vertices.begin() + 3 * nt);
+  // Each edge's uses: (smaller, larger, triangle, runs from larger to smaller).
+  std::vector<std::array<int, 4>> uses;
+  uses.reserve(3 * static_cast<std::size_t>(nt));
+  for (int t = 0; t < nt; ++t)
+    for (int k = 0; k < 3; ++k) {
+      const int a = tri[3 * t + k], b = tri[3 * t + (k + 1) % 3];
+      uses.push_back({std::min(a, b), std::max(a, b), t, a > b ? 1 : 0});
+    }
+  std::sort(uses.begin(), uses.end());
+  std::vector<std::vector<std::pair<int, int>>> next(static_cast<std::size_t>(nt));
+  for (std::size_t i = 0; i + 1 < uses.size(); ++i)
+    if (uses[i][0] == uses[i + 1][0] && uses[i][1] == uses[i + 1][1]) {
+      // Same direction: exactly one of the two must turn.
+      const int differ = uses[i][3] == uses[i + 1][3] ? 1 : 0;
+      next[static_cast<std::size_t>(uses[i][2])].emplace_back(uses[i + 1][2], differ);
+      next[static_cast<std::size_t>(uses[i + 1][2])].emplace_back(uses[i][2], differ);
+    }
+  std::vector<int> turn(static_cast<std::size_t>(nt), -1);
+  for (int seed = 0; seed < nt; ++seed) {
+    if (turn[static_cast<std::size_t>(seed)] != -1) continue;
+    turn[static_cast<std::size_t>(seed)] = 0;
+    std::vector<int> stack{seed};
+    while (!stack.empty()) {
+      const int t = stack.back();
+      stack.pop_back();
+      for (const auto& [u, differ] : next[static_cast<std::size_t>(t)]) {
+        const int want = turn[static_cast<std::size_t>(t)] ^ differ;
+        int& has = turn[static_cast<std::size_t>(u)];
+        if (has == -1) {
+          has = want;
+          stack.push_back(u);
+        } else if (has != want) {
+          *fault = "the triangles around triangle " + std::to_string(u + 1) +
+                   " cannot all be turned the same way: the surface is not orientable";
+          return tri;
+        }
+      }
+    }
+  }
+  for (int t = 0; t < nt; ++t)
+    if (turn[static_cast<std::size_t>(t)] == 1) std::swap(tri[3 * t + 1], tri[3 * t + 2]);
+  fault->clear();
+  return tri;
 }
 
 // How many other shells enclose each shell.
@@ -84,15 +132,14 @@ std::vector<int> shell_depths(const meshgems_mesh_t_& m, const std::vector<int>&
 // The triangles with every shell turned so that its normals point out of
 // the volume meshed: out of what an outermost shell encloses, into what a
 // shell inside another one encloses.
-std::vector<int> oriented_triangles(const meshgems_mesh_t_& m, const std::vector<int>& component,
-                                    int components, const std::vector<int>& depth) {
+std::vector<int> oriented_triangles(const meshgems_mesh_t_& m, std::vector<int> tri,
+                                    const std::vector<int>& component, int components,
+                                    const std::vector<int>& depth) {
   std::vector<double> volume(static_cast<std::size_t>(components), 0.0);
   for (int t = 0; t < m.triangles.count; ++t) {
-    const int* v = &m.triangles.vertices[3 * t];
+    const int* v = &tri[3 * static_cast<std::size_t>(t)];
     volume[static_cast<std::size_t>(component[t])] += det3(at(m, v[0]), at(m, v[1]), at(m, v[2]));
   }
-  std::vector<int> tri = m.triangles.vertices;
-  tri.resize(3 * static_cast<std::size_t>(m.triangles.count));
   for (int t = 0; t < m.triangles.count; ++t)
     if ((volume[static_cast<std::size_t>(component[t])] < 0) !=
         (depth[static_cast<std::size_t>(component[t])] % 2 == 1))
@@ -211,29 +258,19 @@ int run(meshgems_hybrid_session_t_& s, const settings& st, run_monitor& monitor)
                   "space around them, and this surface has no shell inside another");
 
   // Which triangles get layers: all but the excluded tags' and, outward,
-  // the outermost shells'. A shell gets layers on all its triangles or on
-  // none: where a face without layers met one with layers, the layers' side
-  // would need pyramids to meet the tetrahedra, which this build does not make.
-  const std::vector<int> tri = oriented_triangles(surface, component, components, depth);
+  // the outermost shells'. Where triangles with and without layers meet,
+  // the layers end in a wall of pyramids.
+  std::string orientation_fault;
+  std::vector<int> consistent = consistent_triangles(surface, &orientation_fault);
+  if (!orientation_fault.empty()) return refuse(monitor, code::bad_input, orientation_fault);
+  const std::vector<int> tri =
+      oriented_triangles(surface, std::move(consistent), component, components, depth);
   const int nt = surface.triangles.count;
   std::vector<char> grows(static_cast<std::size_t>(nt), 1);
-  std::vector<int> shell_grows(static_cast<std::size_t>(components), -1);
   for (int t = 0; t < nt; ++t) {
-    const int c = component[t];
     const bool excluded = std::find(st.excluded_tags.begin(), st.excluded_tags.end(),
                                     surface.triangles.tag[t]) != st.excluded_tags.end();
-    grows[t] = !excluded && !(st.outward && depth[static_cast<std::size_t>(c)] == 0);
-    int& shell = shell_grows[static_cast<std::size_t>(c)];
-    if (shell == -1) shell = grows[t];
-    if (shell != grows[t])
-      return refuse(monitor, code::unavailable,
-                    "triangle " + std::to_string(t + 1) + " (tag " +
-                        std::to_string(surface.triangles.tag[t]) + ") of shell " +
-                        std::to_string(c + 1) +
-                        (grows[t] ? " gets layers but others of its shell do not"
-                                  : " gets no layers but others of its shell do") +
-                        ": faces without layers would meet the layers' sides through pyramids, "
-                        "which this engine build does not make; exclude whole shells only");
+    grows[t] = !excluded && !(st.outward && depth[static_cast<std::size_t>(component[t])] == 0);
   }
   std::vector<int> grow_tri, grow_index, fixed_tri;
   for (int t = 0; t < nt; ++t) {
@@ -252,29 +289,67 @@ int run(meshgems_hybrid_session_t_& s, const settings& st, run_monitor& monitor)
   if (!stack.failure.empty()) return refuse(monitor, code::meshing_failed, stack.failure);
   if (!monitor.progress(10)) return monitor.interrupted();
 
-  // The core: TetGen on the inner surface and the triangles without
-  // layers. Its points are the columns' top vertices in column order, then
-  // the vertices of the triangles without layers in vertex order; its
-  // triangles turn as the oriented input's, out of the core.
+  // The core: TetGen on the inner surface, the pyramids' faces on the
+  // core's side and the triangles without layers. Its points are the
+  // columns' top vertices in column order, the vertices of the triangles
+  // without layers in vertex order, the walls' inner layer vertices and the
+  // apexes; `point_vertex` says which result vertex each is. Its triangles
+  // turn as the oriented input's, out of the core.
   const int layers = static_cast<int>(request.fractions.size());
   const std::size_t nc = stack.column_vertex.size();
+  const int nv = surface.vertices.count;
+  const auto layer_vertex = [&](int c, int k) {
+    return k == 0 ? stack.column_vertex[static_cast<std::size_t>(c)]
+                  : nv + (k - 1) * static_cast<int>(nc) + c + 1;
+  };
+  const std::size_t nw = stack.wall_triangle.size();
+  const int first_apex = nv + layers * static_cast<int>(nc) + 1;
+  const int apexes = static_cast<int>(nw);
   tetgen_input in;
-  in.points.resize(3 * nc);
-  for (std::size_t c = 0; c < nc; ++c)
-    layer_point(xyz, stack, request, static_cast<int>(c), layers, &in.points[3 * c]);
+  std::vector<int> point_vertex;
+  std::vector<int> point_of(static_cast<std::size_t>(first_apex + apexes), 0);
+  const auto add_point = [&](int vertex, const double* p) {
+    in.points.insert(in.points.end(), p, p + 3);
+    point_vertex.push_back(vertex);
+    point_of[static_cast<std::size_t>(vertex)] = static_cast<int>(point_vertex.size());
+  };
+  for (std::size_t c = 0; c < nc; ++c) {
+    double p[3];
+    layer_point(xyz, stack, request, static_cast<int>(c), layers, p);
+    add_point(layer_vertex(static_cast<int>(c), layers), p);
+  }
   std::vector<int> fixed_vertices(fixed_tri);
   std::sort(fixed_vertices.begin(), fixed_vertices.end());
   fixed_vertices.erase(std::unique(fixed_vertices.begin(), fixed_vertices.end()),
                        fixed_vertices.end());
-  std::vector<int> fixed_point(static_cast<std::size_t>(surface.vertices.count) + 1, 0);
-  for (std::size_t i = 0; i < fixed_vertices.size(); ++i) {
-    fixed_point[static_cast<std::size_t>(fixed_vertices[i])] = static_cast<int>(nc + i + 1);
-    const double* p = at(surface, fixed_vertices[i]);
-    in.points.insert(in.points.end(), p, p + 3);
-  }
+  for (const int v : fixed_vertices) add_point(v, at(surface, v));
+  for (std::size_t w = 0; w < nw; ++w)
+    for (int i = 0; i < 2; ++i) {
+      const int c = stack.wall_columns[2 * w + i];
+      for (int k = 1; k < layers; ++k)
+        if (point_of[static_cast<std::size_t>(layer_vertex(c, k))] == 0) {
+          double p[3];
+          layer_point(xyz, stack, request, c, k, p);
+          add_point(layer_vertex(c, k), p);
+        }
+    }
+  for (int e = 0; e < apexes; ++e)
+    add_point(first_apex + e, &stack.apex[3 * static_cast<std::size_t>(e)]);
   for (const int v : grow_tri)
-    in.triangles.push_back(stack.column_of[static_cast<std::size_t>(v - 1)]);
-  for (const int v : fixed_tri) in.triangles.push_back(fixed_point[static_cast<std::size_t>(v)]);
+    in.triangles.push_back(
+        point_of[static_cast<std::size_t>(layer_vertex(stack.column_of[v - 1] - 1, layers))]);
+  for (const int v : fixed_tri) in.triangles.push_back(point_of[static_cast<std::size_t>(v)]);
+  for (std::size_t w = 0; w < nw; ++w) {
+    std::vector<int> column, layer;
+    wall_core_faces(stack, static_cast<int>(w), layers, column, layer);
+    for (std::size_t i = 0; i < column.size(); ++i)
+      in.triangles.push_back(point_of[static_cast<std::size_t>(
+          layer[i] < 0 ? first_apex + static_cast<int>(w) : layer_vertex(column[i], layer[i]))]);
+  }
+  // Free points under the inner surface's flat pairs that TetGen would
+  // join by a flat tetrahedron; they follow the points the result names.
+  const std::vector<double> seeds = lid_seeds(in.points, in.triangles, grow_tri.size() / 3);
+  in.points.insert(in.points.end(), seeds.begin(), seeds.end());
   in.triangle_markers.resize(in.triangles.size() / 3);
   for (std::size_t t = 0; t < in.triangle_markers.size(); ++t)
     in.triangle_markers[t] = static_cast<int>(t + 1);
@@ -305,7 +380,7 @@ int run(meshgems_hybrid_session_t_& s, const settings& st, run_monitor& monitor)
   if (!monitor.progress(90)) return monitor.interrupted();
 
   hybrid_result result =
-      assemble(surface, grow_tri, grow_index, fixed_vertices, request, stack, in, out);
+      assemble(surface, grow_tri, grow_index, point_vertex, request, stack, in, out);
   if (st.verify) {
     const std::string fault = prove(result, surface);
     if (!fault.empty())

@@ -26,8 +26,8 @@ const param_spec specs[] = {
      "inward: layers grow into the volume the surface encloses; outward: from the shells inside "
      "another shell into the space around them"},
     {"excluded_tags", param_type::text, "", 0, 0, nullptr,
-     "comma-separated tags of surface triangles that get no layers; they must make up whole "
-     "shells"},
+     "comma-separated tags of surface triangles that get no layers; where they meet triangles "
+     "with layers, each layer ends in a pyramid"},
     {"collision_factor", param_type::real, "0.45", 0.125, 0.875, nullptr,
      "largest share of the distance to the opposite surface that the layers may fill"},
     {"min_layer_fraction", param_type::real, "0.1", 0, 1, nullptr,

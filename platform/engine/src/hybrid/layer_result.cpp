@@ -53,15 +53,17 @@ constexpr int tetra_faces[4][3] = {{1, 2, 3}, {0, 3, 2}, {0, 1, 3}, {0, 2, 1}};
 }  // namespace
 
 hybrid_result assemble(const meshgems_mesh_t_& surface, const std::vector<int>& grown,
-                       const std::vector<int>& grown_index, const std::vector<int>& fixed_vertices,
+                       const std::vector<int>& grown_index, const std::vector<int>& point_vertex,
                        const layer_request& request, const layer_stack& stack,
                        const tetra::tetgen_input& in, const tetra::tetgen_output& core) {
   hybrid_result r;
   const int nv = surface.vertices.count;
   const int ng = static_cast<int>(grown_index.size());
   const int nc = static_cast<int>(stack.column_vertex.size());
-  const int nf = static_cast<int>(fixed_vertices.size());
+  const int given = static_cast<int>(point_vertex.size());
   const int layers = static_cast<int>(request.fractions.size());
+  const int walls = static_cast<int>(stack.wall_triangle.size());
+  const int apexes = walls;
   r.layers = layers;
   const std::vector<double> input_xyz(surface.vertices.xyz.begin(),
                                       surface.vertices.xyz.begin() + 3 * nv);
@@ -106,24 +108,27 @@ hybrid_result assemble(const meshgems_mesh_t_& surface, const std::vector<int>& 
     kept[t] = 1;
     for (int k = 0; k < 4; ++k) new_index[static_cast<std::size_t>(core.tetrahedra[4 * t + k])] = 1;
   }
-  // The points TetGen added that a kept tetrahedron uses follow the layers.
+  // The points TetGen added that a kept tetrahedron uses follow the layers
+  // and the apexes.
+  const int first_added = nv + layers * nc + apexes;
   int added = 0;
-  for (int i = nc + nf + 1; i <= core_points; ++i)
+  for (int i = given + 1; i <= core_points; ++i)
     if (new_index[static_cast<std::size_t>(i)] != 0)
-      new_index[static_cast<std::size_t>(i)] = nv + layers * nc + ++added;
+      new_index[static_cast<std::size_t>(i)] = first_added + ++added;
   const auto core_vertex = [&](int i) {
-    if (i <= nc) return nv + (layers - 1) * nc + i;
-    if (i <= nc + nf) return fixed_vertices[static_cast<std::size_t>(i - nc - 1)];
-    return new_index[static_cast<std::size_t>(i)];
+    return i <= given ? point_vertex[static_cast<std::size_t>(i - 1)]
+                      : new_index[static_cast<std::size_t>(i)];
   };
 
   r.xyz = input_xyz;
-  r.xyz.resize(3 * static_cast<std::size_t>(nv + layers * nc + added));
+  r.xyz.resize(3 * static_cast<std::size_t>(first_added + added));
   for (int k = 1; k <= layers; ++k)
     for (int c = 0; c < nc; ++c)
       layer_point(input_xyz, stack, request, c, k,
                   &r.xyz[3 * static_cast<std::size_t>(nv + (k - 1) * nc + c)]);
-  for (int i = nc + nf + 1; i <= core_points; ++i) {
+  std::copy(stack.apex.begin(), stack.apex.end(),
+            r.xyz.begin() + 3 * static_cast<std::ptrdiff_t>(nv + layers * nc));
+  for (int i = given + 1; i <= core_points; ++i) {
     const int to = new_index[static_cast<std::size_t>(i)];
     if (to != 0) std::copy(at(core.points, i), at(core.points, i) + 3, &r.xyz[3 * (to - 1)]);
   }
@@ -165,6 +170,21 @@ hybrid_result assemble(const meshgems_mesh_t_& surface, const std::vector<int>& 
   for (int k = 0; k < layers; ++k)
     r.prism_subdomains.insert(r.prism_subdomains.end(), column_subdomain.begin(),
                               column_subdomain.end());
+  // The walls' pyramids, wall by wall and layer by layer, in the subdomain
+  // and with the tag of the prisms they close.
+  for (int w = 0; w < walls; ++w)
+    for (int k = 0; k < layers; ++k) {
+      int column[4], layer[4];
+      pyramid_nodes(stack, w, k, column, layer);
+      for (int i = 0; i < 4; ++i)
+        r.pyramids.push_back(layer[i] == 0
+                                 ? stack.column_vertex[static_cast<std::size_t>(column[i])]
+                                 : nv + (layer[i] - 1) * nc + column[i] + 1);
+      r.pyramids.push_back(nv + layers * nc + w + 1);
+      const int g = stack.wall_triangle[static_cast<std::size_t>(w)];
+      r.pyramid_tags.push_back(surface.triangles.tag[static_cast<std::size_t>(grown_index[g])]);
+      r.pyramid_subdomains.push_back(column_subdomain[static_cast<std::size_t>(g)]);
+    }
   return r;
 }
 
@@ -178,6 +198,9 @@ std::string prove(const hybrid_result& r, const meshgems_mesh_t_& surface) {
   result.prisms = r.prisms.data();
   result.prism_tags = r.prism_subdomains.data();
   result.prism_count = static_cast<int>(r.prism_subdomains.size());
+  result.pyramids = r.pyramids.data();
+  result.pyramid_tags = r.pyramid_subdomains.data();
+  result.pyramid_count = static_cast<int>(r.pyramid_subdomains.size());
   result.triangles = surface.triangles.vertices.data();
   result.triangle_tags = surface.triangles.tag.data();
   result.triangle_count = surface.triangles.count;
@@ -233,9 +256,12 @@ void report(const run_monitor& monitor, const hybrid_result& r, const layer_requ
   if (st.verbosity >= 1) {
     const std::string text =
         std::to_string(r.prisms.size() / 6) + " prisms in " + std::to_string(r.layers) +
-        " layers, " + std::to_string(r.tetrahedra.size() / 4) + " tetrahedra in " +
-        std::to_string(r.subdomains) + " subdomains, " + std::to_string(r.xyz.size() / 3) +
-        " vertices; layer thickness " + number(request.total) + " asked, reached in full at " +
+        " layers, " +
+        (r.pyramids.empty() ? std::string()
+                            : std::to_string(r.pyramids.size() / 5) + " pyramids closing them, ") +
+        std::to_string(r.tetrahedra.size() / 4) + " tetrahedra in " + std::to_string(r.subdomains) +
+        " subdomains, " + std::to_string(r.xyz.size() / 3) + " vertices; layer thickness " +
+        number(request.total) + " asked, reached in full at " +
         number(100.0 * full / std::max<std::size_t>(nc, 1)) + "% of the surface vertices, least " +
         number(100 * least) + "% (vertex " +
         std::to_string(nc > 0 ? stack.column_vertex[least_at] : 0) + "), after " +
@@ -275,6 +301,9 @@ meshgems_mesh_t_* make_mesh(meshgems_context_t_* context, const meshgems_mesh_t_
     m->prisms.resize(static_cast<int>(r.prism_tags.size()));
     std::copy(r.prisms.begin(), r.prisms.end(), m->prisms.vertices.begin());
     std::copy(r.prism_tags.begin(), r.prism_tags.end(), m->prisms.tag.begin());
+    m->pyramids.resize(static_cast<int>(r.pyramid_tags.size()));
+    std::copy(r.pyramids.begin(), r.pyramids.end(), m->pyramids.vertices.begin());
+    std::copy(r.pyramid_tags.begin(), r.pyramid_tags.end(), m->pyramids.tag.begin());
     m->tetrahedra.resize(static_cast<int>(r.tetrahedron_tags.size()));
     std::copy(r.tetrahedra.begin(), r.tetrahedra.end(), m->tetrahedra.vertices.begin());
     std::copy(r.tetrahedron_tags.begin(), r.tetrahedron_tags.end(), m->tetrahedra.tag.begin());

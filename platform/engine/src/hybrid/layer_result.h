@@ -25,7 +25,8 @@ struct settings;
 // Vertex indices are 1-based: the input surface's vertices first (all of
 // them, in their order), then the layer vertices layer by layer (layer 1,
 // then 2, ..., each in column order; the last layer is the inner surface),
-// then the vertices TetGen added inside the core.
+// then the walls' apexes (one per wall), then the vertices TetGen added inside the
+// core.
 struct hybrid_result {
   std::vector<double> xyz;
   int layers = 0;
@@ -37,16 +38,21 @@ struct hybrid_result {
   // The subdomain each prism lies in: that of the tetrahedron on its
   // column's inner triangle.
   std::vector<int> prism_subdomains;
+  // 5 per pyramid: the walls' (layer_growth.h), wall by wall and layer by
+  // layer, with the tag and the subdomain of the prism each closes.
+  std::vector<int> pyramids;
+  std::vector<int> pyramid_tags;
+  std::vector<int> pyramid_subdomains;
 };
 
-// Puts the layers and TetGen's core into one numbering. `grown` holds the
-// triangles with layers, turned out of the volume, and `grown_index` their
-// 0-based input indices; `fixed_vertices` the vertices of the triangles
-// without layers, which follow the columns' top vertices among TetGen's
-// points (`in`). The core's regions on the outer side of TetGen's input
+// Puts the layers, their walls' pyramids and TetGen's core into one
+// numbering. `grown` holds the triangles with layers, turned out of the
+// volume, and `grown_index` their 0-based input indices; `point_vertex` the
+// result vertex of each point given to TetGen (`in`); the apexes follow the
+// layer vertices. The core's regions on the outer side of TetGen's input
 // triangles (inside the shells the layers grow around) are left out.
 hybrid_result assemble(const meshgems_mesh_t_& surface, const std::vector<int>& grown,
-                       const std::vector<int>& grown_index, const std::vector<int>& fixed_vertices,
+                       const std::vector<int>& grown_index, const std::vector<int>& point_vertex,
                        const layer_request& request, const layer_stack& stack,
                        const tetra::tetgen_input& in, const tetra::tetgen_output& core);
 

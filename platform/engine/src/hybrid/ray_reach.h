@@ -18,6 +18,13 @@ namespace hybrid {
 std::vector<double> ray_reach(const std::vector<double>& xyz, const std::vector<int>& triangles,
                               const std::vector<double>& directions);
 
+// The same from free points (3 coordinates each) along unit directions (3
+// each), every triangle counting.
+std::vector<double> ray_reach_from(const std::vector<double>& origins,
+                                   const std::vector<double>& directions,
+                                   const std::vector<double>& xyz,
+                                   const std::vector<int>& triangles);
+
 }  // namespace hybrid
 }  // namespace mgs
 
