@@ -29,8 +29,8 @@ class run_folder {
  public:
   run_folder() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                          "/ostrel-ranks-XXXXXX";
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/ostrel-ranks-XXXXXX";
     if (::mkdtemp(&pattern[0]) != nullptr) path_ = pattern;
   }
   run_folder(const run_folder&) = delete;
@@ -94,8 +94,8 @@ hxt_outcome run_ranks(const rank_job& job, const rank_launch& launch, run_monito
   }
   run_folder folder;
   if (!folder.made()) {
-    outcome.reason = std::string("cannot make a folder for the distributed job: ") +
-                     std::strerror(errno);
+    outcome.reason =
+        std::string("cannot make a folder for the distributed job: ") + std::strerror(errno);
     return outcome;
   }
   {
@@ -118,8 +118,10 @@ hxt_outcome run_ranks(const rank_job& job, const rank_launch& launch, run_monito
     work.args.push_back(launch.hosts);
   }
   for (std::string& w : words_of(launch.launcher_args)) work.args.push_back(std::move(w));
-  work.args.insert(work.args.end(),
-                   {program, "--job", folder.job(), "--result", folder.result()});
+  char host[256] = {0};
+  (void)::gethostname(host, sizeof host - 1);
+  work.args.insert(work.args.end(), {program, "--job", folder.job(), "--result", folder.result(),
+                                     "--engine", std::to_string(::getpid()) + "@" + host});
 
   // Progress is the slowest rank's: a rank not heard from yet is at 0.
   std::vector<double> done(static_cast<std::size_t>(launch.ranks), 0.0);
@@ -171,8 +173,8 @@ hxt_outcome run_ranks(const rank_job& job, const rank_launch& launch, run_monito
         outcome.reason = "rank " + std::to_string(failures.begin()->first) + " of " + ranks_text +
                          " failed: " + failures.begin()->second;
       } else if (!rank.empty()) {
-        outcome.reason = "the distributed run failed: " + rank + " of " + ranks_text +
-                         " died (" + launcher_words(said) + ")";
+        outcome.reason = "the distributed run failed: " + rank + " of " + ranks_text + " died (" +
+                         launcher_words(said) + ")";
       } else {
         outcome.reason = "the distributed run on " + ranks_text + " failed (launcher exit status " +
                          std::to_string(run.exit_status) + "): " + launcher_words(said);
@@ -186,8 +188,7 @@ hxt_outcome run_ranks(const rank_job& job, const rank_launch& launch, run_monito
   {
     std::ifstream in(folder.result(), std::ios::binary);
     if (!in) {
-      outcome.reason = "the distributed run ended without an answer (" +
-                       launcher_words(said) + ")";
+      outcome.reason = "the distributed run ended without an answer (" + launcher_words(said) + ")";
       return outcome;
     }
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -43,7 +43,7 @@ using triple = std::array<int, 3>;
 // The coarse mesh's sizes against the wanted ones.
 constexpr double coarse_factor = 3.0;
 // An interface edge longer than this many times its wanted size is bisected.
-constexpr double longest_interface_edge = 1.4;
+constexpr double longest_interface_edge = 2.0;
 
 vec3 point_of(const std::vector<double>& xyz, int v) {  // v 1-based
   const double* p = &xyz[3 * static_cast<std::size_t>(v - 1)];
@@ -116,9 +116,9 @@ void link_faces(coarse_mesh& m, const std::vector<int>& input_triangles) {
       all.push_back({sorted(f[0], f[1], f[2]), 4 * t + k});
     }
   for (std::size_t t = 0; t < input_triangles.size() / 3; ++t)
-    all.push_back({sorted(input_triangles[3 * t], input_triangles[3 * t + 1],
-                          input_triangles[3 * t + 2]),
-                   -1 - static_cast<int>(t)});
+    all.push_back(
+        {sorted(input_triangles[3 * t], input_triangles[3 * t + 1], input_triangles[3 * t + 2]),
+         -1 - static_cast<int>(t)});
   std::sort(all.begin(), all.end(), [](const entry& a, const entry& b) {
     return a.key != b.key ? a.key < b.key : a.owner < b.owner;
   });
@@ -175,8 +175,8 @@ std::string find_coarse_regions(coarse_mesh& m, const rank_job& job) {
     for (; at != faces.end() && at->first == key; ++at) {
       const int tet = at->second / 4, k = at->second % 4;
       const int d = m.tets[4 * static_cast<std::size_t>(tet) + k];
-      const double v = volume6(point_of(m.xyz, a), point_of(m.xyz, b), point_of(m.xyz, c),
-                               point_of(m.xyz, d));
+      const double v =
+          volume6(point_of(m.xyz, a), point_of(m.xyz, b), point_of(m.xyz, c), point_of(m.xyz, d));
       if ((side % 2 == 0) == (v > 0)) seed = tet;
     }
     if (seed < 0)
@@ -229,24 +229,42 @@ std::string partition(const coarse_mesh& m, int count, long long seed, std::vect
     start[t + 1] = static_cast<SCOTCH_Num>(ends.size());
     loads[t] = static_cast<SCOTCH_Num>(std::max(1.0, std::round(foreseen_fine(m, t))));
   }
-  SCOTCH_Graph graph;
+  // A context of its own, deterministic and seeded: Scotch's threads would
+  // otherwise make two runs with one seed cut differently.
+  SCOTCH_Context context;
+  SCOTCH_Graph graph, bound;
   SCOTCH_Strat strategy;
-  if (SCOTCH_graphInit(&graph) != 0) return "Scotch cannot start a graph";
+  if (SCOTCH_contextInit(&context) != 0) return "Scotch cannot start";
   SCOTCH_stratInit(&strategy);
   std::vector<SCOTCH_Num> parts(static_cast<std::size_t>(n), 0);
-  SCOTCH_randomSeed(static_cast<SCOTCH_Num>(seed));
-  SCOTCH_randomReset();
   std::string why;
-  if (SCOTCH_graphBuild(&graph, 0, n, start.data(), nullptr, loads.data(), nullptr,
-                        static_cast<SCOTCH_Num>(ends.size()), ends.empty() ? nullptr : ends.data(),
-                        nullptr) != 0)
-    why = "Scotch refused the coarse mesh's graph";
-  else if (SCOTCH_stratGraphMapBuild(&strategy, SCOTCH_STRATQUALITY, count, 0.03) != 0)
-    why = "Scotch cannot build its strategy";
-  else if (SCOTCH_graphPart(&graph, count, &strategy, parts.data()) != 0)
-    why = "Scotch failed to partition the coarse mesh";
+  bool have_graph = false, have_bound = false;
+  if (SCOTCH_contextOptionSetNum(&context, SCOTCH_OPTIONNUMDETERMINISTIC, 1) != 0 ||
+      SCOTCH_contextRandomClone(&context) != 0) {
+    why = "Scotch cannot set up a deterministic run";
+  } else if (SCOTCH_graphInit(&graph) != 0) {
+    why = "Scotch cannot start a graph";
+  } else {
+    have_graph = true;
+    SCOTCH_contextRandomSeed(&context, static_cast<SCOTCH_Num>(seed));
+    SCOTCH_contextRandomReset(&context);
+    if (SCOTCH_graphBuild(&graph, 0, n, start.data(), nullptr, loads.data(), nullptr,
+                          static_cast<SCOTCH_Num>(ends.size()),
+                          ends.empty() ? nullptr : ends.data(), nullptr) != 0)
+      why = "Scotch refused the coarse mesh's graph";
+    else if (SCOTCH_graphInit(&bound) != 0 ||
+             SCOTCH_contextBindGraph(&context, &graph, &bound) != 0)
+      why = "Scotch cannot bind the graph to its context";
+    else if (have_bound = true;
+             SCOTCH_stratGraphMapBuild(&strategy, SCOTCH_STRATQUALITY, count, 0.03) != 0)
+      why = "Scotch cannot build its strategy";
+    else if (SCOTCH_graphPart(&bound, count, &strategy, parts.data()) != 0)
+      why = "Scotch failed to partition the coarse mesh";
+  }
   SCOTCH_stratExit(&strategy);
-  SCOTCH_graphExit(&graph);
+  if (have_bound) SCOTCH_graphExit(&bound);
+  if (have_graph) SCOTCH_graphExit(&graph);
+  SCOTCH_contextExit(&context);
   if (!why.empty()) return why;
   for (int t = 0; t < n; ++t) part[t] = static_cast<int>(parts[t]);
   // A tetrahedron with three of its four neighbours in one other part moves
@@ -286,10 +304,20 @@ struct interface_set {
 
 void refine_interfaces(interface_set& s, std::vector<double>& xyz, std::vector<double>& size,
                        const std::vector<int>& input_triangles) {
+  // Input edges are never split; and next to them an edge is not split
+  // below the longest input edge at its ends: the triangles between an
+  // input edge and an apex sliding towards it, whose two other edges add up
+  // to more than the input edge, would otherwise be split for ever.
   std::unordered_map<std::uint64_t, char> input_edge;
+  std::vector<double> longest_input(size.size(), 0.0);
   for (std::size_t t = 0; t < input_triangles.size() / 3; ++t)
-    for (int k = 0; k < 3; ++k)
-      input_edge[edge_key(input_triangles[3 * t + k], input_triangles[3 * t + (k + 1) % 3])] = 1;
+    for (int k = 0; k < 3; ++k) {
+      const int a = input_triangles[3 * t + k], b = input_triangles[3 * t + (k + 1) % 3];
+      input_edge[edge_key(a, b)] = 1;
+      const double l = distance(point_of(xyz, a), point_of(xyz, b));
+      longest_input[a - 1] = std::max(longest_input[a - 1], l);
+      longest_input[b - 1] = std::max(longest_input[b - 1], l);
+    }
   std::unordered_map<std::uint64_t, std::vector<int>> on_edge;
   for (std::size_t t = 0; t < s.tri.size(); ++t)
     for (int k = 0; k < 3; ++k)
@@ -297,14 +325,17 @@ void refine_interfaces(interface_set& s, std::vector<double>& xyz, std::vector<d
   using item = std::pair<double, std::uint64_t>;
   std::priority_queue<item> queue;
   auto ratio = [&](int a, int b) {
-    return distance(point_of(xyz, a), point_of(xyz, b)) /
-           (0.5 * (size[a - 1] + size[b - 1]));
+    return distance(point_of(xyz, a), point_of(xyz, b)) / (0.5 * (size[a - 1] + size[b - 1]));
   };
   auto consider = [&](int a, int b) {
     const std::uint64_t key = edge_key(a, b);
     if (input_edge.count(key) != 0) return;
     const double r = ratio(a, b);
-    if (r > longest_interface_edge) queue.push({r, key});
+    const double l = distance(point_of(xyz, a), point_of(xyz, b));
+    const double floor =
+        1.1 * std::max(a <= static_cast<int>(longest_input.size()) ? longest_input[a - 1] : 0.0,
+                       b <= static_cast<int>(longest_input.size()) ? longest_input[b - 1] : 0.0);
+    if (r > longest_interface_edge && l > floor) queue.push({r, key});
   };
   for (const auto& [key, tris] : on_edge) {
     (void)tris;
@@ -390,9 +421,9 @@ part_boundary gather_part(const coarse_mesh& m, const std::vector<int>& part, in
   std::vector<char> taken(input_triangles.size() / 3, 0);
   std::vector<std::pair<triple, int>> input_keys;
   for (std::size_t t = 0; t < input_triangles.size() / 3; ++t)
-    input_keys.push_back({sorted(input_triangles[3 * t], input_triangles[3 * t + 1],
-                                 input_triangles[3 * t + 2]),
-                          static_cast<int>(t)});
+    input_keys.push_back(
+        {sorted(input_triangles[3 * t], input_triangles[3 * t + 1], input_triangles[3 * t + 2]),
+         static_cast<int>(t)});
   std::sort(input_keys.begin(), input_keys.end());
   for (int t = 0; t < m.count(); ++t) {
     if (part[t] != p) continue;
@@ -401,8 +432,8 @@ part_boundary gather_part(const coarse_mesh& m, const std::vector<int>& part, in
       if (!m.on_input[4 * static_cast<std::size_t>(t) + k]) continue;
       const triple f = m.face(t, k);
       const triple key = sorted(f[0], f[1], f[2]);
-      const auto at = std::lower_bound(input_keys.begin(), input_keys.end(),
-                                       std::make_pair(key, -1));
+      const auto at =
+          std::lower_bound(input_keys.begin(), input_keys.end(), std::make_pair(key, -1));
       if (at == input_keys.end() || at->first != key || taken[at->second]) continue;
       taken[at->second] = 1;
       for (int j = 0; j < 3; ++j) b.triangles.push_back(use(input_triangles[3 * at->second + j]));
@@ -414,8 +445,7 @@ part_boundary gather_part(const coarse_mesh& m, const std::vector<int>& part, in
   // One seed per group of the part's tetrahedra of one region.
   ++stamp;
   each_group(
-      m, [&](int t) { return part[t] == p; },
-      [&](std::size_t f) { return !m.on_input[f]; },
+      m, [&](int t) { return part[t] == p; }, [&](std::size_t f) { return !m.on_input[f]; },
       [&](int t) {
         const vec3 c = m.centroid(t);
         b.regions.insert(b.regions.end(), {c[0], c[1], c[2], m.region[t] + 1.0});
@@ -528,8 +558,8 @@ std::string plan_parts(const rank_job& job, int count, part_plan& plan) {
   int stamp = 0;
   plan.parts.clear();
   for (int p = 0; p < count; ++p)
-    plan.parts.push_back(gather_part(m, part, p, faces, xyz, size, global_of,
-                                     job.input.triangles, mark, stamp));
+    plan.parts.push_back(
+        gather_part(m, part, p, faces, xyz, size, global_of, job.input.triangles, mark, stamp));
   return std::string();
 }
 

@@ -1,6 +1,6 @@
 // The distributed tetrahedral mesher: one MPI process per rank, started by
 // the engine under an MPI launcher as
-//   ostrel-tetra-hpc-rank --job FILE --result FILE
+//   ostrel-tetra-hpc-rank --job FILE --result FILE [--engine PID@HOST]
 // Rank 0 reads the job, cuts the volume into one part per rank and sends
 // each rank its part's boundary; every rank meshes its part with TetGen,
 // keeping every boundary triangle; rank 0 gathers the parts with global
@@ -13,7 +13,12 @@
 #include "tetra_hpc/rank_job.h"
 #include "worker_io.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -24,6 +29,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -183,6 +189,34 @@ std::string argument(int argc, char** argv, const char* name) {
   return std::string();
 }
 
+// The launcher is not the engine's child in the way a worker is: if the
+// engine dies (even by SIGKILL) the launcher may run on. A rank on the
+// engine's machine ("--engine PID@HOST") watches the engine and ends itself
+// when it is gone; the launcher then ends the other ranks.
+void watch_engine(const std::string& engine, const std::string& job, const std::string& result) {
+  const std::size_t at = engine.find('@');
+  if (at == std::string::npos) return;
+  char host[256] = {0};
+  if (::gethostname(host, sizeof host - 1) != 0 || engine.substr(at + 1) != host) return;
+  const pid_t pid = static_cast<pid_t>(std::atol(engine.substr(0, at).c_str()));
+  if (pid <= 1) return;
+  std::thread([pid, job, result] {
+    for (;;) {
+      if (::kill(pid, 0) != 0 && errno == ESRCH) {
+        // Rank 0 also removes the engine's job folder, which no one else will.
+        if (my_rank == 0 && !job.empty()) {
+          (void)::unlink(job.c_str());
+          if (!result.empty()) (void)::unlink(result.c_str());
+          const std::size_t slash = job.rfind('/');
+          if (slash != std::string::npos && slash > 0) (void)::rmdir(job.substr(0, slash).c_str());
+        }
+        ::_exit(114);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  }).detach();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -195,6 +229,7 @@ int main(int argc, char** argv) {
   MPI_Comm_size(MPI_COMM_WORLD, &ranks);
   const std::string job_path = argument(argc, argv, "--job");
   const std::string result_path = argument(argc, argv, "--result");
+  watch_engine(argument(argc, argv, "--engine"), job_path, result_path);
   report(0);
 
   rank_job job;
@@ -217,8 +252,9 @@ int main(int argc, char** argv) {
       }
     }
     if (failure.empty())
-      std::printf("ostrel-tetra-hpc-rank: %d parts, %ld coarse tetrahedra, %ld interface triangles\n",
-                  ranks, plan.coarse_tetrahedra, plan.interface_triangles);
+      std::printf(
+          "ostrel-tetra-hpc-rank: %d parts, %ld coarse tetrahedra, %ld interface triangles\n",
+          ranks, plan.coarse_tetrahedra, plan.interface_triangles);
   }
   // Every rank learns whether there is work before it waits for its part.
   int go = failure.empty() ? 1 : 0;

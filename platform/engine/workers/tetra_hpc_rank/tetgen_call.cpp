@@ -24,13 +24,20 @@ bool count_checked(REAL*, REAL*, REAL*, REAL*, REAL*, REAL) {
 
 std::string failure_text(int code) {
   switch (code) {
-    case 1: return "TetGen ran out of memory";
-    case 2: return "TetGen hit an internal error";
-    case 3: return "the boundary intersects itself";
-    case 4: return "the boundary has a triangle too small for TetGen's tolerance";
-    case 5: return "the boundary has two nearly touching triangles";
-    case 10: return "the boundary has overlapping triangles";
-    default: return "TetGen failed (code " + std::to_string(code) + ")";
+    case 1:
+      return "TetGen ran out of memory";
+    case 2:
+      return "TetGen hit an internal error";
+    case 3:
+      return "the boundary intersects itself";
+    case 4:
+      return "the boundary has a triangle too small for TetGen's tolerance";
+    case 5:
+      return "the boundary has two nearly touching triangles";
+    case 10:
+      return "the boundary has overlapping triangles";
+    default:
+      return "TetGen failed (code " + std::to_string(code) + ")";
   }
 }
 
@@ -109,9 +116,9 @@ std::string run_tetgen(const std::string& switches, const tetgen_mesh_input& in,
   if (!regions.empty() && tout.numberoftetrahedronattributes >= 1) {
     out.attribute.resize(static_cast<std::size_t>(tout.numberoftetrahedra));
     for (int t = 0; t < tout.numberoftetrahedra; ++t)
-      out.attribute[t] = static_cast<int>(
-          tout.tetrahedronattributelist[static_cast<std::size_t>(t) *
-                                        tout.numberoftetrahedronattributes]);
+      out.attribute[t] =
+          static_cast<int>(tout.tetrahedronattributelist[static_cast<std::size_t>(t) *
+                                                         tout.numberoftetrahedronattributes]);
   }
   if (out.xyz.size() < in.xyz.size() || !std::equal(in.xyz.begin(), in.xyz.end(), out.xyz.begin()))
     return "TetGen did not keep the boundary's points first and in order";

@@ -17,10 +17,10 @@ struct tetgen_mesh_input {
 };
 
 struct tetgen_mesh_output {
-  std::vector<double> xyz;          // every point, the input's first, in order
-  std::vector<double> size;         // per point, when sizes were given
-  std::vector<int> tetrahedra;      // 4 per tetrahedron, 1-based
-  std::vector<int> attribute;       // per tetrahedron, when seeds were given
+  std::vector<double> xyz;      // every point, the input's first, in order
+  std::vector<double> size;     // per point, when sizes were given
+  std::vector<int> tetrahedra;  // 4 per tetrahedron, 1-based
+  std::vector<int> attribute;   // per tetrahedron, when seeds were given
 };
 
 // Runs TetGen with the switches (without the input-dependent ones, which it
