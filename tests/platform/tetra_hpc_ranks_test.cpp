@@ -7,6 +7,7 @@
 #include <meshgems/tetra_hpc.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -353,6 +354,55 @@ TEST_F(tetra_hpc_ranks, a_launcher_that_cannot_start_says_so) {
   EXPECT_NE(m.errors.find("cannot start the MPI launcher \"/nonexistent/mpirun\""),
             std::string::npos)
       << m.errors;
+}
+
+// The command line: a surface written as ASCII STL, meshed on two ranks of
+// a host file naming this machine; the engine's summary names the ranks.
+TEST_F(tetra_hpc_ranks, the_command_line_meshes_on_ranks_of_a_host_file) {
+  const surface s = ostrel_test::sphere_surface(1.0, 3, 1);
+  char folder[] = "/tmp/ostrel-rank-cli-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string dir = folder;
+  {
+    std::ofstream stl(dir + "/in.stl");
+    stl << "solid s\n";
+    for (int t = 0; t < s.triangle_count(); ++t) {
+      stl << "facet normal 0 0 0\nouter loop\n";
+      for (int k = 0; k < 3; ++k) {
+        const double* p = &s.xyz[3 * (s.triangles[3 * t + k] - 1)];
+        stl << "vertex " << p[0] << " " << p[1] << " " << p[2] << "\n";
+      }
+      stl << "endloop\nendfacet\n";
+    }
+    stl << "endsolid s\n";
+    std::ofstream(dir + "/hosts") << "localhost slots=2\n";
+  }
+  std::vector<std::string> words = {OSTREL_MESH_PROGRAM, "tetra-hpc", dir + "/in.stl", "-o",
+                                    dir + "/out.mesh",   "-p",        "ranks=2",       "--hosts",
+                                    dir + "/hosts"};
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(&w[0]);
+  argv.push_back(nullptr);
+  const std::string log = dir + "/log";
+  posix_spawn_file_actions_t actions;
+  ASSERT_EQ(posix_spawn_file_actions_init(&actions), 0);
+  (void)posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT, 0644);
+  (void)posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = -1;
+  int status = -1;
+  ASSERT_EQ(::posix_spawn(&pid, OSTREL_MESH_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
+  (void)posix_spawn_file_actions_destroy(&actions);
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  std::ifstream in(log);
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(status, 0) << said;
+  EXPECT_NE(said.find("1 subdomains, 2 ranks"), std::string::npos) << said;
+  std::ifstream mesh(dir + "/out.mesh");
+  const std::string text((std::istreambuf_iterator<char>(mesh)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Tetrahedra"), std::string::npos);
+  for (const char* f : {"/in.stl", "/hosts", "/out.mesh", "/log"})
+    (void)::unlink((dir + f).c_str());
+  (void)::rmdir(folder);
 }
 
 }  // namespace
