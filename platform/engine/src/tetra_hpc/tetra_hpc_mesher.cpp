@@ -183,6 +183,7 @@ int mesh(meshgems_tetra_hpc_session_t_& s, run_monitor& monitor) {
   job.threads =
       threads > 0 ? static_cast<int>(threads) : default_threads(s.input, volumes, job.max_size);
   const int verbosity = static_cast<int>(s.params.get_int("verbosity"));
+  const int ranks = static_cast<int>(s.params.get_int("ranks"));
 
   hxt_feedback feedback;
   feedback.from = 5;
@@ -191,9 +192,9 @@ int mesh(meshgems_tetra_hpc_session_t_& s, run_monitor& monitor) {
   feedback.message = [&](const std::string& line) {
     // Verbosity 0 keeps Gmsh's errors only.
     if (verbosity == 0 && line.find("Error") == std::string::npos) return;
-    (void)send_message(context, code::tool_output, fn, std::string(fn) + ": Gmsh: " + line);
+    (void)send_message(context, code::tool_output, fn,
+                       std::string(fn) + (ranks > 1 ? ": ranks: " : ": Gmsh: ") + line);
   };
-  const int ranks = static_cast<int>(s.params.get_int("ranks"));
   hxt_outcome outcome;
   if (ranks > 1) {
     rank_job distributed;

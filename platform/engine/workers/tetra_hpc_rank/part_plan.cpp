@@ -40,8 +40,6 @@ using mgs::tetra_hpc::rank_job;
 using vec3 = std::array<double, 3>;
 using triple = std::array<int, 3>;
 
-// The coarse mesh's sizes against the wanted ones.
-constexpr double coarse_factor = 3.0;
 // An interface edge longer than this many times its wanted size is bisected.
 constexpr double longest_interface_edge = 2.0;
 
@@ -73,6 +71,25 @@ std::uint64_t edge_key(int a, int b) {
          static_cast<std::uint32_t>(b);
 }
 
+// The coarse mesh's sizes against the wanted ones: three times on small
+// volumes, where a finer coarse mesh keeps the interfaces smooth, up to six
+// times on large ones, where rank 0 would otherwise spend seconds on it.
+double coarse_factor(const rank_job& job, const std::vector<double>& wanted) {
+  const std::vector<double>& xyz = job.input.xyz;
+  const std::vector<int>& tri = job.input.triangles;
+  double volume6 = 0;
+  for (std::size_t t = 0; t + 2 < tri.size(); t += 3) {
+    const vec3 a = point_of(xyz, tri[t]), b = point_of(xyz, tri[t + 1]),
+               c = point_of(xyz, tri[t + 2]);
+    volume6 += a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+               a[2] * (b[0] * c[1] - b[1] * c[0]);
+  }
+  double h = 0;
+  for (const double w : wanted) h += w / static_cast<double>(wanted.size());
+  if (!(h > 0)) return 3.0;
+  const double foreseen = 1.2 * std::fabs(volume6) / 6.0 / (h * h * h / (6 * std::sqrt(2.0)));
+  return std::clamp(3.0 * std::cbrt(foreseen / 200000.0), 3.0, 6.0);
+}
 // The coarse mesh and what is known of each of its tetrahedra.
 struct coarse_mesh {
   std::vector<double> xyz;   // input points first
@@ -507,7 +524,8 @@ std::string plan_parts(const rank_job& job, int count, part_plan& plan) {
   tetgen_mesh_input coarse_in;
   coarse_in.xyz = job.input.xyz;
   coarse_in.triangles = job.input.triangles;
-  for (const double h : wanted) coarse_in.size.push_back(coarse_factor * h);
+  const double factor = coarse_factor(job, wanted);
+  for (const double h : wanted) coarse_in.size.push_back(factor * h);
   tetgen_mesh_output coarse_out;
   const std::string failed = run_tetgen("pq2.0YQ", coarse_in, coarse_out, {});
   if (!failed.empty()) return "the coarse mesh failed: " + failed;
@@ -516,7 +534,7 @@ std::string plan_parts(const rank_job& job, int count, part_plan& plan) {
   m.tets = std::move(coarse_out.tetrahedra);
   m.size = wanted;
   for (std::size_t v = wanted.size(); v < coarse_out.size.size(); ++v)
-    m.size.push_back(coarse_out.size[v] / coarse_factor);
+    m.size.push_back(coarse_out.size[v] / factor);
   if (m.size.size() != m.xyz.size() / 3) return "TetGen gave no size for its coarse points";
   link_faces(m, job.input.triangles);
   if (std::string why = find_coarse_regions(m, job); !why.empty()) return why;

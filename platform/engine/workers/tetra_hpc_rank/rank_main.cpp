@@ -41,6 +41,10 @@ using ostrel_rank::part_plan;
 
 int my_rank = 0;
 
+double seconds_since(std::chrono::steady_clock::time_point from) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
 void report(double percent) {
   std::printf("%s %d %.0f\n", mgs::tetra_hpc::rank_progress_line, my_rank, percent);
   std::fflush(stdout);
@@ -230,6 +234,7 @@ int main(int argc, char** argv) {
   const std::string job_path = argument(argc, argv, "--job");
   const std::string result_path = argument(argc, argv, "--result");
   watch_engine(argument(argc, argv, "--engine"), job_path, result_path);
+  const auto started = std::chrono::steady_clock::now();
   report(0);
 
   rank_job job;
@@ -253,8 +258,9 @@ int main(int argc, char** argv) {
     }
     if (failure.empty())
       std::printf(
-          "ostrel-tetra-hpc-rank: %d parts, %ld coarse tetrahedra, %ld interface triangles\n",
-          ranks, plan.coarse_tetrahedra, plan.interface_triangles);
+          "ostrel-tetra-hpc-rank: %d parts, %ld coarse tetrahedra, %ld interface triangles, "
+          "cut in %.2f s\n",
+          ranks, plan.coarse_tetrahedra, plan.interface_triangles, seconds_since(started));
   }
   // Every rank learns whether there is work before it waits for its part.
   int go = failure.empty() ? 1 : 0;
@@ -287,7 +293,10 @@ int main(int argc, char** argv) {
     (void)std::signal(fault, SIG_DFL);
     (void)std::raise(fault);
   }
+  const auto meshing = std::chrono::steady_clock::now();
   part_mesh meshed = mesh_part(mine, job);
+  std::printf("ostrel-tetra-hpc-rank: rank %d meshed %zu tetrahedra in %.2f s\n", my_rank,
+              meshed.tetrahedra.size() / 4, seconds_since(meshing));
   part_boundary().global.swap(mine.global);
   if (!meshed.failure.empty()) {
     std::printf("%s %d %s\n", mgs::tetra_hpc::rank_failure_line, my_rank, meshed.failure.c_str());
