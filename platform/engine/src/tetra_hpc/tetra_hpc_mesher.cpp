@@ -209,7 +209,6 @@ int mesh(meshgems_tetra_hpc_session_t_& s, run_monitor& monitor) {
     launch.hosts = s.params.get_text("hosts");
     if (launch.launcher.empty())
       return fail(context, code::bad_input, fn, "ranks_launcher is empty: name an MPI launcher");
-    job.threads = 1;
     outcome = run_ranks(distributed, launch, monitor, feedback);
   } else {
     outcome = run_hxt(job, in, monitor, feedback);
