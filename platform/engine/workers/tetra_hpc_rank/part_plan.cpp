@@ -171,7 +171,6 @@ std::string find_coarse_regions(coarse_mesh& m, const rank_job& job) {
     return std::string();
   }
   // The tetrahedra on each input triangle, found through the face keys.
-  std::unordered_map<std::uint64_t, std::vector<int>> by_edge;  // not needed for all faces
   std::vector<std::pair<triple, int>> faces;
   faces.reserve(4 * static_cast<std::size_t>(n));
   for (int t = 0; t < n; ++t)
@@ -289,7 +288,7 @@ std::string partition(const coarse_mesh& m, int count, long long seed, std::vect
   for (int sweep = 0; sweep < 3; ++sweep) {
     bool moved = false;
     for (int t = 0; t < n; ++t) {
-      int other[4], votes[4], kinds = 0;
+      int other[4] = {0, 0, 0, 0}, votes[4] = {0, 0, 0, 0}, kinds = 0;
       for (int k = 0; k < 4; ++k) {
         const std::size_t f = 4 * static_cast<std::size_t>(t) + k;
         const int w = m.across[f];
