@@ -62,9 +62,23 @@ void send_bytes(const std::string& bytes, int to) {
   }
 }
 
+// A receive that sleeps between checks: MPI's own spins on a core, which
+// a rank waiting for rank 0 (or rank 0 waiting for the slowest part)
+// would take from the ranks still meshing when there are more ranks than
+// cores.
+void receive_politely(void* into, int count, MPI_Datatype type, int from, int tag) {
+  MPI_Request request;
+  MPI_Irecv(into, count, type, from, tag, MPI_COMM_WORLD, &request);
+  for (int done = 0;;) {
+    MPI_Test(&request, &done, MPI_STATUS_IGNORE);
+    if (done != 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 std::string receive_bytes(int from) {
   long long size = 0;
-  MPI_Recv(&size, 1, MPI_LONG_LONG, from, 0, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+  receive_politely(&size, 1, MPI_LONG_LONG, from, 0);
   std::string bytes(static_cast<std::size_t>(size), '\0');
   for (long long at = 0; at < size; at += piece) {
     const int n = static_cast<int>(std::min<long long>(piece, size - at));
@@ -264,7 +278,11 @@ int main(int argc, char** argv) {
   }
   // Every rank learns whether there is work before it waits for its part.
   int go = failure.empty() ? 1 : 0;
-  MPI_Bcast(&go, 1, MPI_INT, 0, MPI_COMM_WORLD);
+  if (my_rank == 0) {
+    for (int r = 1; r < ranks; ++r) MPI_Send(&go, 1, MPI_INT, r, 2, MPI_COMM_WORLD);
+  } else {
+    receive_politely(&go, 1, MPI_INT, 0, 2);
+  }
   if (go == 0) {
     if (my_rank == 0) {
       hxt_output out;
