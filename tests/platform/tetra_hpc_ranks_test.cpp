@@ -346,14 +346,24 @@ TEST_F(tetra_hpc_ranks, a_rank_that_dies_fails_the_run_naming_it) {
   EXPECT_EQ(leftover_processes(), 0);
 }
 
-TEST_F(tetra_hpc_ranks, a_launcher_that_cannot_start_says_so) {
+TEST_F(tetra_hpc_ranks, a_launcher_or_host_file_that_cannot_be_used_says_so) {
   const surface s = ostrel_test::sphere_surface(1.0, 2, 1);
-  run_context c;
-  const meshed m = run(s, 2, c, {{"ranks_launcher", "/nonexistent/mpirun"}});
-  EXPECT_LT(m.status, 0);
-  EXPECT_NE(m.errors.find("cannot start the MPI launcher \"/nonexistent/mpirun\""),
-            std::string::npos)
-      << m.errors;
+  const struct {
+    const char* name;
+    const char* value;
+    const char* said;
+  } cases[] = {
+      {"ranks_launcher", "/nonexistent/mpirun",
+       "cannot start the MPI launcher \"/nonexistent/mpirun\""},
+      {"hosts", "/nonexistent/hosts", "cannot read the host file \"/nonexistent/hosts\""},
+  };
+  for (const auto& c : cases) {
+    run_context context;
+    const meshed m = run(s, 2, context, {{c.name, c.value}});
+    EXPECT_LT(m.status, 0);
+    EXPECT_NE(m.errors.find(c.said), std::string::npos) << m.errors;
+  }
+  EXPECT_EQ(leftover_processes(), 0);
 }
 
 // The command line: a surface written as ASCII STL, meshed on two ranks of

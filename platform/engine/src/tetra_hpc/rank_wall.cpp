@@ -92,6 +92,10 @@ hxt_outcome run_ranks(const rank_job& job, const rank_launch& launch, run_monito
                      std::string(rank_program) + " is not installed beside it)";
     return outcome;
   }
+  if (!launch.hosts.empty() && ::access(launch.hosts.c_str(), R_OK) != 0) {
+    outcome.reason = "cannot read the host file \"" + launch.hosts + "\": " + std::strerror(errno);
+    return outcome;
+  }
   run_folder folder;
   if (!folder.made()) {
     outcome.reason =
