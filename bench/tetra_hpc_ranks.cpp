@@ -4,7 +4,8 @@
 // edges, 1 for a regular tetrahedron). One rank is the rank program started
 // under the launcher by itself on the whole volume (one TetGen run, what
 // the parts are measured against); more ranks go through the engine, with
-// its proof of the result. Needs OMPI_ALLOW_RUN_AS_ROOT=1 and
+// its proof of the result. For comparison, today's single-process run
+// (Gmsh's HXT) at 1, 4 and 8 threads on the same surface. Needs OMPI_ALLOW_RUN_AS_ROOT=1 and
 // OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 when run as root; ranks beyond the cores
 // are allowed (--oversubscribe).
 //   OSTREL_BENCH_RANKS_LEVEL  sphere subdivision level (default 5: 20 480
@@ -132,8 +133,9 @@ void one_rank(benchmark::State& state) {
   state.counters["peak_MB"] = peak_megabytes();
 }
 
-void ranks(benchmark::State& state) {
-  const int count = static_cast<int>(state.range(0));
+// The engine on `count` ranks, or (threads) in one process with Gmsh's HXT
+// on that many threads, today's run at the same number of cores.
+void engine_run(benchmark::State& state, int count, bool threads) {
   std::vector<double> xyz;
   std::vector<int> tets;
   for (auto _ : state) {
@@ -142,7 +144,8 @@ void ranks(benchmark::State& state) {
     meshgems_mesh_t* input = ostrel_test::make_engine_mesh(context, sphere());
     meshgems_tetra_hpc_session_t* session = meshgems_tetra_hpc_session_new(context);
     (void)meshgems_tetra_hpc_set_input_mesh(session, input);
-    (void)meshgems_tetra_hpc_set_param(session, "ranks", std::to_string(count).c_str());
+    (void)meshgems_tetra_hpc_set_param(session, threads ? "threads" : "ranks",
+                                       std::to_string(count).c_str());
     (void)meshgems_tetra_hpc_set_param(session, "ranks_launcher_args", "--oversubscribe");
     (void)meshgems_tetra_hpc_set_param(session, "max_size", std::to_string(size()).c_str());
     (void)meshgems_tetra_hpc_set_param(session, "verbosity", "0");
@@ -164,15 +167,28 @@ void ranks(benchmark::State& state) {
     meshgems_context_delete(context);
     state.ResumeTiming();
   }
-  state.counters["ranks"] = count;
+  state.counters[threads ? "threads" : "ranks"] = count;
   state.counters["tets"] = static_cast<double>(tets.size() / 4);
   state.counters["below_0.1"] = static_cast<double>(poor(xyz, tets));
   state.counters["peak_MB"] = peak_megabytes();
+}
+
+void ranks(benchmark::State& state) { engine_run(state, static_cast<int>(state.range(0)), false); }
+
+void hxt_threads(benchmark::State& state) {
+  engine_run(state, static_cast<int>(state.range(0)), true);
 }
 
 }  // namespace
 
 BENCHMARK(one_rank)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(ranks)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(hxt_threads)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();
