@@ -343,8 +343,8 @@ worker_outcome run_worker(const worker_job& job, run_monitor& monitor) {
       return outcome;
     }
     const auto spawn = on_path ? ::posix_spawnp : ::posix_spawn;
-    if (const int e = spawn(&pid, path.c_str(), &setup.actions, &setup.attributes, argv.data(),
-                            environ);
+    if (const int e =
+            spawn(&pid, path.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
         e != 0) {
       outcome.reason = system_error(("cannot start " + path).c_str(), e);
       return outcome;

@@ -161,6 +161,21 @@ void link_faces(coarse_mesh& m, const std::vector<int>& input_triangles) {
   }
 }
 
+// Walks from `seed` across faces to the tetrahedra `take` accepts (and
+// marks) for the face and the tetrahedron across it.
+void flood(const coarse_mesh& m, int seed, const std::function<bool(std::size_t, int)>& take) {
+  std::vector<int> stack{seed};
+  while (!stack.empty()) {
+    const int u = stack.back();
+    stack.pop_back();
+    for (int k = 0; k < 4; ++k) {
+      const std::size_t f = 4 * static_cast<std::size_t>(u) + k;
+      const int w = m.across[f];
+      if (w >= 0 && take(f, w)) stack.push_back(w);
+    }
+  }
+}
+
 // Region of each coarse tetrahedron: flooded from the side of the triangle
 // that first touches each region, across faces that are not input triangles.
 std::string find_coarse_regions(coarse_mesh& m, const rank_job& job) {
@@ -199,19 +214,12 @@ std::string find_coarse_regions(coarse_mesh& m, const rank_job& job) {
       return "the coarse mesh has no tetrahedron on the inner side of triangle " +
              std::to_string(t + 1);
     if (m.region[seed] >= 0) continue;
-    std::vector<int> stack{seed};
     m.region[seed] = static_cast<int>(r);
-    while (!stack.empty()) {
-      const int u = stack.back();
-      stack.pop_back();
-      for (int k = 0; k < 4; ++k) {
-        const std::size_t f = 4 * static_cast<std::size_t>(u) + k;
-        const int w = m.across[f];
-        if (w < 0 || m.on_input[f] || m.region[w] >= 0) continue;
-        m.region[w] = static_cast<int>(r);
-        stack.push_back(w);
-      }
-    }
+    flood(m, seed, [&](std::size_t f, int w) {
+      if (m.on_input[f] || m.region[w] >= 0) return false;
+      m.region[w] = static_cast<int>(r);
+      return true;
+    });
   }
   for (int t = 0; t < n; ++t)
     if (m.region[t] < 0) return "the coarse mesh has tetrahedra outside every region";
@@ -400,19 +408,12 @@ void each_group(const coarse_mesh& m, const std::function<bool(int)>& keep,
   for (int t = 0; t < m.count(); ++t) {
     if (mark[t] == stamp || !keep(t)) continue;
     found(t);
-    std::vector<int> stack{t};
     mark[t] = stamp;
-    while (!stack.empty()) {
-      const int u = stack.back();
-      stack.pop_back();
-      for (int k = 0; k < 4; ++k) {
-        const std::size_t f = 4 * static_cast<std::size_t>(u) + k;
-        const int w = m.across[f];
-        if (w < 0 || mark[w] == stamp || !keep(w) || !through(f)) continue;
-        mark[w] = stamp;
-        stack.push_back(w);
-      }
-    }
+    flood(m, t, [&](std::size_t f, int w) {
+      if (mark[w] == stamp || !keep(w) || !through(f)) return false;
+      mark[w] = stamp;
+      return true;
+    });
   }
 }
 
