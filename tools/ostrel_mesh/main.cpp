@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
   add_common_options(params, options);
 
   std::vector<std::string> parameters;
+  std::string hosts;  // tetra-hpc --hosts
   CLI::App* check = app.add_subcommand(
       "check",
       "List the defects of a surface mesh and say whether it is ready for volume meshing; exit "
@@ -153,6 +154,12 @@ int main(int argc, char** argv) {
     add_common_options(command, options);
     add_force_option(command, options);
     add_format_options(command, options);
+    if (std::strcmp(m.command, "tetra-hpc") == 0)
+      command
+          ->add_option("--hosts", hosts,
+                       "An MPI host file: mesh on the machines it names (with -p ranks=N)")
+          ->check(CLI::ExistingFile)
+          ->type_name("FILE");
     mesher_commands.emplace_back(command, m.command);
   }
 
@@ -195,6 +202,7 @@ int main(int argc, char** argv) {
     if (*params) return run_params(mesher, options);
     if (*check) return run_check(input, parameters, options);
     if (*clean) return run_clean(input, output, parameters, options);
+    if (!hosts.empty()) parameters.push_back("hosts=" + hosts);
     for (const auto& [command, name] : mesher_commands) {
       if (*command) return run_mesher(name, input, output, parameters, options);
     }

@@ -61,6 +61,7 @@ constexpr core_services services{
     &about_count,
     &run_worker,
     &describe_signal,
+    &worker_path,
 };
 
 }  // namespace

@@ -104,6 +104,7 @@ struct core_services {
   // Worker processes.
   worker_outcome (*run_worker)(const worker_job& job, run_monitor& monitor);
   std::string (*describe_signal)(int signal);
+  std::string (*worker_path)(const std::string& program);
 };
 
 }  // namespace mgs

@@ -129,5 +129,6 @@ worker_outcome run_worker(const worker_job& job, run_monitor& monitor) {
   return core().run_worker(job, monitor);
 }
 std::string describe_signal(int signal) { return core().describe_signal(signal); }
+std::string worker_path(const std::string& program) { return core().worker_path(program); }
 
 }  // namespace mgs

@@ -5,6 +5,7 @@
 #include "checks/surface_check.h"
 #include "core/volume_proof.h"
 #include "tetra_hpc/gmsh_wall.h"
+#include "tetra_hpc/rank_wall.h"
 #include "tetra_hpc/surface_regions.h"
 
 #include <algorithm>
@@ -37,6 +38,18 @@ const param_spec specs[] = {
      "yes: prove the result before it is handed out (positive, conforming, boundary kept, "
      "volumes adding up) and fail the run when it is wrong; no: skip the proof, for the last "
      "few percent of speed"},
+    {"ranks", param_type::integer, "1", 1, 65536, nullptr,
+     "1: mesh in this machine's memory with threads; more: cut the volume into that many parts "
+     "and mesh them in as many MPI processes, started with ranks_launcher"},
+    {"ranks_launcher", param_type::text, "mpirun", 0, 0, nullptr,
+     "the MPI launcher that starts the ranks, found on PATH unless it holds a '/'"},
+    {"ranks_launcher_args", param_type::text, "", 0, 0, nullptr,
+     "more arguments for the launcher, separated by blanks (e.g. --oversubscribe to start more "
+     "ranks than there are cores); never read by a shell"},
+    {"hosts", param_type::text, "", 0, 0, nullptr,
+     "a host file for the launcher, naming the machines the ranks run on; empty: this machine"},
+    {"partition_seed", param_type::integer, "0", 0, 2147483647, nullptr,
+     "the seed of the partitioner: the same seed cuts the same parts"},
 };
 
 const parameter_registrar registrar("tetra_hpc", specs, sizeof specs / sizeof specs[0]);
@@ -170,6 +183,7 @@ int mesh(meshgems_tetra_hpc_session_t_& s, run_monitor& monitor) {
   job.threads =
       threads > 0 ? static_cast<int>(threads) : default_threads(s.input, volumes, job.max_size);
   const int verbosity = static_cast<int>(s.params.get_int("verbosity"));
+  const int ranks = static_cast<int>(s.params.get_int("ranks"));
 
   hxt_feedback feedback;
   feedback.from = 5;
@@ -178,9 +192,27 @@ int mesh(meshgems_tetra_hpc_session_t_& s, run_monitor& monitor) {
   feedback.message = [&](const std::string& line) {
     // Verbosity 0 keeps Gmsh's errors only.
     if (verbosity == 0 && line.find("Error") == std::string::npos) return;
-    (void)send_message(context, code::tool_output, fn, std::string(fn) + ": Gmsh: " + line);
+    (void)send_message(context, code::tool_output, fn,
+                       std::string(fn) + (ranks > 1 ? ": ranks: " : ": Gmsh: ") + line);
   };
-  hxt_outcome outcome = run_hxt(job, in, monitor, feedback);
+  hxt_outcome outcome;
+  if (ranks > 1) {
+    rank_job distributed;
+    distributed.sizes = job;
+    distributed.input = std::move(in);
+    distributed.first_side.assign(first_side.begin(), first_side.end());
+    distributed.partition_seed = s.params.get_int("partition_seed");
+    rank_launch launch;
+    launch.ranks = ranks;
+    launch.launcher = s.params.get_text("ranks_launcher");
+    launch.launcher_args = s.params.get_text("ranks_launcher_args");
+    launch.hosts = s.params.get_text("hosts");
+    if (launch.launcher.empty())
+      return fail(context, code::bad_input, fn, "ranks_launcher is empty: name an MPI launcher");
+    outcome = run_ranks(distributed, launch, monitor, feedback);
+  } else {
+    outcome = run_hxt(job, in, monitor, feedback);
+  }
   if (outcome.how == hxt_outcome::end::interrupted) return monitor.interrupted();
   if (outcome.how == hxt_outcome::end::failed)
     return fail(context, code::meshing_failed, fn, outcome.reason);
@@ -199,7 +231,8 @@ int mesh(meshgems_tetra_hpc_session_t_& s, run_monitor& monitor) {
                        std::string(fn) + ": " + std::to_string(result->tetrahedra.count) +
                            " tetrahedra, " + std::to_string(result->vertices.count) +
                            " vertices, " + std::to_string(first_side.size()) + " subdomains, " +
-                           std::to_string(job.threads) + " threads");
+                           (ranks > 1 ? std::to_string(ranks) + " ranks"
+                                      : std::to_string(job.threads) + " threads"));
   }
   if (!monitor.progress(100)) return monitor.interrupted();
   return 0;

@@ -136,14 +136,11 @@ int memory_file(const char* name, const std::string& bytes, std::string* why) {
 // reaped already, so that no path leaves a process behind.
 class child_process {
  public:
-  explicit child_process(pid_t pid) noexcept : pid_(pid) {}
+  child_process(pid_t pid, bool whole_group) noexcept : pid_(pid), group_(whole_group) {}
   child_process(const child_process&) = delete;
   child_process& operator=(const child_process&) = delete;
   ~child_process() {
-    if (pid_ > 0) {
-      (void)::kill(pid_, SIGKILL);
-      (void)reap(0);
-    }
+    if (pid_ > 0) kill_now();
   }
   // Waits (options 0) or checks (WNOHANG) for the end of the child. True
   // when it has ended; its wait status is then in status().
@@ -162,14 +159,17 @@ class child_process {
     pid_ = -1;
     return true;
   }
+  // The group is killed before its leader is reaped, while its number
+  // cannot yet have been given to another group.
   void kill_now() noexcept {
-    if (pid_ > 0) (void)::kill(pid_, SIGKILL);
+    if (pid_ > 0) (void)::kill(group_ ? -pid_ : pid_, SIGKILL);
     (void)reap(0);
   }
   int status() const noexcept { return status_; }
 
  private:
   pid_t pid_;
+  bool group_;
   int status_ = -1;
 };
 
@@ -291,12 +291,13 @@ std::string describe_signal(int signal) {
 
 worker_outcome run_worker(const worker_job& job, run_monitor& monitor) {
   worker_outcome outcome;
-  const std::string path = worker_path(job.program);
+  const std::string path = job.launcher.empty() ? worker_path(job.program) : job.launcher;
   if (path.empty()) {
     outcome.reason = "cannot find the folder the engine was loaded from, to start " + job.program;
     return outcome;
   }
-  if (::access(path.c_str(), X_OK) != 0) {
+  const bool on_path = !job.launcher.empty() && job.launcher.find('/') == std::string::npos;
+  if (!on_path && ::access(path.c_str(), X_OK) != 0) {
     outcome.reason = system_error(("cannot run " + path).c_str(), errno);
     return outcome;
   }
@@ -325,7 +326,7 @@ worker_outcome run_worker(const worker_job& job, run_monitor& monitor) {
 
   std::vector<std::string> words;
   words.reserve(job.args.size() + 1);
-  words.push_back(job.program);
+  words.push_back(job.launcher.empty() ? job.program : job.launcher);
   for (const std::string& a : job.args) words.push_back(a);
   if (const int fault = take_worker_fault(job.program); fault != 0)
     words.push_back(wire::fault_argument + std::to_string(fault));
@@ -341,14 +342,15 @@ worker_outcome run_worker(const worker_job& job, run_monitor& monitor) {
       outcome.reason = system_error("cannot prepare the worker's start", e);
       return outcome;
     }
-    if (const int e = ::posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attributes,
-                                    argv.data(), environ);
+    const auto spawn = on_path ? ::posix_spawnp : ::posix_spawn;
+    if (const int e =
+            spawn(&pid, path.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
         e != 0) {
       outcome.reason = system_error(("cannot start " + path).c_str(), e);
       return outcome;
     }
   }
-  child_process child(pid);
+  child_process child(pid, job.whole_group);
   // Only the worker writes now: the pipe reaches end of file when it ends.
   output_write.reset();
   job_file.reset();

@@ -22,6 +22,14 @@ class run_monitor;
 struct worker_job {
   std::string program;            // the worker's file name, e.g. "tetgen-worker"
   std::vector<std::string> args;  // its arguments (not the program name)
+  // When set, this program is started instead of the worker (a launcher,
+  // such as an MPI one, found on PATH unless it holds a '/'), with `args`
+  // as its arguments; `program` then only names the worker for faults and
+  // messages, and the caller puts worker_path(program) among the args.
+  std::string launcher;
+  // A stop kills the child's whole process group (it is the group's
+  // leader), so that what a launcher started ends with it.
+  bool whole_group = false;
   std::string input;              // the job, given on the worker's fd 0
   // Called on the host's thread for every line the worker prints, in order,
   // without its end of line. May be empty.
