@@ -45,11 +45,19 @@ std::vector<std::array<int, 2>> triangle_sides(const volume_mesh& vol) {
     index.emplace(
         sorted_face({vol.triangles[3 * f], vol.triangles[3 * f + 1], vol.triangles[3 * f + 2]}),
         static_cast<int>(f));
+  // Only a face whose three vertices are all on triangles can be one: the
+  // others, most of the faces of a volume, need no sorting nor lookup.
+  std::vector<char> on_triangle(vol.xyz.size() / 3 + 1, 0);
+  for (const int v : vol.triangles) on_triangle[v] = 1;
   std::vector<std::array<int, 2>> sides(nt, {-1, -1});
   const std::size_t ntet = vol.tetrahedra.size() / 4;
   for (std::size_t t = 0; t < ntet; ++t) {
     const int* v = &vol.tetrahedra[4 * t];
+    const int touching =
+        on_triangle[v[0]] + on_triangle[v[1]] + on_triangle[v[2]] + on_triangle[v[3]];
+    if (touching < 3) continue;
     for (int k = 0; k < 4; ++k) {
+      if (touching == 3 && on_triangle[v[k]]) continue;  // that face has the inner vertex
       const auto it =
           index.find(sorted_face({v[tet_faces[k][0]], v[tet_faces[k][1]], v[tet_faces[k][2]]}));
       if (it == index.end()) continue;
