@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -72,6 +73,28 @@ std::vector<std::array<int, 2>> triangle_sides(const volume_mesh& vol) {
     }
   }
   return sides;
+}
+
+bool encloses_one_region(const meshgems_mesh_t_& surface) {
+  const int nt = surface.triangles.count;
+  if (nt == 0) return false;
+  std::vector<std::uint64_t> edges;
+  edges.reserve(3 * static_cast<std::size_t>(nt));
+  for (int t = 0; t < nt; ++t)
+    for (int k = 0; k < 3; ++k) {
+      const std::uint64_t a = static_cast<std::uint32_t>(surface.triangles.vertices[3 * t + k]);
+      const std::uint64_t b =
+          static_cast<std::uint32_t>(surface.triangles.vertices[3 * t + (k + 1) % 3]);
+      edges.push_back(a < b ? a << 32 | b : b << 32 | a);
+    }
+  std::sort(edges.begin(), edges.end());
+  for (std::size_t i = 0; i < edges.size(); i += 2)
+    if (i + 1 >= edges.size() || edges[i] != edges[i + 1] ||
+        (i + 2 < edges.size() && edges[i + 2] == edges[i]))
+      return false;
+  int components = 0;
+  (void)surface_check::triangle_components(surface, &components);
+  return components == 1;
 }
 
 void finish_regions(volume_mesh& vol, const std::vector<double>& raw_regions, bool renumber,
