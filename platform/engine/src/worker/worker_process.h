@@ -23,6 +23,9 @@ struct worker_job {
   std::string program;            // the worker's file name, e.g. "tetgen-worker"
   std::vector<std::string> args;  // its arguments (not the program name)
   std::string input;              // the job, given on the worker's fd 0
+  // Variables added to the worker's environment, "NAME=VALUE", each only
+  // where the host's environment does not set NAME already.
+  std::vector<std::string> environment;
   // Called on the host's thread for every line the worker prints, in order,
   // without its end of line. May be empty.
   std::function<void(const std::string& line)> on_line;
