@@ -33,7 +33,8 @@ void* open_module(std::string& why) {
   const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
   if (length > 0) {
     std::string beside(self, static_cast<std::size_t>(length));
-    beside = beside.substr(0, beside.find_last_of('/') + 1) + OSTREL_MESH_CAD_MODULE;
+    beside.resize(beside.find_last_of('/') + 1);
+    beside += OSTREL_MESH_CAD_MODULE;
     if (access(beside.c_str(), R_OK) == 0) {
       if (void* handle = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
       const char* text = dlerror();
@@ -48,6 +49,9 @@ void* open_module(std::string& why) {
   }
   return handle;
 }
+
+// Set once the module is open: a geometry exists only after that.
+delete_function release_geometry = nullptr;
 
 // Opened once, kept open: the geometry's callbacks live in it.
 const cad_module& module() {
@@ -65,6 +69,7 @@ const cad_module& module() {
       throw tool_failure(exit_unreadable_input,
                          fmt::format("CAD files cannot be read: {} lacks its entry points",
                                      OSTREL_MESH_CAD_MODULE));
+    release_geometry = m.release;
     return m;
   }();
   return loaded;
@@ -82,7 +87,7 @@ std::string extension_of(const std::string& path) {
 }  // namespace
 
 void cad_geometry_delete::operator()(cad_geometry* geometry) const noexcept {
-  if (geometry != nullptr) module().release(geometry);
+  if (geometry != nullptr && release_geometry != nullptr) release_geometry(geometry);
 }
 
 bool is_cad_file(const std::string& path) {
