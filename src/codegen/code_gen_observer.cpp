@@ -51,6 +51,16 @@ void append_int(std::string& out, int n) {
   out.append(digits, end);
 }
 
+// Appends "\tf(m,n": the opening of a call on a mesh with a number.
+void append_call_opening(std::string& out, const std::string& f, const std::string& m, int n) {
+  out += '\t';
+  out += f;
+  out += '(';
+  out += m;
+  out += ',';
+  append_int(out, n);
+}
+
 }  // namespace
 
 const std::string& CodeGenObserver::name_ref(void* address, const char* default_prefix) {
@@ -139,12 +149,7 @@ void CodeGenObserver::observe_set_count(void* function, meshgems_mesh_t_* mesh, 
   const std::string& f = name_ref(function, "unknown_fn");
   const std::string& m = name_ref(mesh, "unknown_mesh");
   std::string& out = statements_;
-  out += '\t';
-  out += f;
-  out += '(';
-  out += m;
-  out += ',';
-  append_int(out, count);
+  append_call_opening(out, f, m, count);
   out += ");\n";
   write_statements();
 }
@@ -159,12 +164,8 @@ void CodeGenObserver::observe_set_tag(void* function, meshgems_mesh_t_* mesh, in
   append_int(out, t);
   out += " = ";
   append_int(out, tag);
-  out += ";\n\t";
-  out += f;
-  out += '(';
-  out += m;
-  out += ',';
-  append_int(out, index);
+  out += ";\n";
+  append_call_opening(out, f, m, index);
   out += ",&tag";
   append_int(out, t);
   out += ");\n";
@@ -220,12 +221,7 @@ void CodeGenObserver::observe_set_data(void* function, meshgems_mesh_t_* mesh, i
     }
     out += "};\n";
   }
-  out += '\t';
-  out += f;
-  out += '(';
-  out += m;
-  out += ',';
-  append_int(out, index);
+  append_call_opening(out, f, m, index);
   out += ',';
   out += array;
   append_int(out, name);

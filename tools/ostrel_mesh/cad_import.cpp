@@ -99,17 +99,8 @@ int evaluate_pcurve(double t, double uv[2], double duv[2], void* user) {
   }
 }
 
-std::string extension_of(const std::string& path) {
-  const std::size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos) return "";
-  std::string ext = path.substr(dot + 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return ext;
-}
-
 TopoDS_Shape read_shape(const std::string& path) {
-  const std::string ext = extension_of(path);
+  const std::string ext = lowercase_extension(path);
   const auto unreadable = [&](const char* why) {
     return tool_failure(exit_unreadable_input, fmt::format("cannot read '{}': {}", path, why));
   };

@@ -6,8 +6,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstddef>
 #include <string>
@@ -75,15 +73,6 @@ const cad_module& module() {
   return loaded;
 }
 
-std::string extension_of(const std::string& path) {
-  const std::size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos) return "";
-  std::string ext = path.substr(dot + 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return ext;
-}
-
 }  // namespace
 
 void cad_geometry_delete::operator()(cad_geometry* geometry) const noexcept {
@@ -91,7 +80,7 @@ void cad_geometry_delete::operator()(cad_geometry* geometry) const noexcept {
 }
 
 bool is_cad_file(const std::string& path) {
-  const std::string ext = extension_of(path);
+  const std::string ext = lowercase_extension(path);
   return ext == "step" || ext == "stp" || ext == "iges" || ext == "igs" || ext == "brep";
 }
 
