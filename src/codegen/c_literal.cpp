@@ -52,27 +52,42 @@ void write_c_literal(std::FILE* file, const char* text) {
 }
 
 std::string c_double(double value) {
+  std::string text;
+  append_c_double(text, value);
+  return text;
+}
+
+void append_c_double(std::string& out, double value) {
   // "%lg" would write nan or inf, which are no C source: an expression of
   // the same kind keeps a recording of a refused coordinate compiling.
-  if (std::isnan(value)) return "(0.0/0.0)";
-  if (std::isinf(value)) return value > 0 ? "(1.0/0.0)" : "(-1.0/0.0)";
+  if (std::isnan(value)) {
+    out += "(0.0/0.0)";
+    return;
+  }
+  if (std::isinf(value)) {
+    out += value > 0 ? "(1.0/0.0)" : "(-1.0/0.0)";
+    return;
+  }
   // "%lg" keeps six significant digits. It reads back as the same double
   // exactly when the shortest exact form needs no more than six; any other
   // coordinate is written in that shortest form.
-  char shortest[40];
+  char text[40];
   const auto scientific =
-      std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific);
+      std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
   int digits = 0;
-  for (const char* p = shortest; p != scientific.ptr && *p != 'e'; ++p) {
+  for (const char* p = text; p != scientific.ptr && *p != 'e'; ++p) {
     if (*p >= '0' && *p <= '9') ++digits;
   }
   if (scientific.ec != std::errc() || digits <= 6) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%lg", value);
-    return text;
+    // With a precision, to_chars writes what printf's "%.6g" (that is,
+    // "%lg") writes in the C locale.
+    const auto general =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+    out.append(text, general.ptr);
+    return;
   }
-  const auto general = std::to_chars(shortest, shortest + sizeof shortest, value);
-  return std::string(shortest, general.ptr);
+  const auto general = std::to_chars(text, text + sizeof text, value);
+  out.append(text, general.ptr);
 }
 
 }  // namespace Ostrel

@@ -20,6 +20,8 @@ void write_c_literal(std::FILE* file, const char* text);
 // double, otherwise the shortest form that does; a NaN or an infinity as a
 // division of constants that yields one.
 std::string c_double(double value);
+// Appends c_double(value) to out.
+void append_c_double(std::string& out, double value);
 
 }  // namespace Ostrel
 

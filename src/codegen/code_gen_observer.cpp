@@ -7,6 +7,7 @@
 #include "ostrel_engine_functions.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -43,7 +44,40 @@ const char* checked_path(const char* path) {
   return path;
 }
 
+// Appends the decimal form of n, as "%d" writes it.
+void append_int(std::string& out, int n) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, end);
+}
+
+// Appends "\tf(m,n": the opening of a call on a mesh with a number.
+void append_call_opening(std::string& out, const std::string& f, const std::string& m, int n) {
+  out += '\t';
+  out += f;
+  out += '(';
+  out += m;
+  out += ',';
+  append_int(out, n);
+}
+
 }  // namespace
+
+const std::string& CodeGenObserver::name_ref(void* address, const char* default_prefix) {
+  static const std::string null_name = "NULL";
+  if (address == nullptr) return null_name;
+  auto found = variables_.find(address);
+  if (found == variables_.end()) {
+    (void)name_of(address, variables_, default_prefix);
+    found = variables_.find(address);
+  }
+  return found->second->name;
+}
+
+void CodeGenObserver::write_statements() {
+  (void)std::fwrite(statements_.data(), 1, statements_.size(), file_);
+  statements_.clear();
+}
 
 CodeGenObserver::CodeGenObserver(const char* path) : path_(checked_path(path)) {
   reset_name_counter();
@@ -55,6 +89,8 @@ CodeGenObserver::CodeGenObserver(const char* path) : path_(checked_path(path)) {
         "cannot open the replay program file \"" + path_ + "\": " + std::strerror(reason);
     callbacks::throw_for_reason(callbacks::generic_failure, text.data());
   }
+  // Recordings run to hundreds of megabytes: fewer, larger writes.
+  (void)std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 16);
   register_engine_functions(variables_);
   std::fputs(preamble, file.get());
   file_ = file.release();
@@ -80,11 +116,20 @@ void CodeGenObserver::observe(int result, const std::vector<void*>& call) {
 
 void CodeGenObserver::observe_mgi(int, void* function, void* mesh) {
   if (!enabled_) return;
-  const std::string f = name_of(function, variables_, "unknown_get_count");
-  const std::string m = name_of(mesh, variables_, "m");
+  const std::string& f = name_ref(function, "unknown_get_count");
+  const std::string& m = name_ref(mesh, "m");
   const std::string v = new_name(m + "_" + std::string(counted_kind_of(f)) + "_count");
-  std::fprintf(file_, "\tint %s=0;\n", v.c_str());
-  std::fprintf(file_, "\t%s(%s,&%s);\n", f.c_str(), m.c_str(), v.c_str());
+  std::string& out = statements_;
+  out += "\tint ";
+  out += v;
+  out += "=0;\n\t";
+  out += f;
+  out += '(';
+  out += m;
+  out += ",&";
+  out += v;
+  out += ");\n";
+  write_statements();
 }
 
 void CodeGenObserver::observation_on(bool on) { enabled_ = on; }
@@ -101,51 +146,87 @@ void CodeGenObserver::observe_modeler_specific(
 
 void CodeGenObserver::observe_set_count(void* function, meshgems_mesh_t_* mesh, int count) {
   if (!enabled_) return;
-  const std::string f = name_of(function, variables_, "unknown_fn");
-  const std::string m = name_of(mesh, variables_, "unknown_mesh");
-  std::fprintf(file_, "\t%s(%s,%d);\n", f.c_str(), m.c_str(), count);
+  const std::string& f = name_ref(function, "unknown_fn");
+  const std::string& m = name_ref(mesh, "unknown_mesh");
+  std::string& out = statements_;
+  append_call_opening(out, f, m, count);
+  out += ");\n";
+  write_statements();
 }
 
 void CodeGenObserver::observe_set_tag(void* function, meshgems_mesh_t_* mesh, int index, int tag) {
   if (!enabled_) return;
-  const std::string f = name_of(function, variables_, "unknown_fn");
-  const std::string m = name_of(mesh, variables_, "unknown_mesh");
-  const std::string t = new_name("tag");
-  std::fprintf(file_, "\tint %s = %d;\n", t.c_str(), tag);
-  std::fprintf(file_, "\t%s(%s,%d,&%s);\n", f.c_str(), m.c_str(), index, t.c_str());
+  const std::string& f = name_ref(function, "unknown_fn");
+  const std::string& m = name_ref(mesh, "unknown_mesh");
+  const int t = next_name_number();
+  std::string& out = statements_;
+  out += "\tint tag";
+  append_int(out, t);
+  out += " = ";
+  append_int(out, tag);
+  out += ";\n";
+  append_call_opening(out, f, m, index);
+  out += ",&tag";
+  append_int(out, t);
+  out += ");\n";
+  write_statements();
 }
 
 void CodeGenObserver::observe_set_data(void* function, meshgems_mesh_t_* mesh, int index,
                                        void* data) {
   if (!enabled_) return;
-  const std::string f = name_of(function, variables_, "unknown_fn");
-  const std::string m = name_of(mesh, variables_, "unknown_mesh");
+  const std::string& f = name_ref(function, "unknown_fn");
+  const std::string& m = name_ref(mesh, "unknown_mesh");
   const set_data_layout layout = set_data_layout_of(f);
   if (layout == set_data_layout::none) return;
+  std::string& out = statements_;
+  const char* array = "v";
+  int name = 0;
   if (layout == set_data_layout::coordinates) {
     const auto* const xyz = static_cast<const double*>(data);
-    const std::string p = new_name("pos");
-    std::fprintf(file_, "\tdouble %s[3]={%s,%s,%s};\n", p.c_str(), c_double(xyz[0]).c_str(),
-                 c_double(xyz[1]).c_str(), c_double(xyz[2]).c_str());
-    std::fprintf(file_, "\t%s(%s,%d,%s);\n", f.c_str(), m.c_str(), index, p.c_str());
-    return;
-  }
-  // A vertex setter takes its name even when it writes nothing.
-  const std::string v = new_name("v");
-  const auto* const ints = static_cast<const std::int32_t*>(data);
-  if (layout == set_data_layout::edge_vertices) {
-    std::fprintf(file_, "\tint %s[2]={%d,%d};\n", v.c_str(), ints[0], ints[1]);
-  } else if (layout == set_data_layout::triangle_vertices) {
-    std::fprintf(file_, "\tint %s[3]={%d,%d, %d};\n", v.c_str(), ints[0], ints[1], ints[2]);
-  } else if (layout == set_data_layout::element_vertices) {
-    const int n = element_vertex_count_of(f);
-    std::fprintf(file_, "\tint %s[%d]={", v.c_str(), n);
-    for (int j = 0; j < n; ++j) std::fprintf(file_, j == 0 ? "%d" : ",%d", ints[j]);
-    std::fputs("};\n", file_);
+    array = "pos";
+    name = next_name_number();
+    out += "\tdouble pos";
+    append_int(out, name);
+    out += "[3]={";
+    append_c_double(out, xyz[0]);
+    out += ',';
+    append_c_double(out, xyz[1]);
+    out += ',';
+    append_c_double(out, xyz[2]);
+    out += "};\n";
   } else {
-    return;
+    // A vertex setter takes its name even when it writes nothing.
+    name = next_name_number();
+    const auto* const ints = static_cast<const std::int32_t*>(data);
+    int n = 0;
+    if (layout == set_data_layout::edge_vertices) {
+      n = 2;
+    } else if (layout == set_data_layout::triangle_vertices) {
+      n = 3;
+    } else if (layout == set_data_layout::element_vertices) {
+      n = element_vertex_count_of(f);
+    } else {
+      return;
+    }
+    out += "\tint v";
+    append_int(out, name);
+    out += '[';
+    append_int(out, n);
+    out += "]={";
+    for (int j = 0; j < n; ++j) {
+      // The triangle's third index has stood after ", " since the first recordings.
+      if (j > 0) out += layout == set_data_layout::triangle_vertices && j == 2 ? ", " : ",";
+      append_int(out, ints[j]);
+    }
+    out += "};\n";
   }
-  std::fprintf(file_, "\t%s(%s,%d,%s);\n", f.c_str(), m.c_str(), index, v.c_str());
+  append_call_opening(out, f, m, index);
+  out += ',';
+  out += array;
+  append_int(out, name);
+  out += ");\n";
+  write_statements();
 }
 
 }  // namespace Ostrel

@@ -39,6 +39,12 @@ class CodeGenObserver : public observer {
   variable_table variables_;
   std::string path_;
   std::FILE* file_ = nullptr;  // owned; closed in the destructor
+  // The statements of one notification, built here and written at once.
+  std::string statements_;
+
+  // The name of a handle or a function (see name_of), without a copy.
+  const std::string& name_ref(void* address, const char* default_prefix);
+  void write_statements();
 };
 
 }  // namespace Ostrel

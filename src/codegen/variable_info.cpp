@@ -125,10 +125,10 @@ std::unique_ptr<VariableInfo> make_variable_info(const std::string& name) {
   return std::make_unique<VariableInfo>(name);
 }
 
+int next_name_number() noexcept { return name_counter++; }
+
 std::string new_name(const std::string& prefix) {
-  std::string name = prefix + std::to_string(name_counter);
-  ++name_counter;
-  return name;
+  return prefix + std::to_string(next_name_number());
 }
 
 std::string name_of(void* address, variable_table& variables, const std::string& default_prefix) {

@@ -65,6 +65,8 @@ void reset_name_counter() noexcept;
 std::unique_ptr<VariableInfo> make_variable_info(const std::string& name);
 // prefix followed by the counter's value; the counter moves on. Not registered.
 std::string new_name(const std::string& prefix);
+// The counter's value, as new_name would append it; the counter moves on.
+int next_name_number() noexcept;
 // The registered name of address, registering a fresh one from default_prefix
 // when the address is new.
 std::string name_of(void* address, variable_table& variables, const std::string& default_prefix);

@@ -7,6 +7,9 @@
 #include <meshgems/tetra_hpc.h>
 #include <ostrel/observer.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -217,6 +220,63 @@ TEST(recorded_statements, mesh_building_calls) {
             "\tmesh_set_edge_tag(p1,3,&tag5);\n"
             "\tint tag6 = -4;\n"
             "\tmesh_set_triangle_tag(p1,1,&tag6);\n");
+}
+
+namespace {
+
+// The body of a recording of one vertex at (x, -x, x).
+std::string recorded_vertex(double x) {
+  ostrel_test::codegen_recording recording;
+  fake_objects objects;
+  Ostrel::observer& o = recorder();
+  auto* const mesh = objects.mesh_ptr();
+  o.observe(mesh, {address_of(meshgems_mesh_new_in_memory), objects.context_ptr()});
+  double xyz[3] = {x, -x, x};
+  o.observe_set_data(address_of(meshgems_mesh_set_vertex_coordinates), mesh, 1, xyz);
+  return recording.finish_body();
+}
+
+}  // namespace
+
+// A coordinate is written as "%lg" writes it when that reads back as the
+// same double, otherwise in its shortest exact form; NaN and infinities as
+// constant expressions. A table of values around each switch of notation.
+TEST(recorded_statements, coordinates_keep_their_lg_text_or_read_back_exactly) {
+  const double values[] = {0.0,
+                           1.0,
+                           -2.5,
+                           100000,
+                           999999,
+                           1000000,
+                           123456,
+                           1234567,
+                           0.0001,
+                           0.00001,
+                           1.5e-7,
+                           1e300,
+                           -1e-300,
+                           0.1,
+                           1.0 / 3,
+                           2.0 / 3,
+                           1e21,
+                           4.9e-324,
+                           0.30000000000000004};
+  for (const double value : values) {
+    const std::string body = recorded_vertex(value);
+    const std::size_t open = body.find('{'), comma = body.find(',', open);
+    ASSERT_NE(comma, std::string::npos) << body;
+    const std::string text = body.substr(open + 1, comma - open - 1);
+    char lg[64];
+    std::snprintf(lg, sizeof lg, "%lg", value);
+    if (std::strtod(lg, nullptr) == value) {
+      EXPECT_EQ(text, lg) << value;
+    } else {
+      EXPECT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
+    }
+  }
+  EXPECT_NE(recorded_vertex(std::nan("")).find("{(0.0/0.0),(0.0/0.0),(0.0/0.0)}"),
+            std::string::npos);
+  EXPECT_NE(recorded_vertex(HUGE_VAL).find("{(1.0/0.0),(-1.0/0.0),(1.0/0.0)}"), std::string::npos);
 }
 
 // A host that builds quadrangles and volume elements through the engine

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <deque>
 #include <memory>
 
@@ -42,6 +43,8 @@ class cad_geometry {
   std::deque<Handle(Geom2d_Curve)> pcurves;
 };
 
+// The module's own release of what it built (the tool's goes through
+// ostrel_mesh_cad_delete).
 void cad_geometry_delete::operator()(cad_geometry* geometry) const noexcept { delete geometry; }
 
 namespace {
@@ -96,17 +99,8 @@ int evaluate_pcurve(double t, double uv[2], double duv[2], void* user) {
   }
 }
 
-std::string extension_of(const std::string& path) {
-  const std::size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos) return "";
-  std::string ext = path.substr(dot + 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return ext;
-}
-
 TopoDS_Shape read_shape(const std::string& path) {
-  const std::string ext = extension_of(path);
+  const std::string ext = lowercase_extension(path);
   const auto unreadable = [&](const char* why) {
     return tool_failure(exit_unreadable_input, fmt::format("cannot read '{}': {}", path, why));
   };
@@ -135,11 +129,6 @@ void check(int status, const char* what, int id) {
 }
 
 }  // namespace
-
-bool is_cad_file(const std::string& path) {
-  const std::string ext = extension_of(path);
-  return ext == "step" || ext == "stp" || ext == "iges" || ext == "igs" || ext == "brep";
-}
 
 cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad) {
   cad_geometry_handle geometry(new cad_geometry);
@@ -222,3 +211,26 @@ cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad) {
 }
 
 }  // namespace ostrel_mesh
+
+// The module's entry points, found by name by cad_loader.cpp. No exception
+// crosses them: a failure comes back as its exit status and its text.
+extern "C" __attribute__((visibility("default"))) int ostrel_mesh_cad_import(
+    const char* path, meshgems_cad_t_* cad, ostrel_mesh::cad_geometry** geometry, char* message,
+    std::size_t message_size) {
+  const auto tell = [&](const char* text) { std::snprintf(message, message_size, "%s", text); };
+  try {
+    *geometry = ostrel_mesh::import_cad(path, cad).release();
+    return 0;
+  } catch (const ostrel_mesh::tool_failure& e) {
+    tell(e.what());
+    return e.status();
+  } catch (const std::exception& e) {
+    tell(fmt::format("cannot read '{}': {}", path, e.what()).c_str());
+    return ostrel_mesh::exit_unreadable_input;
+  }
+}
+
+extern "C" __attribute__((visibility("default"))) void ostrel_mesh_cad_delete(
+    ostrel_mesh::cad_geometry* geometry) {
+  delete geometry;
+}

@@ -4,6 +4,7 @@
 #ifndef OSTREL_MESH_CAD_IMPORT_H
 #define OSTREL_MESH_CAD_IMPORT_H
 
+#include <cctype>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,15 @@ struct cad_geometry_delete {
   void operator()(cad_geometry* geometry) const noexcept;
 };
 using cad_geometry_handle = std::unique_ptr<cad_geometry, cad_geometry_delete>;
+
+// The text after the path's last dot, in lower case; empty without a dot.
+inline std::string lowercase_extension(const std::string& path) {
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos) return "";
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
 
 // True for the extensions read here: .step .stp .iges .igs .brep (any case).
 bool is_cad_file(const std::string& path);

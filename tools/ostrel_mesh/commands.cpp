@@ -210,7 +210,8 @@ int run_convert(const std::string& input, const std::string& output, const run_o
   check_surface_output(output, volume_elements > 0,
                        fmt::format("'{}' holds {}", input, volume_elements));
   write_output(*mesh, output, output_options(options, names));
-  const mesh_report report = report_on(*mesh, output);
+  const mesh_report report =
+      options.json || !options.quiet ? report_on(*mesh, output) : mesh_report{};
   if (options.json) {
     nlohmann::ordered_json json = summary_skeleton("convert");
     json["input"] = input;
@@ -347,7 +348,9 @@ int run_mesher(const std::string& mesher, const std::string& input, const std::s
   mesh_handle surface =
       is_cad_file(input) ? cad_surface(input, options.quiet) : load_mesh(input, &names);
   throw_if_interrupted();
-  const mesh_report input_report = report_on(*surface, input);
+  // The reports are printed only: a quiet run computes none.
+  const bool reporting = options.json || !options.quiet;
+  const mesh_report input_report = reporting ? report_on(*surface, input) : mesh_report{};
   // The surface meshers return a surface: the input's volume elements
   // would be lost without a word.
   if (name->surface && volume_element_count(*surface) > 0) {
@@ -379,7 +382,7 @@ int run_mesher(const std::string& mesher, const std::string& input, const std::s
   throw_if_interrupted();
 
   mesh_handle result = op->get_mesh();
-  const mesh_report report = report_on(*result, mesher + " result");
+  const mesh_report report = reporting ? report_on(*result, mesher + " result") : mesh_report{};
   write_options write = output_options(options, names);
   write.order = order;
   write_output(*result, output, write);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -45,11 +46,19 @@ std::vector<std::array<int, 2>> triangle_sides(const volume_mesh& vol) {
     index.emplace(
         sorted_face({vol.triangles[3 * f], vol.triangles[3 * f + 1], vol.triangles[3 * f + 2]}),
         static_cast<int>(f));
+  // Only a face whose three vertices are all on triangles can be one: the
+  // others, most of the faces of a volume, need no sorting nor lookup.
+  std::vector<char> on_triangle(vol.xyz.size() / 3 + 1, 0);
+  for (const int v : vol.triangles) on_triangle[v] = 1;
   std::vector<std::array<int, 2>> sides(nt, {-1, -1});
   const std::size_t ntet = vol.tetrahedra.size() / 4;
   for (std::size_t t = 0; t < ntet; ++t) {
     const int* v = &vol.tetrahedra[4 * t];
+    const int touching =
+        on_triangle[v[0]] + on_triangle[v[1]] + on_triangle[v[2]] + on_triangle[v[3]];
+    if (touching < 3) continue;
     for (int k = 0; k < 4; ++k) {
+      if (touching == 3 && on_triangle[v[k]]) continue;  // that face has the inner vertex
       const auto it =
           index.find(sorted_face({v[tet_faces[k][0]], v[tet_faces[k][1]], v[tet_faces[k][2]]}));
       if (it == index.end()) continue;
@@ -64,6 +73,28 @@ std::vector<std::array<int, 2>> triangle_sides(const volume_mesh& vol) {
     }
   }
   return sides;
+}
+
+bool encloses_one_region(const meshgems_mesh_t_& surface) {
+  const int nt = surface.triangles.count;
+  if (nt == 0) return false;
+  std::vector<std::uint64_t> edges;
+  edges.reserve(3 * static_cast<std::size_t>(nt));
+  for (int t = 0; t < nt; ++t)
+    for (int k = 0; k < 3; ++k) {
+      const std::uint64_t a = static_cast<std::uint32_t>(surface.triangles.vertices[3 * t + k]);
+      const std::uint64_t b =
+          static_cast<std::uint32_t>(surface.triangles.vertices[3 * t + (k + 1) % 3]);
+      edges.push_back(a < b ? a << 32 | b : b << 32 | a);
+    }
+  std::sort(edges.begin(), edges.end());
+  for (std::size_t i = 0; i < edges.size(); i += 2)
+    if (i + 1 >= edges.size() || edges[i] != edges[i + 1] ||
+        (i + 2 < edges.size() && edges[i + 2] == edges[i]))
+      return false;
+  int components = 0;
+  (void)surface_check::triangle_components(surface, &components);
+  return components == 1;
 }
 
 void finish_regions(volume_mesh& vol, const std::vector<double>& raw_regions, bool renumber,

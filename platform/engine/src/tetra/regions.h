@@ -20,6 +20,11 @@ struct volume_mesh;
 // none.
 std::vector<std::array<int, 2>> triangle_sides(const volume_mesh& vol);
 
+// True when the surface is one shell, every edge bordered by exactly two
+// triangles and every triangle reached from every other across edges: such
+// a surface encloses exactly one region, and TetGen need not number them.
+bool encloses_one_region(const meshgems_mesh_t_& surface);
+
 // Groups the tetrahedra by region value (raw_regions, one per tetrahedron,
 // or empty for one region), numbers the regions (renumber: 1, 2, ... in the
 // order of the first boundary triangle each touches; otherwise the values

@@ -264,9 +264,13 @@ void report_summary(const run_monitor& monitor, const volume_mesh& vol, const se
 }
 
 // Runs one job; on success the output becomes the session's volume mesh.
-int run_and_adopt(meshgems_tetra_session_t_& s, const tetgen_job& job, const tetgen_input& in,
+int run_and_adopt(meshgems_tetra_session_t_& s, const tetgen_job& asked, const tetgen_input& in,
                   stage reached, bool renumber, const settings& st, run_monitor& monitor,
                   const char* step) {
+  tetgen_job job = asked;
+  // Numbering the regions costs TetGen a few percent; one shell has one.
+  if (job.kind == tetgen_job::mode::surface && encloses_one_region(s.reference))
+    job.regions = false;
   tetgen_output out;
   tetgen_outcome outcome;
   try {

@@ -48,17 +48,17 @@ double radius_edge_ratio(const vec3 p[4]) {
 double smallest_dihedral(const vec3 p[4]) {
   static const int edges[6][4] = {{0, 1, 2, 3}, {0, 2, 1, 3}, {0, 3, 1, 2},
                                   {1, 2, 0, 3}, {1, 3, 0, 2}, {2, 3, 0, 1}};
-  double smallest = 180.0;
+  // The smallest angle has the largest cosine: one arc cosine per tetrahedron.
+  double largest_cosine = -1.0;
   for (const auto& e : edges) {
     const vec3 axis = minus(p[e[1]], p[e[0]]);
     const vec3 n1 = cross(axis, minus(p[e[2]], p[e[0]]));
     const vec3 n2 = cross(axis, minus(p[e[3]], p[e[0]]));
     const double l = std::sqrt(dot(n1, n1) * dot(n2, n2));
     if (l == 0) return 0.0;
-    const double c = std::max(-1.0, std::min(1.0, dot(n1, n2) / l));
-    smallest = std::min(smallest, std::acos(c) * 180.0 / M_PI);
+    largest_cosine = std::max(largest_cosine, std::min(1.0, dot(n1, n2) / l));
   }
-  return smallest;
+  return std::acos(largest_cosine) * 180.0 / M_PI;
 }
 
 std::string number(double x) {

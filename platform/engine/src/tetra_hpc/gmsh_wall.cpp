@@ -76,6 +76,9 @@ hxt_outcome run_hxt(const hxt_job& job, const hxt_input& input, run_monitor& mon
                     const hxt_feedback& feedback) {
   worker_job work;
   work.program = "gmsh-worker";
+  // OpenMP threads that wait by spinning take the cores from each other
+  // and from everything else on a loaded machine: they wait asleep.
+  work.environment = {"OMP_WAIT_POLICY=PASSIVE"};
   work.input = write_job(job, input);
   stage_reader stages;
   double reported = feedback.from;

@@ -17,6 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include <sched.h>
+#include <stdlib.h>
+
 namespace mgs {
 namespace tetra_hpc {
 namespace {
@@ -27,8 +30,8 @@ const param_spec specs[] = {
     {"verbosity", param_type::integer, "1", 0, 10, nullptr,
      "0: errors only; 1: a summary of the run; 2 and more: Gmsh's own information lines"},
     {"threads", param_type::integer, "0", 0, 1024, nullptr,
-     "worker threads of the 3D mesher; 0: one for a small volume, up to one per core for a "
-     "large one"},
+     "worker threads of the 3D mesher; 0: one for a small volume, up to one per idle core for "
+     "a large one"},
     {"min_size", param_type::real, "0", 0, unbounded, nullptr,
      "smallest edge length wanted inside the volume; 0: no bound"},
     {"max_size", param_type::real, "0", 0, unbounded, nullptr,
@@ -77,6 +80,21 @@ double mean_edge(const meshgems_mesh_t_& m) {
   return total / (3.0 * std::max(m.triangles.count, 1));
 }
 
+// The cores this process may run on that the machine's other work leaves
+// free (by the last minute's load average), at least one: more threads than
+// that only take turns, and each turn costs the mesher its caches.
+int idle_cores() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                  ? CPU_COUNT(&allowed)
+                  : static_cast<int>(std::thread::hardware_concurrency());
+  cores = std::max(cores, 1);
+  double load = 0;
+  if (getloadavg(&load, 1) == 1) cores -= static_cast<int>(std::lround(load));
+  return std::max(cores, 1);
+}
+
 // Threads pay off only on large volumes: starting them and splitting the
 // work costs more than it gains below some hundred thousand tetrahedra. The
 // count is foreseen from the volume and the edge length inside (the
@@ -91,8 +109,8 @@ int default_threads(const meshgems_mesh_t_& m, const std::vector<double>& volume
   double volume = 0;
   for (const double v : volumes) volume += v;
   const double foreseen = 1.2 * volume / (h * h * h / (6 * std::sqrt(2.0)));
-  const double cores = std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<int>(std::clamp(std::floor(foreseen / tetrahedra_per_thread), 1.0, cores));
+  return static_cast<int>(
+      std::clamp(std::floor(foreseen / tetrahedra_per_thread), 1.0, double(idle_cores())));
 }
 
 // The result: the input's vertices and triangles with their tags, then the

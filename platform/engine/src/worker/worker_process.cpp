@@ -334,6 +334,17 @@ worker_outcome run_worker(const worker_job& job, run_monitor& monitor) {
   for (std::string& w : words) argv.push_back(&w[0]);
   argv.push_back(nullptr);
 
+  // The host's environment, with the job's additions it does not set.
+  std::vector<std::string> added;
+  for (const std::string& variable : job.environment) {
+    const std::string name = variable.substr(0, variable.find('='));
+    if (std::getenv(name.c_str()) == nullptr) added.push_back(variable);
+  }
+  std::vector<char*> envp;
+  for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
+  for (std::string& variable : added) envp.push_back(&variable[0]);
+  envp.push_back(nullptr);
+
   pid_t pid = -1;
   {
     spawn_setup setup;
@@ -344,7 +355,7 @@ worker_outcome run_worker(const worker_job& job, run_monitor& monitor) {
     }
     const auto spawn = on_path ? ::posix_spawnp : ::posix_spawn;
     if (const int e =
-            spawn(&pid, path.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+            spawn(&pid, path.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data());
         e != 0) {
       outcome.reason = system_error(("cannot start " + path).c_str(), e);
       return outcome;

@@ -31,6 +31,9 @@ struct worker_job {
   // leader), so that what a launcher started ends with it.
   bool whole_group = false;
   std::string input;              // the job, given on the worker's fd 0
+  // Variables added to the worker's environment, "NAME=VALUE", each only
+  // where the host's environment does not set NAME already.
+  std::vector<std::string> environment;
   // Called on the host's thread for every line the worker prints, in order,
   // without its end of line. May be empty.
   std::function<void(const std::string& line)> on_line;

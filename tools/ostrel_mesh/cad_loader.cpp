@@ -1,0 +1,96 @@
+// The tool's side of CAD import: OpenCASCADE lives in a module of its own
+// (cad_import.cpp), opened on the first CAD file, so that every other
+// command starts without loading and relocating its libraries.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <climits>
+#include <cstddef>
+#include <string>
+
+#include "cad_import.h"
+#include "tool_failure.h"
+
+namespace ostrel_mesh {
+namespace {
+
+using import_function = int (*)(const char*, meshgems_cad_t_*, cad_geometry**, char*, std::size_t);
+using delete_function = void (*)(cad_geometry*);
+
+struct cad_module {
+  import_function import = nullptr;
+  delete_function release = nullptr;
+};
+
+// The module beside the program (the build tree), else by name through the
+// program's library path (an installed tree: the library folder).
+void* open_module(std::string& why) {
+  char self[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length > 0) {
+    std::string beside(self, static_cast<std::size_t>(length));
+    beside.resize(beside.find_last_of('/') + 1);
+    beside += OSTREL_MESH_CAD_MODULE;
+    if (access(beside.c_str(), R_OK) == 0) {
+      if (void* handle = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
+      const char* text = dlerror();
+      why = text != nullptr ? text : "unknown reason";
+      return nullptr;
+    }
+  }
+  void* handle = dlopen(OSTREL_MESH_CAD_MODULE, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* text = dlerror();
+    why = text != nullptr ? text : "unknown reason";
+  }
+  return handle;
+}
+
+// Set once the module is open: a geometry exists only after that.
+delete_function release_geometry = nullptr;
+
+// Opened once, kept open: the geometry's callbacks live in it.
+const cad_module& module() {
+  static const cad_module loaded = [] {
+    cad_module m;
+    std::string why;
+    void* handle = open_module(why);
+    if (handle == nullptr)
+      throw tool_failure(exit_unreadable_input,
+                         fmt::format("CAD files cannot be read: {} is not available ({})",
+                                     OSTREL_MESH_CAD_MODULE, why));
+    m.import = reinterpret_cast<import_function>(dlsym(handle, "ostrel_mesh_cad_import"));
+    m.release = reinterpret_cast<delete_function>(dlsym(handle, "ostrel_mesh_cad_delete"));
+    if (m.import == nullptr || m.release == nullptr)
+      throw tool_failure(exit_unreadable_input,
+                         fmt::format("CAD files cannot be read: {} lacks its entry points",
+                                     OSTREL_MESH_CAD_MODULE));
+    release_geometry = m.release;
+    return m;
+  }();
+  return loaded;
+}
+
+}  // namespace
+
+void cad_geometry_delete::operator()(cad_geometry* geometry) const noexcept {
+  if (geometry != nullptr && release_geometry != nullptr) release_geometry(geometry);
+}
+
+bool is_cad_file(const std::string& path) {
+  const std::string ext = lowercase_extension(path);
+  return ext == "step" || ext == "stp" || ext == "iges" || ext == "igs" || ext == "brep";
+}
+
+cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad) {
+  const cad_module& m = module();
+  char message[2048] = "";
+  cad_geometry* geometry = nullptr;
+  const int status = m.import(path.c_str(), cad, &geometry, message, sizeof message);
+  if (status != 0) throw tool_failure(status, message);
+  return cad_geometry_handle(geometry);
+}
+
+}  // namespace ostrel_mesh
