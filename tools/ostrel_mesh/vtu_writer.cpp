@@ -1,8 +1,10 @@
 #include "vtu_writer.h"
 
 #include <fmt/format.h>
+#include <zlib.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -19,7 +21,7 @@ namespace {
 
 // VTK cell type numbers, in the order of element_kind: VTK_LINE,
 // VTK_TRIANGLE, VTK_QUAD, VTK_TETRA, VTK_PYRAMID, VTK_WEDGE, VTK_HEXAHEDRON.
-constexpr int vtk_cell_type[element_kind_count] = {3, 5, 9, 10, 14, 13, 12};
+constexpr std::uint8_t vtk_cell_type[element_kind_count] = {3, 5, 9, 10, 14, 13, 12};
 
 // The corner of the engine's element that each VTK corner is. The orders
 // agree but for prisms: the engine's first triangle turns towards the
@@ -58,106 +60,215 @@ std::string xml_attribute(const std::string& text) {
   return escaped;
 }
 
-}  // namespace
+// The arrays of the file, in VTK's numbering (points from 0).
+struct vtu_arrays {
+  std::vector<double> points;  // x y z per point
+  std::vector<std::int32_t> point_tags;
+  std::vector<std::int64_t> connectivity;
+  std::vector<std::int64_t> offsets;  // end of each cell in connectivity
+  std::vector<std::uint8_t> types;
+  std::vector<std::int32_t> cell_tags;
+};
 
-void write_vtu(Ostrel::mesh& mesh, const std::string& path, const tag_names& names) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "w"),
-                                                             &std::fclose);
-  if (!file) {
-    throw tool_failure(exit_engine_failed,
-                       fmt::format("cannot write '{}': {}", path, std::strerror(errno)));
+vtu_arrays gather(Ostrel::mesh& mesh) {
+  vtu_arrays a;
+  const int vertices = std::max(mesh.get_vertex_count(), 0);
+  a.points.resize(3 * static_cast<std::size_t>(vertices));
+  a.point_tags.resize(static_cast<std::size_t>(vertices));
+  for (int i = 1; i <= vertices; ++i) {
+    mesh.get_vertex_coordinates(i, &a.points[3 * static_cast<std::size_t>(i - 1)]);
+    a.point_tags[static_cast<std::size_t>(i - 1)] = mesh.get_vertex_tag(i);
   }
-  std::FILE* out = file.get();
-  const int vertices = mesh.get_vertex_count();
-  std::vector<element_list> cells(element_kind_count);
-  std::size_t cell_count = 0;
   for (std::size_t k = 0; k < element_kind_count; ++k) {
-    cells[k] = read_elements(mesh, static_cast<element_kind>(k));
-    cell_count += cells[k].size();
+    const auto kind = static_cast<element_kind>(k);
+    const element_list cells = read_elements(mesh, kind);
+    const auto n = static_cast<std::size_t>(vertices_per_element[k]);
+    for (std::size_t e = 0; e < cells.size(); ++e) {
+      for (std::size_t j = 0; j < n; ++j) {
+        const auto corner = static_cast<std::size_t>(engine_corner(kind, j));
+        a.connectivity.push_back(cells.vertices[n * e + corner] - 1);
+      }
+      a.offsets.push_back(static_cast<std::int64_t>(a.connectivity.size()));
+      a.types.push_back(vtk_cell_type[k]);
+      a.cell_tags.push_back(cells.tags[e]);
+    }
   }
+  return a;
+}
 
-  std::fprintf(out,
-               "<?xml version=\"1.0\"?>\n"
-               "<VTKFile type=\"UnstructuredGrid\" version=\"0.1\" byte_order=\"LittleEndian\">\n"
-               "  <UnstructuredGrid>\n");
+[[noreturn]] void cannot_write(const std::string& path, const char* why) {
+  throw tool_failure(exit_engine_failed, fmt::format("cannot write '{}': {}", path, why));
+}
+
+// The parts before the points: the header, the names as field data (a tag
+// and its dimension per name, as meshio and Gmsh's converters lay names out,
+// always as text), the piece.
+std::string head(const vtu_arrays& a, const tag_names& names, bool compressed) {
+  std::string text = "<?xml version=\"1.0\"?>\n";
+  text += compressed ? "<VTKFile type=\"UnstructuredGrid\" version=\"1.0\" "
+                       "byte_order=\"LittleEndian\" header_type=\"UInt64\" "
+                       "compressor=\"vtkZLibDataCompressor\">\n"
+                     : "<VTKFile type=\"UnstructuredGrid\" version=\"0.1\" "
+                       "byte_order=\"LittleEndian\">\n";
+  text += "  <UnstructuredGrid>\n";
   bool any_name = false;
   for (const auto& by_tag : names) any_name = any_name || !by_tag.empty();
   if (any_name) {
-    std::fprintf(out, "    <FieldData>\n");
+    text += "    <FieldData>\n";
     for (std::size_t dimension = 1; dimension < names.size(); ++dimension) {
       for (const auto& [tag, name] : names[dimension]) {
-        std::fprintf(out,
-                     "      <DataArray type=\"Int32\" Name=\"%s\" NumberOfTuples=\"2\" "
-                     "format=\"ascii\">%d %zu</DataArray>\n",
-                     xml_attribute(name).c_str(), tag, dimension);
+        text += fmt::format(
+            "      <DataArray type=\"Int32\" Name=\"{}\" NumberOfTuples=\"2\" "
+            "format=\"ascii\">{} {}</DataArray>\n",
+            xml_attribute(name), tag, dimension);
       }
     }
-    std::fprintf(out, "    </FieldData>\n");
+    text += "    </FieldData>\n";
   }
-  std::fprintf(out, "    <Piece NumberOfPoints=\"%d\" NumberOfCells=\"%zu\">\n", vertices,
-               cell_count);
+  text += fmt::format("    <Piece NumberOfPoints=\"{}\" NumberOfCells=\"{}\">\n",
+                      a.point_tags.size(), a.types.size());
+  return text;
+}
 
-  std::fprintf(out,
-               "      <PointData Scalars=\"tag\">\n"
-               "        <DataArray type=\"Int32\" Name=\"tag\" format=\"ascii\">\n");
-  for (int i = 1; i <= vertices; ++i) std::fprintf(out, "%d\n", mesh.get_vertex_tag(i));
-  std::fprintf(out, "        </DataArray>\n      </PointData>\n");
+// Each array's opening tag, by its place in the file.
+struct array_tag {
+  const char* open;   // up to the format attribute
+  const char* close;  // what follows the array's end tag
+};
+constexpr array_tag array_tags[] = {
+    {"      <PointData Scalars=\"tag\">\n        <DataArray type=\"Int32\" Name=\"tag\"",
+     "      </PointData>\n"},
+    {"      <CellData Scalars=\"tag\">\n        <DataArray type=\"Int32\" Name=\"tag\"",
+     "      </CellData>\n"},
+    {"      <Points>\n        <DataArray type=\"Float64\" NumberOfComponents=\"3\"",
+     "      </Points>\n"},
+    {"      <Cells>\n        <DataArray type=\"Int64\" Name=\"connectivity\"", ""},
+    {"        <DataArray type=\"Int64\" Name=\"offsets\"", ""},
+    {"        <DataArray type=\"UInt8\" Name=\"types\"", "      </Cells>\n"},
+};
+constexpr const char* tail = "    </Piece>\n  </UnstructuredGrid>\n";
 
-  std::fprintf(out,
-               "      <CellData Scalars=\"tag\">\n"
-               "        <DataArray type=\"Int32\" Name=\"tag\" format=\"ascii\">\n");
-  for (const element_list& list : cells) {
-    for (const int tag : list.tags) std::fprintf(out, "%d\n", tag);
-  }
-  std::fprintf(out, "        </DataArray>\n      </CellData>\n");
+template <typename T>
+std::string_view bytes_of(const std::vector<T>& values) {
+  return {reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T)};
+}
 
-  std::fprintf(out,
-               "      <Points>\n"
-               "        <DataArray type=\"Float64\" NumberOfComponents=\"3\" "
-               "format=\"ascii\">\n");
-  for (int i = 1; i <= vertices; ++i) {
-    double xyz[3] = {0.0, 0.0, 0.0};
-    mesh.get_vertex_coordinates(i, xyz);
-    std::fprintf(out, "%.17g %.17g %.17g\n", xyz[0], xyz[1], xyz[2]);
-  }
-  std::fprintf(out, "        </DataArray>\n      </Points>\n");
-
-  // VTK numbers points from 0; the engine from 1.
-  std::fprintf(out,
-               "      <Cells>\n"
-               "        <DataArray type=\"Int64\" Name=\"connectivity\" format=\"ascii\">\n");
-  for (std::size_t k = 0; k < element_kind_count; ++k) {
-    const auto n = static_cast<std::size_t>(vertices_per_element[k]);
-    for (std::size_t e = 0; e < cells[k].size(); ++e) {
-      for (std::size_t j = 0; j < n; ++j) {
-        const auto corner =
-            static_cast<std::size_t>(engine_corner(static_cast<element_kind>(k), j));
-        std::fprintf(out, j + 1 < n ? "%d " : "%d\n", cells[k].vertices[n * e + corner] - 1);
-      }
+// One array as vtkZLibDataCompressor lays it out: the block count, the
+// uncompressed size of a block and of the last one if shorter (0 when it is
+// full), each block's compressed size, all UInt64; then the blocks, each
+// compressed alone.
+std::string compress_array(const std::string& path, std::string_view raw) {
+  constexpr std::size_t block = 1 << 20;
+  const std::size_t blocks = (raw.size() + block - 1) / block;
+  std::vector<std::uint64_t> header = {blocks, block, raw.size() % block};
+  std::string data;
+  std::vector<Bytef> buffer(compressBound(block));
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const std::string_view part = raw.substr(b * block, block);
+    uLongf size = static_cast<uLongf>(buffer.size());
+    // Level 1: most of the gain for a fraction of the default level's time.
+    if (compress2(buffer.data(), &size, reinterpret_cast<const Bytef*>(part.data()),
+                  static_cast<uLong>(part.size()), 1) != Z_OK) {
+      cannot_write(path, "zlib could not compress the data");
     }
+    header.push_back(size);
+    data.append(reinterpret_cast<const char*>(buffer.data()), size);
   }
-  std::fprintf(out,
-               "        </DataArray>\n"
-               "        <DataArray type=\"Int64\" Name=\"offsets\" format=\"ascii\">\n");
-  long long offset = 0;
-  for (std::size_t k = 0; k < element_kind_count; ++k) {
-    for (std::size_t e = 0; e < cells[k].size(); ++e) {
-      offset += vertices_per_element[k];
-      std::fprintf(out, "%lld\n", offset);
+  std::string out(bytes_of(header));
+  return out + data;
+}
+
+void write_all(const std::string& path, std::FILE* out, std::string_view bytes) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
+    cannot_write(path, std::strerror(errno));
+  }
+}
+
+void write_compressed(const std::string& path, std::FILE* out, const vtu_arrays& a,
+                      const tag_names& names) {
+  const std::string arrays[] = {
+      compress_array(path, bytes_of(a.point_tags)), compress_array(path, bytes_of(a.cell_tags)),
+      compress_array(path, bytes_of(a.points)),     compress_array(path, bytes_of(a.connectivity)),
+      compress_array(path, bytes_of(a.offsets)),    compress_array(path, bytes_of(a.types))};
+  std::string text = head(a, names, true);
+  std::size_t offset = 0;
+  for (std::size_t i = 0; i < std::size(arrays); ++i) {
+    text += fmt::format("{} format=\"appended\" offset=\"{}\"/>\n{}", array_tags[i].open, offset,
+                        array_tags[i].close);
+    offset += arrays[i].size();
+  }
+  text += tail;
+  text += "  <AppendedData encoding=\"raw\">\n   _";
+  write_all(path, out, text);
+  for (const std::string& array : arrays) write_all(path, out, array);
+  write_all(path, out, "\n  </AppendedData>\n</VTKFile>\n");
+}
+
+template <typename T>
+void append_text(std::string& text, const std::vector<T>& values, std::size_t per_line) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if constexpr (std::is_floating_point_v<T>) {
+      text += fmt::format("{:.17g}", values[i]);
+    } else {
+      text += fmt::format("{}", static_cast<long long>(values[i]));
     }
+    text += (i + 1) % per_line == 0 ? '\n' : ' ';
   }
-  std::fprintf(out,
-               "        </DataArray>\n"
-               "        <DataArray type=\"UInt8\" Name=\"types\" format=\"ascii\">\n");
-  for (std::size_t k = 0; k < element_kind_count; ++k) {
-    for (std::size_t e = 0; e < cells[k].size(); ++e) std::fprintf(out, "%d\n", vtk_cell_type[k]);
+}
+
+void write_ascii(const std::string& path, std::FILE* out, const vtu_arrays& a,
+                 const tag_names& names) {
+  std::string text = head(a, names, false);
+  for (std::size_t i = 0; i < std::size(array_tags); ++i) {
+    text += fmt::format("{} format=\"ascii\">\n", array_tags[i].open);
+    switch (i) {
+      case 0:
+        append_text(text, a.point_tags, 1);
+        break;
+      case 1:
+        append_text(text, a.cell_tags, 1);
+        break;
+      case 2:
+        append_text(text, a.points, 3);
+        break;
+      case 3:
+        // One cell per line.
+        for (std::size_t c = 0, start = 0; c < a.offsets.size(); ++c) {
+          const auto end = static_cast<std::size_t>(a.offsets[c]);
+          for (std::size_t j = start; j < end; ++j) {
+            text += fmt::format(j + 1 < end ? "{} " : "{}\n", a.connectivity[j]);
+          }
+          start = end;
+        }
+        break;
+      case 4:
+        append_text(text, a.offsets, 1);
+        break;
+      default:
+        append_text(text, a.types, 1);
+    }
+    text += "        </DataArray>\n";
+    text += array_tags[i].close;
   }
-  std::fprintf(out,
-               "        </DataArray>\n      </Cells>\n"
-               "    </Piece>\n  </UnstructuredGrid>\n</VTKFile>\n");
-  if (std::ferror(out) != 0 || std::fflush(out) != 0) {
-    throw tool_failure(exit_engine_failed,
-                       fmt::format("cannot write '{}': {}", path, std::strerror(errno)));
+  text += tail;
+  text += "</VTKFile>\n";
+  write_all(path, out, text);
+}
+
+}  // namespace
+
+void write_vtu(Ostrel::mesh& mesh, const std::string& path, const tag_names& names, bool ascii) {
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
+                                                             &std::fclose);
+  if (!file) cannot_write(path, std::strerror(errno));
+  const vtu_arrays arrays = gather(mesh);
+  if (ascii) {
+    write_ascii(path, file.get(), arrays, names);
+  } else {
+    write_compressed(path, file.get(), arrays, names);
+  }
+  if (std::ferror(file.get()) != 0 || std::fflush(file.get()) != 0) {
+    cannot_write(path, std::strerror(errno));
   }
 }
 
