@@ -162,6 +162,17 @@ inline char* store_le(char* p, const void* value, std::size_t n) {
   return p + n;
 }
 
+template <class T>
+char* store_le_array(char* p, const T* values, std::size_t n) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  for (std::size_t i = 0; i < n; ++i) p = store_le(p, values + i, sizeof(T));
+  return p;
+#else
+  std::memcpy(p, values, n * sizeof(T));
+  return p + n * sizeof(T);
+#endif
+}
+
 class binary_sink {
  public:
   static constexpr bool binary = true;
@@ -197,6 +208,39 @@ class binary_sink {
     p = i32(p, medit_end_code);
     p = offset(p, 0);
     out_.commit(p);
+  }
+
+  // Whole blocks of vertices or elements, converted a buffer's worth at a
+  // time: no call and no room check per item, and the node count fixed at
+  // compile time so each item's copies unroll.
+  void vertices(const double* xyz, const int* tag, int count) {
+    constexpr std::size_t item = 3 * 8 + 4;
+    constexpr int per_chunk = static_cast<int>(output_file::reserve_limit / item);
+    for (int done = 0; done < count;) {
+      const int n = std::min(per_chunk, count - done);
+      char* p = out_.room(static_cast<std::size_t>(n) * item);
+      for (int i = done; i < done + n; ++i) {
+        p = store_le_array(p, xyz + 3 * static_cast<std::size_t>(i), 3);
+        p = i32(p, tag[i]);
+      }
+      out_.commit(p);
+      done += n;
+    }
+  }
+  template <int Nodes>
+  void elements(const int* vertices, const int* tag, int count) {
+    constexpr std::size_t item = (Nodes + 1) * 4;
+    constexpr int per_chunk = static_cast<int>(output_file::reserve_limit / item);
+    for (int done = 0; done < count;) {
+      const int n = std::min(per_chunk, count - done);
+      char* p = out_.room(static_cast<std::size_t>(n) * item);
+      for (int i = done; i < done + n; ++i) {
+        p = store_le_array(p, vertices + static_cast<std::size_t>(Nodes) * i, Nodes);
+        p = i32(p, tag[i]);
+      }
+      out_.commit(p);
+      done += n;
+    }
   }
 
   static unsigned long long item_bytes(const medit_keyword& k) {
@@ -271,6 +315,28 @@ long long write_element_vector_refs(Sink& s, const medit_keyword& k, const eleme
 
 template <class Sink>
 void write_elements(Sink& s, const element_block& b, const medit_keyword& k) {
+  if constexpr (Sink::binary) {
+    if (k.extra == 0) {
+      const int* v = b.vertices.data();
+      const int* tag = b.tag.data();
+      switch (b.nodes) {
+        case 2:
+          return s.template elements<2>(v, tag, b.count);
+        case 3:
+          return s.template elements<3>(v, tag, b.count);
+        case 4:
+          return s.template elements<4>(v, tag, b.count);
+        case 5:
+          return s.template elements<5>(v, tag, b.count);
+        case 6:
+          return s.template elements<6>(v, tag, b.count);
+        case 8:
+          return s.template elements<8>(v, tag, b.count);
+        default:
+          break;
+      }
+    }
+  }
   const int* v = b.vertices.data();
   auto extra = b.extra_vertices.begin();
   for (int i = 0; i < b.count; ++i) {
@@ -295,6 +361,10 @@ void write_all(Sink& s, const meshgems_mesh_t_& m) {
     s.begin(k, p.count);
     switch (k.target) {
       case medit_target::vertices:
+        if constexpr (Sink::binary) {
+          s.vertices(m.vertices.xyz.data(), m.vertices.tag.data(), m.vertices.count);
+          break;
+        }
         for (int i = 0; i < m.vertices.count; ++i) {
           s.begin_item();
           for (int c = 0; c < 3; ++c) s.real(m.vertices.xyz[3 * static_cast<std::size_t>(i) + c]);
