@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "mesh_data.h"
@@ -204,55 +206,81 @@ void write_compressed(const std::string& path, std::FILE* out, const vtu_arrays&
   write_all(path, out, "\n  </AppendedData>\n</VTKFile>\n");
 }
 
+// Text written through a buffer of about a megabyte, so that a big mesh
+// never sits in memory a second time as text.
+class text_out {
+ public:
+  text_out(const std::string& path, std::FILE* out) : path_(path), out_(out) {}
+  std::string& text() { return text_; }
+  void flush_if_full() {
+    if (text_.size() >= (1u << 20)) flush();
+  }
+  void flush() {
+    write_all(path_, out_, text_);
+    text_.clear();
+  }
+
+ private:
+  const std::string& path_;
+  std::FILE* out_;
+  std::string text_;
+};
+
 template <typename T>
-void append_text(std::string& text, const std::vector<T>& values, std::size_t per_line) {
+void append_text(text_out& out, const std::vector<T>& values, std::size_t per_line) {
+  std::string& text = out.text();
   for (std::size_t i = 0; i < values.size(); ++i) {
     if constexpr (std::is_floating_point_v<T>) {
-      text += fmt::format("{:.17g}", values[i]);
+      fmt::format_to(std::back_inserter(text), "{:.17g}", values[i]);
     } else {
-      text += fmt::format("{}", static_cast<long long>(values[i]));
+      fmt::format_to(std::back_inserter(text), "{}", static_cast<long long>(values[i]));
     }
     text += (i + 1) % per_line == 0 ? '\n' : ' ';
+    out.flush_if_full();
   }
 }
 
-void write_ascii(const std::string& path, std::FILE* out, const vtu_arrays& a,
+void write_ascii(const std::string& path, std::FILE* file, const vtu_arrays& a,
                  const tag_names& names) {
-  std::string text = head(a, names, false);
+  text_out out(path, file);
+  std::string& text = out.text();
+  text = head(a, names, false);
   for (std::size_t i = 0; i < std::size(array_tags); ++i) {
     text += fmt::format("{} format=\"ascii\">\n", array_tags[i].open);
     switch (i) {
       case 0:
-        append_text(text, a.point_tags, 1);
+        append_text(out, a.point_tags, 1);
         break;
       case 1:
-        append_text(text, a.cell_tags, 1);
+        append_text(out, a.cell_tags, 1);
         break;
       case 2:
-        append_text(text, a.points, 3);
+        append_text(out, a.points, 3);
         break;
       case 3:
         // One cell per line.
         for (std::size_t c = 0, start = 0; c < a.offsets.size(); ++c) {
           const auto end = static_cast<std::size_t>(a.offsets[c]);
           for (std::size_t j = start; j < end; ++j) {
-            text += fmt::format(j + 1 < end ? "{} " : "{}\n", a.connectivity[j]);
+            fmt::format_to(std::back_inserter(text), j + 1 < end ? "{} " : "{}\n",
+                           a.connectivity[j]);
           }
           start = end;
+          out.flush_if_full();
         }
         break;
       case 4:
-        append_text(text, a.offsets, 1);
+        append_text(out, a.offsets, 1);
         break;
       default:
-        append_text(text, a.types, 1);
+        append_text(out, a.types, 1);
     }
     text += "        </DataArray>\n";
     text += array_tags[i].close;
   }
   text += tail;
   text += "</VTKFile>\n";
-  write_all(path, out, text);
+  out.flush();
 }
 
 }  // namespace
