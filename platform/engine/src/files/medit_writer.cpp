@@ -214,33 +214,17 @@ class binary_sink {
   // time: no call and no room check per item, and the node count fixed at
   // compile time so each item's copies unroll.
   void vertices(const double* xyz, const int* tag, int count) {
-    constexpr std::size_t item = 3 * 8 + 4;
-    constexpr int per_chunk = static_cast<int>(output_file::reserve_limit / item);
-    for (int done = 0; done < count;) {
-      const int n = std::min(per_chunk, count - done);
-      char* p = out_.room(static_cast<std::size_t>(n) * item);
-      for (int i = done; i < done + n; ++i) {
-        p = store_le_array(p, xyz + 3 * static_cast<std::size_t>(i), 3);
-        p = i32(p, tag[i]);
-      }
-      out_.commit(p);
-      done += n;
-    }
+    items<3 * 8 + 4>(count, [&](char* p, int i) {
+      p = store_le_array(p, xyz + 3 * static_cast<std::size_t>(i), 3);
+      return i32(p, tag[i]);
+    });
   }
   template <int Nodes>
   void elements(const int* vertices, const int* tag, int count) {
-    constexpr std::size_t item = (Nodes + 1) * 4;
-    constexpr int per_chunk = static_cast<int>(output_file::reserve_limit / item);
-    for (int done = 0; done < count;) {
-      const int n = std::min(per_chunk, count - done);
-      char* p = out_.room(static_cast<std::size_t>(n) * item);
-      for (int i = done; i < done + n; ++i) {
-        p = store_le_array(p, vertices + static_cast<std::size_t>(Nodes) * i, Nodes);
-        p = i32(p, tag[i]);
-      }
-      out_.commit(p);
-      done += n;
-    }
+    items<(Nodes + 1) * 4>(count, [&](char* p, int i) {
+      p = store_le_array(p, vertices + static_cast<std::size_t>(Nodes) * i, Nodes);
+      return i32(p, tag[i]);
+    });
   }
 
   static unsigned long long item_bytes(const medit_keyword& k) {
@@ -249,6 +233,19 @@ class binary_sink {
 
  private:
   static char* i32(char* p, std::int32_t v) { return store_le(p, &v, 4); }
+  // Writes items 0 .. count - 1 of Item bytes each, put(p, i) writing item i
+  // at p and answering its end.
+  template <std::size_t Item, class Put>
+  void items(int count, Put put) {
+    constexpr int per_chunk = static_cast<int>(output_file::reserve_limit / Item);
+    for (int done = 0; done < count;) {
+      const int n = std::min(per_chunk, count - done);
+      char* p = out_.room(static_cast<std::size_t>(n) * Item);
+      for (int i = done; i < done + n; ++i) p = put(p, i);
+      out_.commit(p);
+      done += n;
+    }
+  }
   char* offset(char* p, unsigned long long v) const {
     if (offset_bytes_ == 8) return store_le(p, &v, 8);
     const auto narrow = static_cast<std::uint32_t>(v);
