@@ -123,6 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "line 4: vertex 2: 'x' is not a number"},
         bad_input{"off_short_face", "s.off", "OFF\n3 1 0\n0 0 0\n1.0 0 0\n0 1.0 0\n3 0 1\n",
                   "line 6: face 1 declares 3 sides but lists 2 vertices"},
+        // A file's words reach the terminal only as printable characters.
+        bad_input{"off_terminal_escape", "e.off", "\x1b[2J\n3 1 0\n",
+                  "line 1: not an OFF file: it starts with '?[2J'"},
         bad_input{"off_binary_without_counts", "b.off", "OFF BINARY\n",
                   "the file ends before the counts"},
         bad_input{"off_binary_face_of_2_31_sides", "f.off",

@@ -194,7 +194,8 @@ polygon_soup read_off(const std::string& path, std::string_view bytes) {
       return read_binary_off(path, bytes, scan.offset(), layout);
     }
   } else if (unsigned long long ignored = 0; !parse_count(words[0], &ignored)) {
-    refuse_at(path, scan.line(), fmt::format("not an OFF file: it starts with '{}'", words[0]));
+    refuse_at(path, scan.line(),
+              fmt::format("not an OFF file: it starts with '{}'", shown(words[0])));
   }
   // Moves to the next line when the words of this one are used up.
   const auto next_words = [&] {
@@ -207,7 +208,7 @@ polygon_soup read_off(const std::string& path, std::string_view bytes) {
     unsigned long long dimension = 0;
     if (!parse_count(words[first_count], &dimension) || dimension != 3) {
       refuse_at(path, scan.line(),
-                fmt::format("OFF files of {} dimensions are not read", words[first_count]));
+                fmt::format("OFF files of {} dimensions are not read", shown(words[first_count])));
     }
     ++first_count;
     next_words();
@@ -238,7 +239,7 @@ polygon_soup read_off(const std::string& path, std::string_view bytes) {
     for (std::size_t c = 0; c < coordinates; ++c) {
       if (!parse_real(words[c], &values[c])) {
         refuse_at(path, scan.line(),
-                  fmt::format("vertex {}: '{}' is not a number", v + 1, words[c]));
+                  fmt::format("vertex {}: '{}' is not a number", v + 1, shown(words[c])));
       }
     }
     set_position(path, v, values, layout.homogeneous, scan.line(), &soup);
@@ -250,7 +251,7 @@ polygon_soup read_off(const std::string& path, std::string_view bytes) {
     unsigned long long sides = 0;
     if (!parse_count(words[0], &sides)) {
       refuse_at(path, scan.line(),
-                fmt::format("face {}: '{}' is not a number of sides", f + 1, words[0]));
+                fmt::format("face {}: '{}' is not a number of sides", f + 1, shown(words[0])));
     }
     if (sides > rest / index_text_bytes + 1) {
       refuse_at(path, scan.line(),
@@ -267,7 +268,7 @@ polygon_soup read_off(const std::string& path, std::string_view bytes) {
       unsigned long long index = 0;
       if (!parse_count(words[k], &index)) {
         refuse_at(path, scan.line(),
-                  fmt::format("face {}: '{}' is not a vertex index", f + 1, words[k]));
+                  fmt::format("face {}: '{}' is not a vertex index", f + 1, shown(words[k])));
       }
       if (index >= vertices) {
         refuse_at(

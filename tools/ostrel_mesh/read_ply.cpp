@@ -153,7 +153,7 @@ ply_header read_header(const std::string& path, std::string_view bytes) {
       } else if (words[1] == "binary_big_endian") {
         header.format = ply_format::big_endian;
       } else {
-        refuse_at(fmt::format("unknown format '{}'", words[1]));
+        refuse_at(fmt::format("unknown format '{}'", shown(words[1])));
       }
       format_seen = true;
     } else if (keyword == "element") {
@@ -170,36 +170,37 @@ ply_header read_header(const std::string& path, std::string_view bytes) {
       if (list) {
         property.list = true;
         if (!parse_type(words[2], &property.count_type) || !parse_type(words[3], &property.type)) {
-          refuse_at(fmt::format("unknown property type in '{}'", text));
+          refuse_at(fmt::format("unknown property type in '{}'", shown(text)));
         }
         if (!is_integer_type(property.count_type)) {
-          refuse_at(fmt::format("the list '{}' has a count of type '{}', not an integer", words[4],
-                                words[2]));
+          refuse_at(fmt::format("the list '{}' has a count of type '{}', not an integer",
+                                shown(words[4]), shown(words[2])));
         }
         property.name = words[4];
       } else if (words.size() == 3) {
         if (!parse_type(words[1], &property.type)) {
-          refuse_at(fmt::format("unknown property type '{}'", words[1]));
+          refuse_at(fmt::format("unknown property type '{}'", shown(words[1])));
         }
         property.name = words[2];
       } else {
         refuse_at("expected 'property TYPE NAME' or 'property list COUNT_TYPE TYPE NAME'");
       }
       if (element.name == "vertex" && is_coordinate(property.name) && property.list) {
-        refuse_at(fmt::format("vertex coordinate '{}' is declared as a list", property.name));
+        refuse_at(
+            fmt::format("vertex coordinate '{}' is declared as a list", shown(property.name)));
       }
       if (element.name == "face" && is_index_list(property.name)) {
         if (!property.list) {
-          refuse_at(fmt::format("the face property '{}' is not a list", property.name));
+          refuse_at(fmt::format("the face property '{}' is not a list", shown(property.name)));
         }
         if (!is_integer_type(property.type)) {
-          refuse_at(
-              fmt::format("the face list '{}' holds reals, not vertex indices", property.name));
+          refuse_at(fmt::format("the face list '{}' holds reals, not vertex indices",
+                                shown(property.name)));
         }
       }
       element.properties.push_back(property);
     } else {
-      refuse_at(fmt::format("unexpected '{}' in the header", keyword));
+      refuse_at(fmt::format("unexpected '{}' in the header", shown(keyword)));
     }
   }
   refuse(path, "the header has no end_header line");
@@ -311,13 +312,13 @@ class element_reader {
     if (!values_.read(property.count_type, &count)) fail(element, index, property);
     if (count < 0 || count > 1e18) {
       refuse(path_, fmt::format("{}: {} {} has a list '{}' of {} items", values_.where(),
-                                element.name, index + 1, property.name, count));
+                                shown(element.name), index + 1, shown(property.name), count));
     }
     const unsigned long long items = static_cast<unsigned long long>(count);
     const unsigned long long item_bytes = values_.ascii() ? 2 : type_bytes(property.type);
     if (items > (values_.remaining() + 1) / item_bytes) {
       refuse(path_, fmt::format("{}: {} {} declares {}, more than the rest of the file can hold",
-                                values_.where(), element.name, index + 1, items));
+                                values_.where(), shown(element.name), index + 1, items));
     }
     return items;
   }
@@ -325,11 +326,12 @@ class element_reader {
   [[noreturn]] void fail(const ply_element& element, unsigned long long index,
                          const ply_property& property) {
     if (values_.remaining() == 0 || (values_.ascii() && values_.bad_word().empty())) {
-      refuse(path_, fmt::format("the file ends in {} {} (property '{}')", element.name, index + 1,
-                                property.name));
+      refuse(path_, fmt::format("the file ends in {} {} (property '{}')", shown(element.name),
+                                index + 1, shown(property.name)));
     }
     refuse(path_, fmt::format("{}: {} {}: '{}' is not a value of property '{}'", values_.where(),
-                              element.name, index + 1, values_.bad_word(), property.name));
+                              shown(element.name), index + 1, shown(values_.bad_word()),
+                              shown(property.name)));
   }
 
  private:
@@ -349,7 +351,7 @@ polygon_soup read_ply(const std::string& path, std::string_view bytes) {
     const unsigned long long least = element.least_bytes(binary);
     if (least != 0 && element.count > rest / least) {
       refuse(path, fmt::format("element '{}' declares {}, more than the rest of the file can hold",
-                               element.name, element.count));
+                               shown(element.name), element.count));
     }
     rest -= element.count * least;
     if (element.name == "face") {

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -85,6 +86,19 @@ class text_scan {
   long long line_ = 0;
   long long next_line_number_ = 1;
 };
+
+// A word of the file as a message shows it: printable ASCII only (anything
+// else becomes '?', so no file can send control sequences to a terminal),
+// cut after 40 characters.
+inline std::string shown(std::string_view word) {
+  std::string text;
+  for (std::size_t i = 0; i < word.size() && i < 40; ++i) {
+    const auto c = static_cast<unsigned char>(word[i]);
+    text += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
+  }
+  if (word.size() > 40) text += "...";
+  return text;
+}
 
 // The whole word as a real (a leading '+' allowed); false for anything else.
 inline bool parse_real(std::string_view word, double* value) {
