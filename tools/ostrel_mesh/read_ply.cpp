@@ -384,6 +384,9 @@ polygon_soup read_ply(const std::string& path, std::string_view bytes) {
       vertices_read = true;
     }
     if (face) soup.ends.reserve(element.count);
+    // An element without properties has no data, whatever its count says:
+    // nothing to go through (a count in the billions would be a hang).
+    if (element.properties.empty()) continue;
     for (unsigned long long e = 0; e < element.count; ++e) {
       for (const ply_property& property : element.properties) {
         if (!property.list) {
