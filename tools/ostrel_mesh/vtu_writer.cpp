@@ -163,21 +163,26 @@ std::string compress_array(const std::string& path, std::string_view raw) {
   constexpr std::size_t block = 1 << 20;
   const std::size_t blocks = (raw.size() + block - 1) / block;
   std::vector<std::uint64_t> header = {blocks, block, raw.size() % block};
-  std::string data;
-  std::vector<Bytef> buffer(compressBound(block));
+  // The header's place first, the blocks after it, each compressed into
+  // the string's own room.
+  std::string out(sizeof(std::uint64_t) * (3 + blocks), '\0');
+  out.reserve(out.size() + compressBound(static_cast<uLong>(raw.size())) + 64 * blocks);
   for (std::size_t b = 0; b < blocks; ++b) {
     const std::string_view part = raw.substr(b * block, block);
-    uLongf size = static_cast<uLongf>(buffer.size());
+    const std::size_t at = out.size();
+    uLongf size = compressBound(static_cast<uLong>(part.size()));
+    out.resize(at + size);
     // Level 1: most of the gain for a fraction of the default level's time.
-    if (compress2(buffer.data(), &size, reinterpret_cast<const Bytef*>(part.data()),
-                  static_cast<uLong>(part.size()), 1) != Z_OK) {
+    if (compress2(reinterpret_cast<Bytef*>(&out[at]), &size,
+                  reinterpret_cast<const Bytef*>(part.data()), static_cast<uLong>(part.size()),
+                  1) != Z_OK) {
       cannot_write(path, "zlib could not compress the data");
     }
+    out.resize(at + size);
     header.push_back(size);
-    data.append(reinterpret_cast<const char*>(buffer.data()), size);
   }
-  std::string out(bytes_of(header));
-  return out + data;
+  std::memcpy(&out[0], header.data(), sizeof(std::uint64_t) * header.size());
+  return out;
 }
 
 void write_all(const std::string& path, std::FILE* out, std::string_view bytes) {
