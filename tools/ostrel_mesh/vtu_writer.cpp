@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +12,8 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -155,34 +159,68 @@ std::string_view bytes_of(const std::vector<T>& values) {
   return {reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T)};
 }
 
-// One array as vtkZLibDataCompressor lays it out: the block count, the
+// The arrays as vtkZLibDataCompressor lays each out: the block count, the
 // uncompressed size of a block and of the last one if shorter (0 when it is
 // full), each block's compressed size, all UInt64; then the blocks, each
-// compressed alone.
-std::string compress_array(const std::string& path, std::string_view raw) {
+// compressed alone. The blocks of all arrays are compressed on several
+// threads: zlib, a little over 100 MB/s on one, would otherwise be most of
+// the time of a big file.
+std::vector<std::string> compress_arrays(const std::string& path,
+                                         const std::vector<std::string_view>& raws) {
   constexpr std::size_t block = 1 << 20;
-  const std::size_t blocks = (raw.size() + block - 1) / block;
-  std::vector<std::uint64_t> header = {blocks, block, raw.size() % block};
-  // The header's place first, the blocks after it, each compressed into
-  // the string's own room.
-  std::string out(sizeof(std::uint64_t) * (3 + blocks), '\0');
-  out.reserve(out.size() + compressBound(static_cast<uLong>(raw.size())) + 64 * blocks);
-  for (std::size_t b = 0; b < blocks; ++b) {
-    const std::string_view part = raw.substr(b * block, block);
-    const std::size_t at = out.size();
-    uLongf size = compressBound(static_cast<uLong>(part.size()));
-    out.resize(at + size);
-    // Level 1: most of the gain for a fraction of the default level's time.
-    if (compress2(reinterpret_cast<Bytef*>(&out[at]), &size,
-                  reinterpret_cast<const Bytef*>(part.data()), static_cast<uLong>(part.size()),
-                  1) != Z_OK) {
-      cannot_write(path, "zlib could not compress the data");
-    }
-    out.resize(at + size);
-    header.push_back(size);
+  struct job {
+    std::string_view part;
+    std::string compressed;
+  };
+  std::vector<job> jobs;
+  for (const std::string_view raw : raws) {
+    for (std::size_t at = 0; at < raw.size(); at += block)
+      jobs.push_back({raw.substr(at, block), {}});
   }
-  std::memcpy(&out[0], header.data(), sizeof(std::uint64_t) * header.size());
-  return out;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  const auto work = [&jobs, &next, &failed] {
+    std::vector<Bytef> buffer(compressBound(block));
+    for (std::size_t j; (j = next.fetch_add(1)) < jobs.size();) {
+      uLongf size = static_cast<uLongf>(buffer.size());
+      // Level 1: most of the gain for a fraction of the default level's time.
+      if (compress2(buffer.data(), &size, reinterpret_cast<const Bytef*>(jobs[j].part.data()),
+                    static_cast<uLong>(jobs[j].part.size()), 1) != Z_OK) {
+        failed = true;
+        continue;
+      }
+      jobs[j].compressed.assign(reinterpret_cast<const char*>(buffer.data()), size);
+    }
+  };
+  const std::size_t threads =
+      std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, jobs.size()});
+  std::vector<std::thread> helpers;
+  try {
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for: the ones running finish the work.
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  if (failed) cannot_write(path, "zlib could not compress the data");
+
+  std::vector<std::string> arrays;
+  std::size_t j = 0;
+  for (const std::string_view raw : raws) {
+    const std::size_t blocks = (raw.size() + block - 1) / block;
+    std::vector<std::uint64_t> header = {blocks, block, raw.size() % block};
+    std::size_t bytes = 0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      header.push_back(jobs[j + b].compressed.size());
+      bytes += jobs[j + b].compressed.size();
+    }
+    std::string out(bytes_of(header));
+    out.reserve(out.size() + bytes);
+    for (std::size_t b = 0; b < blocks; ++b) out += jobs[j + b].compressed;
+    j += blocks;
+    arrays.push_back(std::move(out));
+  }
+  return arrays;
 }
 
 void write_all(const std::string& path, std::FILE* out, std::string_view bytes) {
@@ -193,13 +231,12 @@ void write_all(const std::string& path, std::FILE* out, std::string_view bytes) 
 
 void write_compressed(const std::string& path, std::FILE* out, const vtu_arrays& a,
                       const tag_names& names) {
-  const std::string arrays[] = {
-      compress_array(path, bytes_of(a.point_tags)), compress_array(path, bytes_of(a.cell_tags)),
-      compress_array(path, bytes_of(a.points)),     compress_array(path, bytes_of(a.connectivity)),
-      compress_array(path, bytes_of(a.offsets)),    compress_array(path, bytes_of(a.types))};
+  const std::vector<std::string> arrays =
+      compress_arrays(path, {bytes_of(a.point_tags), bytes_of(a.cell_tags), bytes_of(a.points),
+                             bytes_of(a.connectivity), bytes_of(a.offsets), bytes_of(a.types)});
   std::string text = head(a, names, true);
   std::size_t offset = 0;
-  for (std::size_t i = 0; i < std::size(arrays); ++i) {
+  for (std::size_t i = 0; i < arrays.size(); ++i) {
     text += fmt::format("{} format=\"appended\" offset=\"{}\"/>\n{}", array_tags[i].open, offset,
                         array_tags[i].close);
     offset += arrays[i].size();
