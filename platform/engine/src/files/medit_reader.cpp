@@ -244,7 +244,7 @@ void decode_run(int nodes, const binary_source& s, const unsigned char* p, long 
       return decode_element_run<5, Int, swapped>(s, p, run, vertex_count, vertices, tag, what);
     case 6:
       return decode_element_run<6, Int, swapped>(s, p, run, vertex_count, vertices, tag, what);
-    default:
+    default:  // 8: hexahedra, the only other kind of block
       return decode_element_run<8, Int, swapped>(s, p, run, vertex_count, vertices, tag, what);
   }
 }
