@@ -111,9 +111,17 @@ vtu_arrays gather(Ostrel::mesh& mesh) {
 // always as text), the piece.
 std::string head(const vtu_arrays& a, const tag_names& names, bool compressed) {
   std::string text = "<?xml version=\"1.0\"?>\n";
-  text += compressed ? "<VTKFile type=\"UnstructuredGrid\" version=\"1.0\" "
-                       "byte_order=\"LittleEndian\" header_type=\"UInt64\" "
-                       "compressor=\"vtkZLibDataCompressor\">\n"
+  // Binary arrays go out in this machine's byte order, which the file names.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  const char* const byte_order = "BigEndian";
+#else
+  const char* const byte_order = "LittleEndian";
+#endif
+  text += compressed ? fmt::format(
+                           "<VTKFile type=\"UnstructuredGrid\" version=\"1.0\" "
+                           "byte_order=\"{}\" header_type=\"UInt64\" "
+                           "compressor=\"vtkZLibDataCompressor\">\n",
+                           byte_order)
                      : "<VTKFile type=\"UnstructuredGrid\" version=\"0.1\" "
                        "byte_order=\"LittleEndian\">\n";
   text += "  <UnstructuredGrid>\n";
@@ -179,17 +187,23 @@ std::vector<std::string> compress_arrays(const std::string& path,
   }
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
-  const auto work = [&jobs, &next, &failed] {
-    std::vector<Bytef> buffer(compressBound(block));
-    for (std::size_t j; (j = next.fetch_add(1)) < jobs.size();) {
-      uLongf size = static_cast<uLongf>(buffer.size());
-      // Level 1: most of the gain for a fraction of the default level's time.
-      if (compress2(buffer.data(), &size, reinterpret_cast<const Bytef*>(jobs[j].part.data()),
-                    static_cast<uLong>(jobs[j].part.size()), 1) != Z_OK) {
-        failed = true;
-        continue;
+  // Nothing may escape a thread: a failure (zlib's, or memory) is noted and
+  // reported once all threads are joined.
+  const auto work = [&jobs, &next, &failed]() noexcept {
+    try {
+      std::vector<Bytef> buffer(compressBound(block));
+      for (std::size_t j; (j = next.fetch_add(1)) < jobs.size();) {
+        uLongf size = static_cast<uLongf>(buffer.size());
+        // Level 1: most of the gain for a fraction of the default level's time.
+        if (compress2(buffer.data(), &size, reinterpret_cast<const Bytef*>(jobs[j].part.data()),
+                      static_cast<uLong>(jobs[j].part.size()), 1) != Z_OK) {
+          failed = true;
+          continue;
+        }
+        jobs[j].compressed.assign(reinterpret_cast<const char*>(buffer.data()), size);
       }
-      jobs[j].compressed.assign(reinterpret_cast<const char*>(buffer.data()), size);
+    } catch (...) {
+      failed = true;
     }
   };
   const std::size_t threads =
@@ -202,7 +216,8 @@ std::vector<std::string> compress_arrays(const std::string& path,
   }
   work();
   for (std::thread& helper : helpers) helper.join();
-  if (failed) cannot_write(path, "zlib could not compress the data");
+  if (failed)
+    cannot_write(path, "the data could not be compressed (zlib failed or memory ran out)");
 
   std::vector<std::string> arrays;
   std::size_t j = 0;
