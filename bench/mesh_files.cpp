@@ -1,11 +1,13 @@
-// Reading and writing medit files of a large tetrahedral mesh, ASCII and
-// binary, beside a plain read of the same bytes (what `cat file >
-// /dev/null` does) as the floor to compare with.
+// Reading and writing medit files of a large tetrahedral mesh and of a large
+// triangulated surface, ASCII and binary, beside a plain read of the same
+// bytes (what `cat file > /dev/null` does) as the floor to compare with.
 //
-// The mesh is a cube of n^3 cells split into 6 tetrahedra each, about
+// The volume is a cube of n^3 cells split into 6 tetrahedra each, about
 // 5 million tetrahedra by default; OSTREL_BENCH_TETRAHEDRA sets another
-// target (CI runs a small one). It is built and written once, outside the
-// timed loops, into a temporary directory removed at exit.
+// target (CI runs a small one). The surface is a gently waved grid of about
+// 2 million triangles; OSTREL_BENCH_FILE_TRIANGLES sets another target. Each is
+// built and written once, outside the timed loops, into a temporary
+// directory removed at exit.
 #include <meshgems/meshgems.h>
 
 #include <benchmark/benchmark.h>
@@ -23,18 +25,69 @@
 
 namespace {
 
+long long target_from(const char* variable, long long fallback) {
+  const char* text = std::getenv(variable);
+  return text != nullptr ? std::atoll(text) : fallback;
+}
+
+enum class shape { volume, surface };
+
 struct bench_mesh {
   meshgems_context_t* context = nullptr;
   meshgems_mesh_t* mesh = nullptr;
-  long long tetrahedra = 0;
+  long long elements = 0;
   std::string dir;
 
-  bench_mesh() {
-    long long target = 5000000;
-    if (const char* text = std::getenv("OSTREL_BENCH_TETRAHEDRA")) target = std::atoll(text);
-    const int n = std::max(1, static_cast<int>(std::cbrt(static_cast<double>(target) / 6.0)));
+  explicit bench_mesh(shape kind) {
     context = meshgems_context_new();
     mesh = meshgems_mesh_new_in_memory(context);
+    if (kind == shape::volume) {
+      build_volume(target_from("OSTREL_BENCH_TETRAHEDRA", 5000000));
+    } else {
+      build_surface(target_from("OSTREL_BENCH_FILE_TRIANGLES", 2000000));
+    }
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "bench_mesh_files.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    dir = pattern;
+    if (meshgems_mesh_write_mesh(mesh, file(".mesh").c_str()) != 0 ||
+        meshgems_mesh_write_mesh(mesh, file(".meshb").c_str()) != 0) {
+      std::abort();
+    }
+    std::printf("mesh: %lld %s; files in %s\n", elements,
+                kind == shape::volume ? "tetrahedra" : "triangles", dir.c_str());
+  }
+
+  // A grid of (n + 1)^2 vertices, two triangles per cell.
+  void build_surface(long long target) {
+    const int n = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(target) / 2.0)));
+    const int side = n + 1;
+    (void)meshgems_mesh_set_vertex_count(mesh, side * side);
+    for (int j = 0; j < side; ++j) {
+      for (int i = 0; i < side; ++i) {
+        const double xyz[3] = {i / 3.0, j * 0.7, std::sin(i * 0.01) * std::cos(j * 0.013)};
+        (void)meshgems_mesh_set_vertex_coordinates(mesh, 1 + i + side * j, xyz);
+      }
+    }
+    elements = 2LL * n * n;
+    (void)meshgems_mesh_set_triangle_count(mesh, static_cast<int>(elements));
+    int t = 1;
+    for (int j = 0; j < n; ++j) {
+      for (int i = 0; i < n; ++i) {
+        const int a = 1 + i + side * j;
+        const int tag = 1 + (i / 64 + j / 64) % 8;
+        const int first[3] = {a, a + 1, a + side};
+        const int second[3] = {a + 1, a + side + 1, a + side};
+        (void)meshgems_mesh_set_triangle_vertices(mesh, t, first);
+        (void)meshgems_mesh_set_triangle_tag(mesh, t++, &tag);
+        (void)meshgems_mesh_set_triangle_vertices(mesh, t, second);
+        (void)meshgems_mesh_set_triangle_tag(mesh, t++, &tag);
+      }
+    }
+  }
+
+  void build_volume(long long target) {
+    const int n = std::max(1, static_cast<int>(std::cbrt(static_cast<double>(target) / 6.0)));
     const int side = n + 1;
     auto id = [side](int i, int j, int k) { return 1 + i + side * (j + side * k); };
     (void)meshgems_mesh_set_vertex_count(mesh, side * side * side);
@@ -47,8 +100,8 @@ struct bench_mesh {
         }
       }
     }
-    tetrahedra = 6LL * n * n * n;
-    (void)meshgems_mesh_set_tetrahedron_count(mesh, static_cast<int>(tetrahedra));
+    elements = 6LL * n * n * n;
+    (void)meshgems_mesh_set_tetrahedron_count(mesh, static_cast<int>(elements));
     // Six tetrahedra around the diagonal from corner 0 to corner 7 of a cell.
     static const int around[6][2] = {{1, 3}, {3, 2}, {2, 6}, {6, 4}, {4, 5}, {5, 1}};
     int t = 1;
@@ -66,15 +119,6 @@ struct bench_mesh {
         }
       }
     }
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "bench_mesh_files.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    dir = pattern;
-    if (meshgems_mesh_write_mesh(mesh, file(".mesh").c_str()) != 0 ||
-        meshgems_mesh_write_mesh(mesh, file(".meshb").c_str()) != 0) {
-      std::abort();
-    }
-    std::printf("mesh: %lld tetrahedra; files in %s\n", tetrahedra, dir.c_str());
   }
   ~bench_mesh() {
     meshgems_context_delete(context);
@@ -84,9 +128,14 @@ struct bench_mesh {
   std::string file(const char* extension) const { return dir + "/bench" + extension; }
 };
 
-const bench_mesh& shared_mesh() {
-  static const bench_mesh mesh;
-  return mesh;
+// Each shape is built the first time a benchmark asks for it.
+const bench_mesh& shared_mesh(shape kind) {
+  if (kind == shape::volume) {
+    static const bench_mesh volume(shape::volume);
+    return volume;
+  }
+  static const bench_mesh surface(shape::surface);
+  return surface;
 }
 
 long long file_size(const std::string& path) {
@@ -96,13 +145,13 @@ long long file_size(const std::string& path) {
 }
 
 void set_rates(benchmark::State& state, const bench_mesh& m, const std::string& path) {
-  state.SetItemsProcessed(static_cast<long long>(state.iterations()) * m.tetrahedra);
+  state.SetItemsProcessed(static_cast<long long>(state.iterations()) * m.elements);
   state.SetBytesProcessed(static_cast<long long>(state.iterations()) * file_size(path));
 }
 
 // The floor: the file's bytes read into memory in large blocks.
-void raw_read(benchmark::State& state, const char* extension) {
-  const bench_mesh& m = shared_mesh();
+void raw_read(benchmark::State& state, shape kind, const char* extension) {
+  const bench_mesh& m = shared_mesh(kind);
   const std::string path = m.file(extension);
   std::vector<char> buffer(1 << 20);
   for (auto _ : state) {
@@ -115,8 +164,8 @@ void raw_read(benchmark::State& state, const char* extension) {
   set_rates(state, m, path);
 }
 
-void read_file(benchmark::State& state, const char* extension) {
-  const bench_mesh& m = shared_mesh();
+void read_file(benchmark::State& state, shape kind, const char* extension) {
+  const bench_mesh& m = shared_mesh(kind);
   const std::string path = m.file(extension);
   for (auto _ : state) {
     meshgems_context_t* context = meshgems_context_new();
@@ -128,8 +177,8 @@ void read_file(benchmark::State& state, const char* extension) {
   set_rates(state, m, path);
 }
 
-void write_file(benchmark::State& state, const char* extension) {
-  const bench_mesh& m = shared_mesh();
+void write_file(benchmark::State& state, shape kind, const char* extension) {
+  const bench_mesh& m = shared_mesh(kind);
   const std::string path = m.dir + "/written" + extension;
   for (auto _ : state) {
     if (meshgems_mesh_write_mesh(m.mesh, path.c_str()) != 0) {
@@ -139,12 +188,42 @@ void write_file(benchmark::State& state, const char* extension) {
   set_rates(state, m, path);
 }
 
-BENCHMARK_CAPTURE(raw_read, meshb, ".meshb")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(read_file, meshb, ".meshb")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(write_file, meshb, ".meshb")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(raw_read, mesh, ".mesh")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(read_file, mesh, ".mesh")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(write_file, mesh, ".mesh")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(raw_read, meshb, shape::volume, ".meshb")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(read_file, meshb, shape::volume, ".meshb")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(write_file, meshb, shape::volume, ".meshb")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(raw_read, mesh, shape::volume, ".mesh")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(read_file, mesh, shape::volume, ".mesh")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(write_file, mesh, shape::volume, ".mesh")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(raw_read, surface_meshb, shape::surface, ".meshb")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(read_file, surface_meshb, shape::surface, ".meshb")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(write_file, surface_meshb, shape::surface, ".meshb")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(raw_read, surface_mesh, shape::surface, ".mesh")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(read_file, surface_mesh, shape::surface, ".mesh")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(write_file, surface_mesh, shape::surface, ".mesh")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

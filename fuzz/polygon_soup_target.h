@@ -1,6 +1,7 @@
 // The body shared by the fuzz targets of ostrel-mesh's STL, OBJ, OFF and PLY
 // readers: the input is written to a file with the format's extension and
-// read as the tool reads it, the declared-count check first. A refusal
+// read as the tool reads it (its own readers for OFF and PLY, CGAL's after
+// the declared-count check for STL and OBJ). A refusal
 // (tool_failure) is the documented outcome for bad bytes; any other
 // exception escapes and ends the run as a finding, like a crash or a hang.
 // A surface that reads must be one the tool can build: triangles only, each

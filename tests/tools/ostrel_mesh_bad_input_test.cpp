@@ -116,10 +116,42 @@ INSTANTIATE_TEST_SUITE_P(
         bad_input{"off_face_of_2_31_sides", "f.off",
                   "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n2147483648 0 1 2\n",
                   "face 1 declares 2147483648, more than the rest of the file can hold"},
-        bad_input{"off_colour_out_of_range", "c.off",
-                  "COFF\n3 1 0\n0 0 0 255.5 0 0\n1 0 0 0 0 0\n0 1 0 0 0 0\n3 0 1 2\n",
-                  "vertex 1 has a colour other than 1, 3 or 4 reals in 0..1 or integers in 0..255"},
-        bad_input{"off_binary", "b.off", "OFF BINARY\n", "binary OFF files are not read"},
+        bad_input{"off_index_out_of_range", "i.off",
+                  "COFF\n3 1 0\n0 0 0 255.5 0 0\n1 0 0 0 0 0\n0 1 0 0 0 0\n3 0 1 3\n",
+                  "line 6: face 1 uses vertex 3 of 3 (numbered from 0)"},
+        bad_input{"off_not_a_number", "n.off", "OFF\n3 1 0\n0 0 0\n1 0 x\n0 1 0\n3 0 1 2\n",
+                  "line 4: vertex 2: 'x' is not a number"},
+        bad_input{"off_short_face", "s.off", "OFF\n3 1 0\n0 0 0\n1.0 0 0\n0 1.0 0\n3 0 1\n",
+                  "line 6: face 1 declares 3 sides but lists 2 vertices"},
+        // A file's words reach the terminal only as printable characters.
+        bad_input{"off_terminal_escape", "e.off", "\x1b[2J\n3 1 0\n",
+                  "line 1: not an OFF file: it starts with '?[2J'"},
+        bad_input{"off_binary_without_counts", "b.off", "OFF BINARY\n",
+                  "the file ends before the counts"},
+        bad_input{"off_binary_face_of_2_31_sides", "f.off",
+                  std::string("OFF BINARY\n") + std::string("\0\0\0\3\0\0\0\1\0\0\0\0", 12) +
+                      std::string(36, '\0') + std::string("\x80\0\0\0", 4) + std::string(16, '\0'),
+                  "face 1 declares 2147483648, more than the rest of the file can hold"},
+        bad_input{"ply_binary_truncated", "t.ply",
+                  "ply\nformat binary_little_endian 1.0\nelement vertex 1\nproperty float x\n"
+                  "property float y\nproperty float z\nend_header\n\1\2\3\4\5\6\7\10",
+                  "element 'vertex' declares 1, more than the rest of the file can hold"},
+        bad_input{"ply_list_beyond_the_file", "l.ply",
+                  std::string("ply\nformat binary_big_endian 1.0\nelement vertex 3\n"
+                              "property uchar x\nproperty uchar y\nproperty uchar z\n"
+                              "element face 1\nproperty list int int vertex_indices\n"
+                              "end_header\n") +
+                      std::string(9, '\0') + std::string("\x7f\xff\xff\xff\0\0\0\0", 8),
+                  "face 1 declares 2147483647, more than the rest of the file can hold"},
+        bad_input{"ply_index_out_of_range", "r.ply",
+                  "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                  "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
+                  "end_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 -1\n",
+                  "line 13: face 1 uses vertex -1 of 3 (numbered from 0)"},
+        bad_input{"ply_coordinate_missing", "m.ply",
+                  "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
+                  "end_header\n0 0\n",
+                  "the vertex element has no property 'z'"},
         bad_input{"ply_property_before_element", "p.ply",
                   "ply\nformat ascii 1.0\nproperty float x\nelement vertex 1\nend_header\n0\n",
                   "a property is declared before any element"},

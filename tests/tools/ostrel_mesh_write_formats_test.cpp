@@ -92,9 +92,9 @@ TEST(ostrel_mesh_write, volume_formats_keep_counts_and_tags_for_meshio) {
     bool tags;  // the format carries element tags meshio reads
   };
   const format_case cases[] = {
-      {"out.msh", {}, true},  {"out2.msh", {"--msh2"}, true}, {"outb.msh", {"--binary"}, true},
-      {"out.vtu", {}, true},  {"out.vtk", {}, true},          {"out.inp", {}, false},
-      {"out.bdf", {}, false},
+      {"out.msh", {}, true},  {"out2.msh", {"--msh2"}, true},  {"outb.msh", {"--binary"}, true},
+      {"out.vtu", {}, true},  {"outa.vtu", {"--ascii"}, true}, {"out.vtk", {}, true},
+      {"out.inp", {}, false}, {"out.bdf", {}, false},
   };
   for (const format_case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -114,6 +114,9 @@ TEST(ostrel_mesh_write, volume_formats_keep_counts_and_tags_for_meshio) {
   EXPECT_EQ(read_file(dir.file("out.msh")).substr(0, 20), "$MeshFormat\n4.1 0 8\n");
   EXPECT_EQ(read_file(dir.file("out2.msh")).substr(0, 20), "$MeshFormat\n2.2 0 8\n");
   EXPECT_EQ(read_file(dir.file("outb.msh")).substr(0, 20), "$MeshFormat\n4.1 1 8\n");
+  EXPECT_NE(read_file(dir.file("out.vtu")).find("compressor=\"vtkZLibDataCompressor\""),
+            std::string::npos);
+  EXPECT_EQ(read_file(dir.file("outa.vtu")).find("format=\"appended\""), std::string::npos);
   // Nothing names the temporary the result was written to before its rename.
   EXPECT_EQ(read_file(dir.file("out.inp")).find(".ostrel-"), std::string::npos);
 }
@@ -150,6 +153,46 @@ TEST(ostrel_mesh_write, hybrid_and_hexa_results_carry_every_kind_and_its_scaled_
       EXPECT_TRUE(found) << report["quality"].dump();
     }
   }
+}
+
+// Compressed .vtu arrays span several zlib blocks once they pass a
+// megabyte: a grid surface large enough for that reads back in meshio as
+// the same arrays, bit for bit, as the text file.
+TEST(ostrel_mesh_write, compressed_vtu_equals_the_text_one_across_blocks) {
+  const temp_dir dir;
+  constexpr int side = 230;  // 52,900 points, 104,882 triangles
+  std::ofstream off(dir.file("grid.off"));
+  off << "OFF\n" << side * side << ' ' << 2 * (side - 1) * (side - 1) << " 0\n";
+  for (int i = 0; i < side; ++i) {
+    for (int j = 0; j < side; ++j) off << i / 3.0 << ' ' << j * 0.7 << ' ' << (i * j) % 5 << '\n';
+  }
+  for (int i = 0; i + 1 < side; ++i) {
+    for (int j = 0; j + 1 < side; ++j) {
+      const int a = i * side + j;
+      off << "3 " << a << ' ' << a + side << ' ' << a + 1 << "\n3 " << a + 1 << ' ' << a + side
+          << ' ' << a + side + 1 << '\n';
+    }
+  }
+  off.close();
+  ASSERT_EQ(run_tool({"convert", dir.file("grid.off"), dir.file("c.vtu"), "-q"}).status, 0);
+  ASSERT_EQ(run_tool({"convert", dir.file("grid.off"), dir.file("a.vtu"), "--ascii", "-q"}).status,
+            0);
+  const std::string script =
+      "import sys, numpy, meshio\n"
+      "c, a = meshio.read(sys.argv[1]), meshio.read(sys.argv[2])\n"
+      "same = numpy.array_equal(c.points, a.points) and len(c.cells) == len(a.cells) and all("
+      "x.type == y.type and numpy.array_equal(x.data, y.data) for x, y in zip(c.cells, a.cells))"
+      " and numpy.array_equal(c.cell_data['tag'][0], a.cell_data['tag'][0])\n"
+      "print(len(c.points), sum(len(x.data) for x in c.cells), same)\n";
+  const std::string script_file = dir.file("compare.py");
+  std::ofstream(script_file) << script;
+  std::string output;
+  ASSERT_EQ(run_command(std::string(OSTREL_PYTHON3) + " " + script_file + " " + dir.file("c.vtu") +
+                            " " + dir.file("a.vtu") + " 2>&1",
+                        &output),
+            0)
+      << output;
+  EXPECT_EQ(output, "52900 104882 True\n");
 }
 
 // Gmsh reads the I-DEAS file (meshio does not); our reader then counts.

@@ -180,7 +180,7 @@ void save_mesh(Ostrel::mesh& mesh, const std::string& path, const write_options&
   } else if (is_gmsh_output(extension)) {
     write_through_gmsh(mesh, options.names, path, {options.msh2, options.binary, options.order});
   } else if (extension == ".vtu") {
-    write_vtu(mesh, path, options.names);
+    write_vtu(mesh, path, options.names, options.ascii);
   } else if (extension == ".bdf") {
     mesh.write_bdf(path.c_str());
     add_nastran_properties(path, options.names);

@@ -29,7 +29,7 @@ mesh_handle load_mesh(const std::string& path, tag_names* names = nullptr);
 struct write_options {
   bool msh2 = false;    // .msh 2.2 instead of 4.1
   bool binary = false;  // binary .msh
-  bool ascii = false;   // ASCII .stl and .ply
+  bool ascii = false;   // ASCII .stl, .ply and .vtu
   int order = 1;        // 2: second-order elements (Gmsh's formats only)
   tag_names names;      // names of tags, for .msh, .inp, .unv, .bdf and .vtu
 };

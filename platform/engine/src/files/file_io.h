@@ -60,8 +60,9 @@ class file_bytes {
   std::size_t capacity_ = 0;  // bytes mapped at data_
 };
 
-// Below this size huge pages are not worth asking for.
-constexpr std::size_t huge_page_threshold = std::size_t{8} << 20;
+// Below this size huge pages are not worth asking for; an array of at least
+// 4 MiB holds one whole 2 MiB page wherever it starts.
+constexpr std::size_t huge_page_threshold = std::size_t{4} << 20;
 // madvise(MADV_HUGEPAGE) on the whole 2 MiB pages inside [p, p + bytes).
 void advise_huge_pages(void* p, std::size_t bytes) noexcept;
 

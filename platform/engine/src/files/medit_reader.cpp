@@ -164,8 +164,15 @@ int decoded_tag(const binary_source& s, const unsigned char* p, const char* what
   return static_cast<int>(tag);
 }
 
-void decode_vertices(binary_source& s, int dimension, long long count, double* xyz, int* tag,
-                     const char* what) {
+// Items are decoded a chunk at a time into a small buffer and appended to
+// the store's arrays: each array is written once, where sizing it first
+// would clear it only to overwrite it.
+constexpr long long decode_chunk = 4096;
+
+void decode_vertices(binary_source& s, int dimension, long long count, std::vector<double>& xyz,
+                     std::vector<int>& tag, const char* what) {
+  std::vector<double> chunk_xyz(3 * decode_chunk);
+  std::vector<int> chunk_tag(decode_chunk);
   with_binary_layout(s, [&](auto int_tag, auto real_tag, auto swap) {
     using Int = typename decltype(int_tag)::type;
     using Real = typename decltype(real_tag)::type;
@@ -173,52 +180,92 @@ void decode_vertices(binary_source& s, int dimension, long long count, double* x
     const std::size_t item = static_cast<std::size_t>(dimension) * sizeof(Real) + sizeof(Int);
     while (count > 0) {
       long long run = 0;
-      const unsigned char* p = s.take_items(item, count, &run, what);
-      for (long long i = 0; i < run; ++i, p += item, xyz += 3) {
+      const unsigned char* p = s.take_items(item, std::min(count, decode_chunk), &run, what);
+      double* position = chunk_xyz.data();
+      for (long long i = 0; i < run; ++i, p += item, position += 3) {
         for (int c = 0; c < dimension; ++c) {
           const double x = load<Real, swapped>(p + c * sizeof(Real));
           if (!std::isfinite(x)) {
             fail_at(s.offset_of(p + c * sizeof(Real)), std::string("non-finite value in ") + what);
           }
-          xyz[c] = x;
+          position[c] = x;
         }
-        if (dimension == 2) xyz[2] = 0.0;
-        *tag++ = decoded_tag<Int, swapped>(s, p + dimension * sizeof(Real), what);
+        if (dimension == 2) position[2] = 0.0;
+        chunk_tag[static_cast<std::size_t>(i)] =
+            decoded_tag<Int, swapped>(s, p + dimension * sizeof(Real), what);
       }
+      xyz.insert(xyz.end(), chunk_xyz.data(), chunk_xyz.data() + 3 * run);
+      tag.insert(tag.end(), chunk_tag.data(), chunk_tag.data() + run);
       count -= run;
     }
   });
 }
 
+// One run of elements of `Nodes` vertices each: the node count fixed at
+// compile time lets the loads, the range checks and the stores of an
+// element be unrolled, which is most of the time of a big volume mesh.
+template <int Nodes, class Int, bool swapped>
+void decode_element_run(const binary_source& s, const unsigned char* p, long long run,
+                        long long vertex_count, int* vertices, int* tag, const char* what) {
+  constexpr std::size_t item = static_cast<std::size_t>(Nodes + 1) * sizeof(Int);
+  const auto limit = static_cast<unsigned long long>(vertex_count);
+  for (long long i = 0; i < run; ++i, p += item, vertices += Nodes) {
+    bool bad = false;
+    for (int j = 0; j < Nodes; ++j) {
+      const long long v = load<Int, swapped>(p + j * sizeof(Int));
+      // Unsigned before the subtraction: the smallest 8-byte index must
+      // not overflow on its way to being refused.
+      bad |= static_cast<unsigned long long>(v) - 1 >= limit;
+      vertices[j] = static_cast<int>(v);
+    }
+    if (bad) {
+      for (int j = 0; j < Nodes; ++j) {
+        const long long v = load<Int, swapped>(p + j * sizeof(Int));
+        if (v < 1 || v > vertex_count) {
+          bad_vertex_index(s.offset_of(p + j * sizeof(Int)), v, vertex_count, what);
+        }
+      }
+    }
+    *tag++ = decoded_tag<Int, swapped>(s, p + Nodes * sizeof(Int), what);
+  }
+}
+
+template <class Int, bool swapped>
+void decode_run(int nodes, const binary_source& s, const unsigned char* p, long long run,
+                long long vertex_count, int* vertices, int* tag, const char* what) {
+  switch (nodes) {
+    case 2:
+      return decode_element_run<2, Int, swapped>(s, p, run, vertex_count, vertices, tag, what);
+    case 3:
+      return decode_element_run<3, Int, swapped>(s, p, run, vertex_count, vertices, tag, what);
+    case 4:
+      return decode_element_run<4, Int, swapped>(s, p, run, vertex_count, vertices, tag, what);
+    case 5:
+      return decode_element_run<5, Int, swapped>(s, p, run, vertex_count, vertices, tag, what);
+    case 6:
+      return decode_element_run<6, Int, swapped>(s, p, run, vertex_count, vertices, tag, what);
+    default:  // 8: hexahedra, the only other kind of block
+      return decode_element_run<8, Int, swapped>(s, p, run, vertex_count, vertices, tag, what);
+  }
+}
+
 void decode_elements(binary_source& s, int nodes, long long count, long long vertex_count,
-                     int* vertices, int* tag, const char* what) {
+                     std::vector<int>& vertices, std::vector<int>& tag, const char* what) {
+  const auto per_element = static_cast<std::size_t>(nodes);
+  std::vector<int> chunk_vertices(per_element * decode_chunk);
+  std::vector<int> chunk_tag(decode_chunk);
   with_binary_layout(s, [&](auto int_tag, auto, auto swap) {
     using Int = typename decltype(int_tag)::type;
     constexpr bool swapped = decltype(swap)::value;
-    const std::size_t item = static_cast<std::size_t>(nodes + 1) * sizeof(Int);
-    const auto limit = static_cast<unsigned long long>(vertex_count);
+    const std::size_t item = (per_element + 1) * sizeof(Int);
     while (count > 0) {
       long long run = 0;
-      const unsigned char* p = s.take_items(item, count, &run, what);
-      for (long long i = 0; i < run; ++i, p += item, vertices += nodes) {
-        bool bad = false;
-        for (int j = 0; j < nodes; ++j) {
-          const long long v = load<Int, swapped>(p + j * sizeof(Int));
-          // Unsigned before the subtraction: the smallest 8-byte index must
-          // not overflow on its way to being refused.
-          bad |= static_cast<unsigned long long>(v) - 1 >= limit;
-          vertices[j] = static_cast<int>(v);
-        }
-        if (bad) {
-          for (int j = 0; j < nodes; ++j) {
-            const long long v = load<Int, swapped>(p + j * sizeof(Int));
-            if (v < 1 || v > vertex_count) {
-              bad_vertex_index(s.offset_of(p + j * sizeof(Int)), v, vertex_count, what);
-            }
-          }
-        }
-        *tag++ = decoded_tag<Int, swapped>(s, p + nodes * sizeof(Int), what);
-      }
+      const unsigned char* p = s.take_items(item, std::min(count, decode_chunk), &run, what);
+      decode_run<Int, swapped>(nodes, s, p, run, vertex_count, chunk_vertices.data(),
+                               chunk_tag.data(), what);
+      vertices.insert(vertices.end(), chunk_vertices.data(),
+                      chunk_vertices.data() + per_element * static_cast<std::size_t>(run));
+      tag.insert(tag.end(), chunk_tag.data(), chunk_tag.data() + run);
       count -= run;
     }
   });
@@ -234,12 +281,17 @@ void read_vertices(Source& s, reader_state& st, long long count, const medit_key
   for (auto* a : {&v.tag, &v.periodic_id, &v.required, &v.required_status, &v.corner}) {
     prefer_huge_pages(*a, n);
   }
-  v.resize(total);
-  double* xyz = v.xyz.data() + 3 * static_cast<std::size_t>(old);
-  int* tag = v.tag.data() + old;
   if constexpr (std::is_same_v<Source, binary_source>) {
-    decode_vertices(s, st.dimension, count, xyz, tag, k.name);
+    v.xyz.reserve(3 * n);
+    v.tag.reserve(n);
+    v.xyz.resize(3 * static_cast<std::size_t>(old));  // as they are: appended to below
+    v.tag.resize(static_cast<std::size_t>(old));
+    decode_vertices(s, st.dimension, count, v.xyz, v.tag, k.name);
+    v.resize(total);  // the other arrays
   } else {
+    v.resize(total);
+    double* xyz = v.xyz.data() + 3 * static_cast<std::size_t>(old);
+    int* tag = v.tag.data() + old;
     for (long long i = 0; i < count; ++i) {
       double* position = xyz + 3 * i;
       position[0] = checked_real(s, k.name);
@@ -248,6 +300,7 @@ void read_vertices(Source& s, reader_state& st, long long count, const medit_key
       tag[i] = checked_tag(s, k.name);
     }
   }
+  const double* xyz = v.xyz.data() + 3 * static_cast<std::size_t>(old);
   for (long long i = 0; i < count; ++i) {
     if (!mgs::coordinates_in_range(xyz + 3 * i)) {
       fail_at(s.last_offset(),
@@ -267,13 +320,21 @@ void read_elements(Source& s, reader_state& st, long long count, const medit_key
   for (auto* a : {&b.tag, &b.periodic_id, &b.required, &b.required_status}) {
     prefer_huge_pages(*a, n);
   }
-  b.resize(total);
   const long long vertex_count = st.mesh.vertices.count;
+  if constexpr (std::is_same_v<Source, binary_source>) {
+    if (k.extra == 0) {
+      b.vertices.reserve(n * static_cast<std::size_t>(nodes));
+      b.tag.reserve(n);
+      b.vertices.resize(static_cast<std::size_t>(old) * static_cast<std::size_t>(nodes));
+      b.tag.resize(static_cast<std::size_t>(old));
+      decode_elements(s, nodes, count, vertex_count, b.vertices, b.tag, k.name);
+      b.resize(total);  // the other arrays
+      return;
+    }
+  }
+  b.resize(total);
   int* vertices = b.vertices.data() + static_cast<std::size_t>(nodes) * old;
   int* tag = b.tag.data() + old;
-  if constexpr (std::is_same_v<Source, binary_source>) {
-    if (k.extra == 0) return decode_elements(s, nodes, count, vertex_count, vertices, tag, k.name);
-  }
   std::vector<int> extra(static_cast<std::size_t>(k.extra));
   for (long long i = 0; i < count; ++i) {
     for (int j = 0; j < nodes; ++j) *vertices++ = checked_index(s, vertex_count, "vertex", k.name);

@@ -162,6 +162,17 @@ inline char* store_le(char* p, const void* value, std::size_t n) {
   return p + n;
 }
 
+template <class T>
+char* store_le_array(char* p, const T* values, std::size_t n) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  for (std::size_t i = 0; i < n; ++i) p = store_le(p, values + i, sizeof(T));
+  return p;
+#else
+  std::memcpy(p, values, n * sizeof(T));
+  return p + n * sizeof(T);
+#endif
+}
+
 class binary_sink {
  public:
   static constexpr bool binary = true;
@@ -199,12 +210,42 @@ class binary_sink {
     out_.commit(p);
   }
 
+  // Whole blocks of vertices or elements, converted a buffer's worth at a
+  // time: no call and no room check per item, and the node count fixed at
+  // compile time so each item's copies unroll.
+  void vertices(const double* xyz, const int* tag, int count) {
+    items<3 * 8 + 4>(count, [&](char* p, int i) {
+      p = store_le_array(p, xyz + 3 * static_cast<std::size_t>(i), 3);
+      return i32(p, tag[i]);
+    });
+  }
+  template <int Nodes>
+  void elements(const int* vertices, const int* tag, int count) {
+    items<(Nodes + 1) * 4>(count, [&](char* p, int i) {
+      p = store_le_array(p, vertices + static_cast<std::size_t>(Nodes) * i, Nodes);
+      return i32(p, tag[i]);
+    });
+  }
+
   static unsigned long long item_bytes(const medit_keyword& k) {
     return static_cast<unsigned long long>(k.reals * 3 * 8 + k.ints * 4);
   }
 
  private:
   static char* i32(char* p, std::int32_t v) { return store_le(p, &v, 4); }
+  // Writes items 0 .. count - 1 of Item bytes each, put(p, i) writing item i
+  // at p and answering its end.
+  template <std::size_t Item, class Put>
+  void items(int count, Put put) {
+    constexpr int per_chunk = static_cast<int>(output_file::reserve_limit / Item);
+    for (int done = 0; done < count;) {
+      const int n = std::min(per_chunk, count - done);
+      char* p = out_.room(static_cast<std::size_t>(n) * Item);
+      for (int i = done; i < done + n; ++i) p = put(p, i);
+      out_.commit(p);
+      done += n;
+    }
+  }
   char* offset(char* p, unsigned long long v) const {
     if (offset_bytes_ == 8) return store_le(p, &v, 8);
     const auto narrow = static_cast<std::uint32_t>(v);
@@ -271,6 +312,28 @@ long long write_element_vector_refs(Sink& s, const medit_keyword& k, const eleme
 
 template <class Sink>
 void write_elements(Sink& s, const element_block& b, const medit_keyword& k) {
+  if constexpr (Sink::binary) {
+    if (k.extra == 0) {
+      const int* v = b.vertices.data();
+      const int* tag = b.tag.data();
+      switch (b.nodes) {
+        case 2:
+          return s.template elements<2>(v, tag, b.count);
+        case 3:
+          return s.template elements<3>(v, tag, b.count);
+        case 4:
+          return s.template elements<4>(v, tag, b.count);
+        case 5:
+          return s.template elements<5>(v, tag, b.count);
+        case 6:
+          return s.template elements<6>(v, tag, b.count);
+        case 8:
+          return s.template elements<8>(v, tag, b.count);
+        default:
+          break;
+      }
+    }
+  }
   const int* v = b.vertices.data();
   auto extra = b.extra_vertices.begin();
   for (int i = 0; i < b.count; ++i) {
@@ -295,6 +358,10 @@ void write_all(Sink& s, const meshgems_mesh_t_& m) {
     s.begin(k, p.count);
     switch (k.target) {
       case medit_target::vertices:
+        if constexpr (Sink::binary) {
+          s.vertices(m.vertices.xyz.data(), m.vertices.tag.data(), m.vertices.count);
+          break;
+        }
         for (int i = 0; i < m.vertices.count; ++i) {
           s.begin_item();
           for (int c = 0; c < 3; ++c) s.real(m.vertices.xyz[3 * static_cast<std::size_t>(i) + c]);
