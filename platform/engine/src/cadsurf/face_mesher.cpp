@@ -12,7 +12,10 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
+
+#include "cadsurf/sizemaps.h"
 
 namespace mgs {
 namespace cadsurf {
@@ -82,15 +85,36 @@ scaled_domain scale_of(const cad::description& d, int id) {
 // How a mapped triangle measures up: the smallest of the ratios below, each
 // 1 where the triangle is just acceptable, so that < 1 is bad and the worst
 // triangles are refined first.
+// A point of the face's boundary where the boundary's edges are shorter
+// than the target: sizes inside the face grow from it by the gradation.
+struct small_feature {
+  point3 xyz{};
+  double size = 0;
+};
+
 class face_judge {
  public:
-  face_judge(const cad::description& d, int id, const sizing& sizes, const scaled_domain& domain)
-      : d_(d), id_(id), sizes_(sizes), domain_(domain) {
+  face_judge(const cad::description& d, int id, const sizing& sizes, const scaled_domain& domain,
+             std::vector<small_feature> features)
+      : d_(d), id_(id), sizes_(sizes), domain_(domain), features_(std::move(features)) {
     floor_ = std::max(sizes.min, 1e-3 * sizes.target);
     cos_angle_ = std::cos(sizes.angle);
   }
 
-  double quality(const CGAL::Epick::Point_2 (&p)[3]) const {
+  // The edge length wanted at a point of the face: the target, the size
+  // callbacks and maps, and the small features of the boundary graded out.
+  double size_at(const point2& uv, const point3& xyz) const {
+    double h = cad::size_at(d_, d_.face_size, id_, xyz, sizes_.target);
+    if (sizes_.field != nullptr) h = sizes_.field->face_size(id_, uv, xyz, h);
+    const double grow = sizes_.gradation - 1;
+    for (const small_feature& f : features_)
+      if (f.size < h) h = std::min(h, f.size + grow * distance(f.xyz, xyz));
+    return std::max(sizes_.min, std::min(sizes_.max, h));
+  }
+
+  // With `shape_too` false, only the size, normal and chordal criteria: what
+  // a point inside the triangle can mend, wherever its circumcentre falls.
+  double quality(const CGAL::Epick::Point_2 (&p)[3], bool shape_too = true) const {
     cad::surface_point s[3];
     for (int k = 0; k < 3; ++k) {
       const point2 uv = domain_.to_uv(p[k].x(), p[k].y());
@@ -102,9 +126,9 @@ class face_judge {
     if (longest <= floor_) return 10;
     point3 centroid{};
     for (int c = 0; c < 3; ++c) centroid[c] = (s[0].xyz[c] + s[1].xyz[c] + s[2].xyz[c]) / 3;
-    double h = sizes_.target;
-    h = cad::size_at(d_, d_.face_size, id_, centroid, h);
-    h = std::max(sizes_.min, std::min(sizes_.max, h));
+    const point2 centre_uv =
+        domain_.to_uv((p[0].x() + p[1].x() + p[2].x()) / 3, (p[0].y() + p[1].y() + p[2].y()) / 3);
+    const double h = size_at(centre_uv, centroid);
     double q = 1.3 * h / longest;
     const point3 n = cross(minus(s[1].xyz, s[0].xyz), minus(s[2].xyz, s[0].xyz));
     const double area2 = norm(n);
@@ -119,26 +143,38 @@ class face_judge {
     // space is lowered by the local stretch.
     const double sine_3d =
         std::min({area2 / (l[1] * l[2]), area2 / (l[2] * l[0]), area2 / (l[0] * l[1])});
-    q = std::min(q, plane_sine(p) / min_angle_sine);
-    const point2 centre_uv =
-        domain_.to_uv((p[0].x() + p[1].x() + p[2].x()) / 3, (p[0].y() + p[1].y() + p[2].y()) / 3);
     const cad::surface_point centre = cad::evaluate_face(d_, id_, centre_uv[0], centre_uv[1]);
     const double stretch = stretch_at(centre);
-    if (stretch < 10) q = std::min(q, sine_3d * stretch * stretch / min_angle_sine);
-    // The triangle's normal against the surface's at its corners.
-    for (const cad::surface_point& c : s) {
-      const point3 m = cross(c.du, c.dv);
-      const double nm = norm(m);
-      if (nm == 0 || area2 == 0) continue;
-      const double cosine = dot(m, n) / (nm * area2);
-      q = std::min(q, (1 + cosine) / (1 + cos_angle_));
+    if (shape_too) {
+      q = std::min(q, plane_sine(p) / min_angle_sine);
+      if (stretch < 10) q = std::min(q, sine_3d * stretch * stretch / min_angle_sine);
+    } else if (std::max({stretch, stretch_at(s[0]), stretch_at(s[1]), stretch_at(s[2])}) > 3) {
+      // Near a pole a split in (u, v) makes needles in space.
+      return 10;
     }
+    // The triangle's normal against the surface's at its corners. A
+    // sliver's normal says little: without the shape criteria, only a
+    // well-shaped triangle is judged by it.
+    double cos_angle = cos_angle_;
+    if (sizes_.field != nullptr) {
+      const double angle = sizes_.field->face_angle(id_, centre_uv, centroid, sizes_.angle);
+      // A finer angle is not sought below the smallest size.
+      if (angle < sizes_.angle && longest > sizes_.min) cos_angle = std::cos(angle);
+    }
+    if (area2 > 0 && (shape_too || sine_3d >= min_angle_sine))
+      for (const cad::surface_point& c : s) {
+        const point3 m = cross(c.du, c.dv);
+        const double nm = norm(m);
+        if (nm == 0) continue;
+        const double cosine = dot(m, n) / (nm * area2);
+        q = std::min(q, (1 + cosine) / (1 + cos_angle));
+        // The ratio stays near 1; for the splits a violation counts fully.
+        if (!shape_too && cosine < cos_angle) q = std::min(q, 0.5);
+      }
     // Chordal deviation at the centroid.
     const double tolerance = std::max(sizes_.chordal, sizes_.relative_chordal * longest);
     if (tolerance > 0) {
-      const point2 uv =
-          domain_.to_uv((p[0].x() + p[1].x() + p[2].x()) / 3, (p[0].y() + p[1].y() + p[2].y()) / 3);
-      const double gap = distance(cad::evaluate_face(d_, id_, uv[0], uv[1]).xyz, centroid);
+      const double gap = distance(centre.xyz, centroid);
       if (gap > 0) q = std::min(q, tolerance / gap);
     }
     return q;
@@ -175,9 +211,38 @@ class face_judge {
   int id_;
   sizing sizes_;
   scaled_domain domain_;
+  std::vector<small_feature> features_;
   double floor_ = 0;
   double cos_angle_ = 0;
 };
+
+// The boundary points whose neighbouring boundary edges are shorter than
+// the target, with the mean length of those edges.
+std::vector<small_feature> small_features(const std::vector<std::vector<boundary_node>>& loops,
+                                          const vertex_table& vertices, double target) {
+  std::vector<small_feature> out;
+  for (const auto& loop : loops) {
+    const std::size_t n = loop.size();
+    if (n < 2) continue;
+    const auto at = [&](std::size_t k) {
+      return vertices.xyz[static_cast<std::size_t>(loop[k % n].vertex - 1)];
+    };
+    for (std::size_t k = 0; k < n; ++k) {
+      const point3 here = at(k);
+      // The mean of the sides that have a length: the nodes of a pole are
+      // all on one point.
+      double sum = 0;
+      int count = 0;
+      for (const double l : {distance(at(k + n - 1), here), distance(here, at(k + 1))})
+        if (l > 0) {
+          sum += l;
+          ++count;
+        }
+      if (count > 0 && sum / count < target) out.push_back({here, sum / count});
+    }
+  }
+  return out;
+}
 
 // The criteria the CGAL refinement asks about each triangle.
 class mapped_criteria {
@@ -359,6 +424,65 @@ void flip_edges(int rounds, const upright_test& upright, const std::vector<point
   }
 }
 
+// Delaunay refinement in rounds. The refinement leaves a bad triangle alone
+// when its circumcentre would fall on the far side of a constraint (the
+// boundary points are fixed), which leaves long triangles along the loops
+// of narrow or strongly curved faces; each round then splits the inner
+// longest side of each triangle still too large or too far from the
+// surface at its midpoint, and refines again.
+void refine(triangulation& cdt, const face_judge& judge, const std::string& name,
+            run_monitor& monitor) {
+  constexpr long step_limit = 4000000;
+  constexpr int rounds = 12;
+  long steps = 0;
+  for (int round = 0; round < rounds; ++round) {
+    {
+      CGAL::Delaunay_mesher_no_edge_refinement_2<triangulation, mapped_criteria> mesher(
+          cdt, mapped_criteria(&judge));
+      mesher.init(true);
+      while (!mesher.is_refinement_done()) {
+        mesher.step_by_step_refine_mesh();
+        if (++steps % 512 == 0 && !monitor.poll()) throw run_interrupted{};
+        if (steps > step_limit)
+          throw meshing_problem(name + ": refining its triangles did not finish after " +
+                                std::to_string(step_limit) + " points");
+      }
+    }
+    if (round + 1 == rounds) return;
+    // The midpoints of the longest sides of the triangles still bad, where
+    // such a side is not on the face's loops.
+    std::vector<CGAL::Epick::Point_2> midpoints;
+    std::set<std::pair<const void*, const void*>> split;
+    for (auto f = cdt.finite_faces_begin(); f != cdt.finite_faces_end(); ++f) {
+      if (!f->is_in_domain()) continue;
+      const CGAL::Epick::Point_2 p[3] = {f->vertex(0)->point(), f->vertex(1)->point(),
+                                         f->vertex(2)->point()};
+      // Only the clearly bad: a split of a borderline triangle costs more in
+      // shape than it gains.
+      if (judge.quality(p, false) >= 0.8) continue;
+      int longest = 0;
+      double most = -1;
+      for (int k = 0; k < 3; ++k) {
+        const double l = CGAL::squared_distance(p[(k + 1) % 3], p[(k + 2) % 3]);
+        if (l > most) {
+          most = l;
+          longest = k;
+        }
+      }
+      if (cdt.is_constrained({f, longest})) continue;
+      const void* a = &*f->vertex((longest + 1) % 3);
+      const void* b = &*f->vertex((longest + 2) % 3);
+      if (!split.insert({std::min(a, b), std::max(a, b)}).second) continue;
+      midpoints.push_back(CGAL::midpoint(p[(longest + 1) % 3], p[(longest + 2) % 3]));
+    }
+    if (midpoints.empty()) return;
+    steps += static_cast<long>(midpoints.size());
+    for (const auto& m : midpoints) cdt.insert(m);
+    mark_by_nesting(cdt);
+    if (!monitor.poll()) throw run_interrupted{};
+  }
+}
+
 }  // namespace
 
 face_mesh mesh_face(const cad::description& d, int id,
@@ -384,19 +508,8 @@ face_mesh mesh_face(const cad::description& d, int id,
     }
   }
   mark_by_nesting(cdt);
-  const face_judge judge(d, id, sizes, domain);
-  CGAL::Delaunay_mesher_no_edge_refinement_2<triangulation, mapped_criteria> mesher(
-      cdt, mapped_criteria(&judge));
-  mesher.init(true);
-  constexpr long step_limit = 4000000;
-  long steps = 0;
-  while (!mesher.is_refinement_done()) {
-    mesher.step_by_step_refine_mesh();
-    if (++steps % 512 == 0 && !monitor.poll()) throw run_interrupted{};
-    if (steps > step_limit)
-      throw meshing_problem(name + ": refining its triangles did not finish after " +
-                            std::to_string(step_limit) + " points");
-  }
+  const face_judge judge(d, id, sizes, domain, small_features(loops, vertices, sizes.target));
+  refine(cdt, judge, name, monitor);
   // Local numbering of the face's vertices, the boundary ones fixed.
   std::map<const void*, int> local;
   std::vector<triangulation::Vertex_handle> handles;
