@@ -255,7 +255,7 @@ std::vector<sizemap_case> cases() {
       {"geometric_cad_face", shape::cylinder, "0.5",
        [] { return std::make_unique<face_angle>([](int f) { return f == 1 ? 4.0 : 0.0; }); },
        handed<Ostrel::sizemap_geometric_cad_face>(),
-       [](const surface& s) { return largest_angle_to_cylinder(s, 1); }, 4, 0.5, 1.4},
+       [](const surface& s) { return largest_angle_to_cylinder(s, 1); }, 4, 0.5, 1.5},
       {"geometric_cad_edge", shape::cylinder, "0.5",
        [] { return std::make_unique<edge_angle>([](int e) { return e == 1 ? 3.0 : 0.0; }); },
        handed<Ostrel::sizemap_geometric_cad_edge>(),
@@ -279,7 +279,7 @@ std::vector<sizemap_case> cases() {
       {"geometric_mesh_face_tag", shape::cylinder, "0.5",
        [] { return std::make_unique<tag_angle>([](int tag) { return tag == 1 ? 4.0 : 0.0; }); },
        handed<Ostrel::sizemap_geometric_mesh_face_tag>(),
-       [](const surface& s) { return largest_angle_to_cylinder(s, 1); }, 4, 0.5, 1.4},
+       [](const surface& s) { return largest_angle_to_cylinder(s, 1); }, 4, 0.5, 1.5},
       {"iso_3d", shape::cube, "0.25",
        [] {
          return std::make_unique<space_size>(

@@ -104,6 +104,10 @@ edge_points discretise_edge(const cad::description& d, int id, const sizing& siz
   for (const auto& [end, at] : {std::pair<int, int>{e.start, 0}, {e.end, samples}}) {
     const point3& xyz = d.vertices.at(end).xyz;
     double hv = cad::size_at(d, d.vertex_size, end, xyz, h[at]);
+    if (sizes.vertex_sizes != nullptr) {
+      const auto found = sizes.vertex_sizes->find(end);
+      if (found != sizes.vertex_sizes->end()) hv = std::min(hv, found->second);
+    }
     if (field != nullptr) {
       hv = field->vertex_size(end, xyz, hv);
       const double angle = field->vertex_angle(end, xyz, sizes.angle);
