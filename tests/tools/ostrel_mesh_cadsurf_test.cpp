@@ -119,4 +119,40 @@ TEST(ostrel_mesh_cadsurf, unreadable_or_faceless_files_exit_3) {
   }
 }
 
+// --size-at refines one CAD face, graded into its neighbours without
+// slivers; a face the file does not have, or a size that is not one, is a
+// usage error.
+TEST(ostrel_mesh_cadsurf, size_at_refines_the_face_it_names) {
+  const temp_dir dir;
+  const std::string step = dir.file("part.step");
+  write_step(box_with_hole(), step);
+  const auto triangles_on = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {"cadsurf", step, "-o",    dir.file("out.mesh"),
+                                     "-q",      "-p", "size=2"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const auto meshed = run_tool(args);
+    EXPECT_EQ(meshed.status, 0) << meshed.err;
+    const auto info = run_tool({"info", "--json", dir.file("out.mesh")});
+    return nlohmann::json::parse(info.out);
+  };
+  const nlohmann::json plain = triangles_on({});
+  const nlohmann::json fine = triangles_on({"--size-at", "1=0.4"});
+  const auto on_face = [](const nlohmann::json& report, const char* tag) {
+    return report["tags"]["triangles"][tag].get<int>();
+  };
+  // A fifth of the size: about 25 times the triangles.
+  EXPECT_GT(on_face(fine, "1"), 15 * on_face(plain, "1"));
+  EXPECT_LT(on_face(fine, "6"), 2 * on_face(plain, "6")) << "a face away from it stays coarse";
+  for (const auto& q : fine["quality"])
+    if (q["measure"] == "aspect ratio") {
+      EXPECT_LT(q["max"].get<double>(), 5);
+    }
+  for (const char* bad : {"99=0.4", "1=-1", "x=1", "1"}) {
+    SCOPED_TRACE(bad);
+    const auto result = run_tool({"cadsurf", step, "-o", dir.file("bad.mesh"), "--size-at", bad});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("--size-at"), std::string::npos) << result.err;
+  }
+}
+
 }  // namespace

@@ -221,4 +221,8 @@ cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad) {
   return geometry;
 }
 
+int cad_face_count(const cad_geometry& geometry) {
+  return static_cast<int>(geometry.surfaces.size());
+}
+
 }  // namespace ostrel_mesh

@@ -30,6 +30,9 @@ bool is_cad_file(const std::string& path);
 // exit_engine_failed when the engine refuses the description.
 cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad);
 
+// The number of CAD faces the import described (ids 1 to it).
+int cad_face_count(const cad_geometry& geometry);
+
 }  // namespace ostrel_mesh
 
 #endif

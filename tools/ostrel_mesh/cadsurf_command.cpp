@@ -5,19 +5,57 @@
 
 #include <fmt/format.h>
 
+#include <meshgems/sizemap.h>
+
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 
 #include "cad_import.h"
 #include "mesh_files.h"
 #include "mesh_report.h"
-#include "output_file.h"
 #include "ostrel/cadsurf.h"
+#include "output_file.h"
 #include "recording.h"
 #include "run_feedback.h"
 #include "tool_failure.h"
 
 namespace ostrel_mesh {
+namespace {
+
+// The sizes of --size-at FACE=SIZE by face id.
+std::map<int, double> face_sizes(const std::vector<std::string>& given) {
+  std::map<int, double> sizes;
+  for (const std::string& item : given) {
+    const auto bad = [&](const char* why) {
+      return tool_failure(exit_usage, fmt::format("bad --size-at {}: {}", item, why));
+    };
+    const std::size_t equal = item.find('=');
+    if (equal == std::string::npos) throw bad("expected FACE=SIZE");
+    const std::string face = item.substr(0, equal), size = item.substr(equal + 1);
+    char* end = nullptr;
+    const long id = std::strtol(face.c_str(), &end, 10);
+    if (face.empty() || *end != '\0' || id < 1 || id > 1000000000)
+      throw bad("the face is a CAD face id, a whole number from 1");
+    const double h = std::strtod(size.c_str(), &end);
+    if (size.empty() || *end != '\0' || !std::isfinite(h) || h <= 0)
+      throw bad("the size is a positive number");
+    sizes[static_cast<int>(id)] = h;
+  }
+  return sizes;
+}
+
+// The size-map callback over those sizes: 0 (nothing asked) elsewhere.
+int size_on_face(int face, const double*, double* size, void* user) {
+  const auto& sizes = *static_cast<const std::map<int, double>*>(user);
+  const auto found = sizes.find(face);
+  *size = found == sizes.end() ? 0 : found->second;
+  return 0;
+}
+
+}  // namespace
 
 int run_cadsurf(const std::string& input, const std::string& output,
                 const std::vector<std::pair<std::string, std::string>>& params,
@@ -27,11 +65,22 @@ int run_cadsurf(const std::string& input, const std::string& output,
   // Declared first: the recording ends after every mesh and operator is gone.
   const recording record(options.record);
   Ostrel::cad shape;
-  // The geometry outlives the operator, whose runs evaluate it.
+  // The geometry and the face sizes outlive the operator, whose runs
+  // evaluate them.
+  const std::map<int, double> sizes = face_sizes(options.size_at);
   const cad_geometry_handle geometry = import_cad(input, shape.get_impl());
   throw_if_interrupted();
+  const int faces = cad_face_count(*geometry);
+  for (const auto& entry : sizes)
+    if (entry.first > faces)
+      throw tool_failure(exit_usage, fmt::format("bad --size-at {}={}: '{}' has {} faces",
+                                                 entry.first, entry.second, input, faces));
   auto op = Ostrel::cadsurf::New(shape, nullptr);
   const OstrelMessageData* sink = op->get_message_data();
+  if (!sizes.empty() &&
+      meshgems_sizemap_new(op->get_mg_ptr(), meshgems_sizemap_type_iso_cad_face, size_on_face,
+                           const_cast<std::map<int, double>*>(&sizes)) == nullptr)
+    throw tool_failure(exit_engine_failed, "cadsurf: the face sizes of --size-at were refused");
   for (const auto& [parameter, value] : params) {
     const engine_failure_scope scope(
         fmt::format("cadsurf: parameter {}={} rejected", parameter, value), exit_usage, sink);

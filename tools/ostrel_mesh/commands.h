@@ -17,6 +17,8 @@ struct run_options {
   bool binary = false;  // binary .msh
   bool ascii = false;   // ASCII .stl and .ply
   bool repair = false;  // volume commands: clean the surface before meshing it
+  // cadsurf: FACE=SIZE, the edge length on one CAD face
+  std::vector<std::string> size_at;
 };
 
 // The meshers a command line may name, with the engine's name of each.
