@@ -306,6 +306,14 @@ void mark_by_nesting(triangulation& cdt) {
   }
 }
 
+// The sine of the triangle's smallest angle, 0 for a degenerate one.
+double smallest_sine(const point3& a, const point3& b, const point3& c) {
+  const double area2 = norm(cross(minus(b, a), minus(c, a)));
+  const double la = norm(minus(b, c)), lb = norm(minus(c, a)), lc = norm(minus(a, b));
+  if (la == 0 || lb == 0 || lc == 0) return 0;
+  return std::min({area2 / (lb * lc), area2 / (lc * la), area2 / (la * lb)});
+}
+
 double shape(const point3& a, const point3& b, const point3& c) {
   const double area2 = norm(cross(minus(b, a), minus(c, a)));
   const double sum =
@@ -348,35 +356,85 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
     }
     return false;
   };
+  // The worst smallest angle (as its sine) around v, for the moves: the
+  // measure the mesh is judged by.
+  const auto worst_angle = [&](std::size_t v) {
+    double q = 1;
+    for (const int t : around[v]) {
+      const auto& tr = triangles[static_cast<std::size_t>(t)];
+      if (xyz[tr[0]] == xyz[tr[1]] || xyz[tr[1]] == xyz[tr[2]] || xyz[tr[2]] == xyz[tr[0]])
+        continue;
+      q = std::min(q, smallest_sine(xyz[tr[0]], xyz[tr[1]], xyz[tr[2]]));
+    }
+    return q;
+  };
+  const auto acceptable = [&](std::size_t v) {
+    if (turned(v)) return false;
+    for (const int t : around[v]) {
+      const auto& tr = triangles[static_cast<std::size_t>(t)];
+      if (!upright(tr[0], tr[1], tr[2])) return false;
+    }
+    return true;
+  };
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t v = 0; v < n; ++v) {
       if (fixed[v] || around[v].empty()) continue;
+      // Two targets: the centre of the neighbours in the scaled parameters,
+      // and their centre in space taken back to the parameters through the
+      // surface's derivatives (one Gauss-Newton step), which follows the
+      // surface where the parameters are distorted.
       point2 centre{0, 0};
+      point3 centre_xyz{0, 0, 0};
       int count = 0;
       for (const int t : around[v])
         for (const int w : triangles[static_cast<std::size_t>(t)])
           if (static_cast<std::size_t>(w) != v) {
             centre[0] += plane[w][0];
             centre[1] += plane[w][1];
+            for (int c = 0; c < 3; ++c) centre_xyz[c] += xyz[w][c];
             ++count;
           }
       centre = {centre[0] / count, centre[1] / count};
-      const double before = worst(v);
+      for (double& c : centre_xyz) c /= count;
+      std::vector<point2> targets{centre};
+      {
+        const point2 uv = domain.to_uv(plane[v][0], plane[v][1]);
+        const cad::surface_point sp = cad::evaluate_face(d, id, uv[0], uv[1]);
+        // Derivatives along the scaled parameters.
+        const point3 du{sp.du[0] / domain.su, sp.du[1] / domain.su, sp.du[2] / domain.su};
+        const point3 dv{sp.dv[0] / domain.sv, sp.dv[1] / domain.sv, sp.dv[2] / domain.sv};
+        const point3 r = minus(centre_xyz, xyz[v]);
+        const double e = dot(du, du), f = dot(du, dv), g = dot(dv, dv);
+        const double det = e * g - f * f;
+        if (det > 1e-12 * (e * g)) {
+          const double a = dot(du, r), b = dot(dv, r);
+          targets.push_back(
+              {plane[v][0] + (g * a - f * b) / det, plane[v][1] + (e * b - f * a) / det});
+        }
+      }
+      const double before_shape = worst(v);
+      double best = worst_angle(v);
       const point2 old_plane = plane[v];
       const point3 old_xyz = xyz[v];
-      plane[v] = centre;
-      const point2 uv = domain.to_uv(centre[0], centre[1]);
-      xyz[v] = cad::evaluate_face(d, id, uv[0], uv[1]).xyz;
-      bool over = turned(v);
-      for (const int t : around[v]) {
-        if (over) break;
-        const auto& tr = triangles[static_cast<std::size_t>(t)];
-        over = !upright(tr[0], tr[1], tr[2]);
-      }
-      if (over || worst(v) < before) {
-        plane[v] = old_plane;
-        xyz[v] = old_xyz;
-      }
+      point2 best_plane = old_plane;
+      point3 best_xyz = old_xyz;
+      for (const point2& target : targets)
+        for (const double step : {1.0, 0.5}) {
+          plane[v] = {old_plane[0] + step * (target[0] - old_plane[0]),
+                      old_plane[1] + step * (target[1] - old_plane[1])};
+          const point2 uv = domain.to_uv(plane[v][0], plane[v][1]);
+          xyz[v] = cad::evaluate_face(d, id, uv[0], uv[1]).xyz;
+          if (!acceptable(v)) continue;
+          const double q = worst_angle(v);
+          // Better in angle, and not much worse in shape.
+          if (q > best * 1.0001 && worst(v) >= 0.9 * before_shape) {
+            best = q;
+            best_plane = plane[v];
+            best_xyz = xyz[v];
+          }
+        }
+      plane[v] = best_plane;
+      xyz[v] = best_xyz;
     }
   }
 }
@@ -391,7 +449,7 @@ void flip_edges(int rounds, const upright_test& upright, const std::vector<point
     const point2 &p = plane[a], &q = plane[b], &r = plane[c];
     return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]) > 0;
   };
-  const auto quality = [&](int a, int b, int c) { return shape(xyz[a], xyz[b], xyz[c]); };
+  const auto quality = [&](int a, int b, int c) { return smallest_sine(xyz[a], xyz[b], xyz[c]); };
   for (int round = 0; round < rounds; ++round) {
     // Each side (a, b) of a triangle, to the triangle and the corner opposite.
     std::map<std::pair<int, int>, std::pair<int, int>> side_of;
