@@ -12,7 +12,7 @@
 #include <Geom2d_Curve.hxx>
 #include <IFSelect_ReturnStatus.hxx>
 #include <IGESControl_Reader.hxx>
-#include <STEPControl_Reader.hxx>
+#include <ShapeBuild_ReShape.hxx>
 #include <ShapeFix_Shape.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp.hxx>
@@ -28,8 +28,12 @@
 #include <algorithm>
 #include <cctype>
 #include <deque>
+#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
+#include "step_names.h"
 #include "tool_failure.h"
 
 namespace ostrel_mesh {
@@ -38,6 +42,7 @@ class cad_geometry {
  public:
   TopoDS_Shape shape;
   std::deque<BRepAdaptor_Surface> surfaces;
+  std::map<int, std::string> face_names;  // by face id, from the file
   std::deque<BRepAdaptor_Curve> curves;
   std::deque<Handle(Geom2d_Curve)> pcurves;
 };
@@ -105,16 +110,18 @@ std::string extension_of(const std::string& path) {
   return ext;
 }
 
-TopoDS_Shape read_shape(const std::string& path) {
+// The shape of the file; `names` receives the names of its faces, when the
+// format has them.
+TopoDS_Shape read_shape(const std::string& path,
+                        std::vector<std::pair<TopoDS_Shape, std::string>>& names) {
   const std::string ext = extension_of(path);
   const auto unreadable = [&](const char* why) {
     return tool_failure(exit_unreadable_input, fmt::format("cannot read '{}': {}", path, why));
   };
   if (ext == "step" || ext == "stp") {
-    STEPControl_Reader reader;
-    if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) throw unreadable("not a STEP file");
-    if (reader.TransferRoots() == 0) throw unreadable("the STEP file holds no shape");
-    return reader.OneShape();
+    named_shape read = read_step_with_names(path);
+    names = std::move(read.face_names);
+    return read.shape;
   }
   if (ext == "iges" || ext == "igs") {
     IGESControl_Reader reader;
@@ -143,13 +150,16 @@ bool is_cad_file(const std::string& path) {
 
 cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad) {
   cad_geometry_handle geometry(new cad_geometry);
+  std::vector<std::pair<TopoDS_Shape, std::string>> names;
   try {
-    TopoDS_Shape shape = read_shape(path);
+    TopoDS_Shape shape = read_shape(path, names);
     if (shape.IsNull())
       throw tool_failure(exit_unreadable_input, fmt::format("'{}' holds an empty shape", path));
     ShapeFix_Shape fix(shape);
     fix.Perform();
     geometry->shape = fix.Shape();
+    // The named faces as the fixing left them.
+    for (auto& entry : names) entry.first = fix.Context()->Apply(entry.first);
   } catch (const Standard_Failure& e) {
     throw tool_failure(exit_unreadable_input,
                        fmt::format("cannot read '{}': {}", path, e.GetMessageString()));
@@ -161,6 +171,9 @@ cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad) {
   TopExp::MapShapes(shape, TopAbs_VERTEX, vertices);
   if (faces.Extent() == 0)
     throw tool_failure(exit_unreadable_input, fmt::format("'{}' holds a shape with no face", path));
+  for (const auto& [named, name] : names)
+    for (TopExp_Explorer f(named, TopAbs_FACE); f.More(); f.Next())
+      if (const int id = faces.FindIndex(f.Current()); id > 0) geometry->face_names[id] = name;
   try {
     for (int v = 1; v <= vertices.Extent(); ++v) {
       const TopoDS_Vertex& vertex = TopoDS::Vertex(vertices(v));
@@ -223,6 +236,10 @@ cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad) {
 
 int cad_face_count(const cad_geometry& geometry) {
   return static_cast<int>(geometry.surfaces.size());
+}
+
+const std::map<int, std::string>& cad_face_names(const cad_geometry& geometry) {
+  return geometry.face_names;
 }
 
 }  // namespace ostrel_mesh

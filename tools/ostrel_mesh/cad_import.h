@@ -4,6 +4,7 @@
 #ifndef OSTREL_MESH_CAD_IMPORT_H
 #define OSTREL_MESH_CAD_IMPORT_H
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,8 @@ cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad);
 
 // The number of CAD faces the import described (ids 1 to it).
 int cad_face_count(const cad_geometry& geometry);
+// The names of the faces that the file names or colours, by face id.
+const std::map<int, std::string>& cad_face_names(const cad_geometry& geometry);
 
 }  // namespace ostrel_mesh
 

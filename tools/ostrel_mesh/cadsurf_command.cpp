@@ -100,6 +100,7 @@ int run_cadsurf(const std::string& input, const std::string& output,
   mesh_handle result = op->get_mesh();
   const mesh_report report = make_report(*result);
   write_options write;
+  for (const auto& [face, name] : cad_face_names(*geometry)) write.names[2][face] = name;
   write.msh2 = options.msh2;
   write.binary = options.binary;
   write.ascii = options.ascii;
@@ -113,9 +114,11 @@ int run_cadsurf(const std::string& input, const std::string& output,
   return exit_done;
 }
 
-mesh_handle cad_surface(const std::string& input, bool quiet) {
+mesh_handle cad_surface(const std::string& input, bool quiet, tag_names* names) {
   Ostrel::cad shape;
   const cad_geometry_handle geometry = import_cad(input, shape.get_impl());
+  if (names != nullptr)
+    for (const auto& [face, name] : cad_face_names(*geometry)) (*names)[2][face] = name;
   throw_if_interrupted();
   auto op = Ostrel::cadsurf::New(shape, nullptr);
   const OstrelMessageData* sink = op->get_message_data();

@@ -20,8 +20,9 @@ int run_cadsurf(const std::string& input, const std::string& output,
 
 // The surface mesh of the CAD file `input` with cadsurf's defaults, for the
 // volume meshers given a CAD file; the engine's messages are printed unless
-// quiet. Throws tool_failure as run_cadsurf does.
-mesh_handle cad_surface(const std::string& input, bool quiet);
+// quiet. `names`, when given, receives the names of the faces' tags.
+// Throws tool_failure as run_cadsurf does.
+mesh_handle cad_surface(const std::string& input, bool quiet, tag_names* names = nullptr);
 
 }  // namespace ostrel_mesh
 
