@@ -4,6 +4,9 @@
 // files exit 3.
 #include <gtest/gtest.h>
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
@@ -11,6 +14,7 @@
 #include <BRepPrimAPI_MakeTorus.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
+#include <Bnd_Box.hxx>
 #include <Interface_Static.hxx>
 #include <Quantity_Color.hxx>
 #include <STEPCAFControl_Writer.hxx>
@@ -26,6 +30,7 @@
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
 #include <gp_Ax2.hxx>
+#include <gp_Trsf.hxx>
 #include <nlohmann/json.hpp>
 
 #include <fstream>
@@ -208,6 +213,69 @@ TEST(ostrel_mesh_cadsurf, step_face_names_and_colours_name_the_tags) {
   const auto info = run_tool({"info", "--json", out});
   ASSERT_EQ(info.status, 0) << info.err;
   EXPECT_NE(info.out.find("lid"), std::string::npos) << info.out;
+}
+
+// A 20 x 20 x 10 box as separate faces that share no edge, the top one
+// lifted by `gap` (none when negative: the top face left out).
+TopoDS_Shape loose_box_faces(double gap) {
+  const TopoDS_Shape box = BRepPrimAPI_MakeBox(20, 20, 10).Shape();
+  TopoDS_Compound faces;
+  BRep_Builder builder;
+  builder.MakeCompound(faces);
+  for (TopExp_Explorer f(box, TopAbs_FACE); f.More(); f.Next()) {
+    TopoDS_Shape face = BRepBuilderAPI_Copy(f.Current()).Shape();
+    Bnd_Box bounds;
+    BRepBndLib::Add(face, bounds);
+    double x0, y0, z0, x1, y1, z1;
+    bounds.Get(x0, y0, z0, x1, y1, z1);
+    if (z0 > 9.5) {  // the top
+      if (gap < 0) continue;
+      gp_Trsf lift;
+      lift.SetTranslation(gp_Vec(0, 0, gap));
+      face = BRepBuilderAPI_Transform(face, lift, true).Shape();
+    }
+    builder.Add(faces, face);
+  }
+  return faces;
+}
+
+// Faces that do not meet are sewn within the tolerance; what stays open is
+// meshed and named as open, and the volume commands refuse it naming the
+// free CAD edges.
+TEST(ostrel_mesh_cadsurf, loose_faces_are_sewn_and_open_shells_named) {
+  const struct {
+    const char* name;
+    double gap;
+    bool closed;
+  } cases[] = {
+      {"shared_edges_not_shared", 0, true},
+      {"gap_under_tolerance", 0.005, true},
+      {"gap_over_tolerance", 0.05, false},
+      {"open_shell", -1, false},
+  };
+  const temp_dir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string step = dir.file(std::string(c.name) + ".step");
+    write_step(loose_box_faces(c.gap), step);
+    const std::string surface = dir.file(std::string(c.name) + ".mesh");
+    const auto meshed =
+        run_tool({"cadsurf", step, "-o", surface, "-q", "-p", "size=2", "--sew-tolerance", "0.01"});
+    ASSERT_EQ(meshed.status, 0) << meshed.err;
+    EXPECT_EQ(meshed.err.find("is open: free CAD edges") == std::string::npos, c.closed)
+        << meshed.err;
+    const auto info = run_tool({"info", "--json", surface});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(nlohmann::json::parse(info.out)["tags"]["triangles"].size(), c.gap < 0 ? 5u : 6u);
+    const auto filled = run_tool({"tetra", step, "-o", dir.file(std::string(c.name) + ".tet.mesh"),
+                                  "-q", "--sew-tolerance", "0.01"});
+    if (c.closed) {
+      EXPECT_EQ(filled.status, 0) << filled.err;
+    } else {
+      EXPECT_EQ(filled.status, 1);
+      EXPECT_NE(filled.err.find("is open: free CAD edges"), std::string::npos) << filled.err;
+    }
+  }
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <fmt/format.h>
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepTools.hxx>
 #include <BRepTools_WireExplorer.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
 #include <Geom2d_Curve.hxx>
 #include <IFSelect_ReturnStatus.hxx>
 #include <IGESControl_Reader.hxx>
@@ -17,7 +20,9 @@
 #include <Standard_Failure.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
@@ -27,6 +32,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <deque>
 #include <map>
 #include <memory>
@@ -43,6 +49,7 @@ class cad_geometry {
   TopoDS_Shape shape;
   std::deque<BRepAdaptor_Surface> surfaces;
   std::map<int, std::string> face_names;  // by face id, from the file
+  std::vector<int> free_edges;            // ids of the edges of one face, after sewing
   std::deque<BRepAdaptor_Curve> curves;
   std::deque<Handle(Geom2d_Curve)> pcurves;
 };
@@ -135,6 +142,33 @@ TopoDS_Shape read_shape(const std::string& path,
   return shape;
 }
 
+// The edges of the shape that bound one face only: degenerate edges and
+// seams (one face on both sides) are not free.
+std::vector<TopoDS_Shape> free_edges_of(const TopoDS_Shape& shape) {
+  TopTools_IndexedDataMapOfShapeListOfShape faces_of;
+  TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, faces_of);
+  std::vector<TopoDS_Shape> out;
+  for (int e = 1; e <= faces_of.Extent(); ++e) {
+    const TopoDS_Edge& edge = TopoDS::Edge(faces_of.FindKey(e));
+    if (BRep_Tool::Degenerated(edge)) continue;
+    const TopTools_ListOfShape& faces = faces_of(e);
+    bool free = faces.Extent() == 1;
+    if (free && BRep_Tool::IsClosed(edge, TopoDS::Face(faces.First()))) free = false;
+    if (free) out.push_back(edge);
+  }
+  return out;
+}
+
+// A millionth of the shape's extent, or its largest vertex tolerance.
+double default_tolerance(const TopoDS_Shape& shape) {
+  Bnd_Box box;
+  BRepBndLib::Add(shape, box);
+  double tolerance = box.IsVoid() ? 1e-7 : 1e-6 * std::sqrt(box.SquareExtent());
+  for (TopExp_Explorer v(shape, TopAbs_VERTEX); v.More(); v.Next())
+    tolerance = std::max(tolerance, BRep_Tool::Tolerance(TopoDS::Vertex(v.Current())));
+  return tolerance;
+}
+
 void check(int status, const char* what, int id) {
   if (status != 0)
     throw tool_failure(exit_engine_failed,
@@ -148,7 +182,8 @@ bool is_cad_file(const std::string& path) {
   return ext == "step" || ext == "stp" || ext == "iges" || ext == "igs" || ext == "brep";
 }
 
-cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad) {
+cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad,
+                               double sew_tolerance) {
   cad_geometry_handle geometry(new cad_geometry);
   std::vector<std::pair<TopoDS_Shape, std::string>> names;
   try {
@@ -157,9 +192,22 @@ cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad) {
       throw tool_failure(exit_unreadable_input, fmt::format("'{}' holds an empty shape", path));
     ShapeFix_Shape fix(shape);
     fix.Perform();
-    geometry->shape = fix.Shape();
+    shape = fix.Shape();
     // The named faces as the fixing left them.
     for (auto& entry : names) entry.first = fix.Context()->Apply(entry.first);
+    if (!free_edges_of(shape).empty()) {
+      // Faces that do not meet (separate faces of one body, gaps of an
+      // export) are sewn within the tolerance.
+      BRepBuilderAPI_Sewing sewing(sew_tolerance > 0 ? sew_tolerance : default_tolerance(shape));
+      sewing.Add(shape);
+      sewing.Perform();
+      if (!sewing.SewedShape().IsNull()) {
+        for (auto& entry : names)
+          if (sewing.IsModified(entry.first)) entry.first = sewing.Modified(entry.first);
+        shape = sewing.SewedShape();
+      }
+    }
+    geometry->shape = shape;
   } catch (const Standard_Failure& e) {
     throw tool_failure(exit_unreadable_input,
                        fmt::format("cannot read '{}': {}", path, e.GetMessageString()));
@@ -171,6 +219,9 @@ cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad) {
   TopExp::MapShapes(shape, TopAbs_VERTEX, vertices);
   if (faces.Extent() == 0)
     throw tool_failure(exit_unreadable_input, fmt::format("'{}' holds a shape with no face", path));
+  for (const TopoDS_Shape& edge : free_edges_of(shape))
+    if (const int id = edges.FindIndex(edge); id > 0) geometry->free_edges.push_back(id);
+  std::sort(geometry->free_edges.begin(), geometry->free_edges.end());
   for (const auto& [named, name] : names)
     for (TopExp_Explorer f(named, TopAbs_FACE); f.More(); f.Next())
       if (const int id = faces.FindIndex(f.Current()); id > 0) geometry->face_names[id] = name;
@@ -241,5 +292,7 @@ int cad_face_count(const cad_geometry& geometry) {
 const std::map<int, std::string>& cad_face_names(const cad_geometry& geometry) {
   return geometry.face_names;
 }
+
+const std::vector<int>& cad_free_edges(const cad_geometry& geometry) { return geometry.free_edges; }
 
 }  // namespace ostrel_mesh

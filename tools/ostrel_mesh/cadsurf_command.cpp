@@ -47,6 +47,16 @@ std::map<int, double> face_sizes(const std::vector<std::string>& given) {
   return sizes;
 }
 
+// "the surface of 'in.step' is open: free CAD edges 3, 7, 9" (the first 20).
+std::string open_shell_text(const std::string& input, const std::vector<int>& edges) {
+  std::string list;
+  for (std::size_t k = 0; k < edges.size() && k < 20; ++k)
+    list += (k > 0 ? ", " : "") + std::to_string(edges[k]);
+  if (edges.size() > 20) list += fmt::format(" and {} more", edges.size() - 20);
+  return fmt::format("the surface of '{}' is open: free CAD edge{} {}", input,
+                     edges.size() == 1 ? "" : "s", list);
+}
+
 // The size-map callback over those sizes: 0 (nothing asked) elsewhere.
 int size_on_face(int face, const double*, double* size, void* user) {
   const auto& sizes = *static_cast<const std::map<int, double>*>(user);
@@ -68,7 +78,7 @@ int run_cadsurf(const std::string& input, const std::string& output,
   // The geometry and the face sizes outlive the operator, whose runs
   // evaluate them.
   const std::map<int, double> sizes = face_sizes(options.size_at);
-  const cad_geometry_handle geometry = import_cad(input, shape.get_impl());
+  const cad_geometry_handle geometry = import_cad(input, shape.get_impl(), options.sew_tolerance);
   throw_if_interrupted();
   const int faces = cad_face_count(*geometry);
   for (const auto& entry : sizes)
@@ -106,6 +116,10 @@ int run_cadsurf(const std::string& input, const std::string& output,
   write.ascii = options.ascii;
   write_output(*result, output, write);
   print_engine_messages(sink, options.quiet);
+  // An open shell is meshed all the same; the user learns where it is open.
+  if (!cad_free_edges(*geometry).empty())
+    std::fprintf(stderr, "ostrel-mesh: warning: %s\n",
+                 open_shell_text(input, cad_free_edges(*geometry)).c_str());
   if (!options.quiet) {
     std::printf("cadsurf: %s -> %s\n", input.c_str(), output.c_str());
     std::printf("  result   %s\n", count_line(report).c_str());
@@ -114,11 +128,17 @@ int run_cadsurf(const std::string& input, const std::string& output,
   return exit_done;
 }
 
-mesh_handle cad_surface(const std::string& input, bool quiet, tag_names* names) {
+mesh_handle cad_surface(const std::string& input, bool quiet, tag_names* names,
+                        double sew_tolerance) {
   Ostrel::cad shape;
-  const cad_geometry_handle geometry = import_cad(input, shape.get_impl());
+  const cad_geometry_handle geometry = import_cad(input, shape.get_impl(), sew_tolerance);
   if (names != nullptr)
     for (const auto& [face, name] : cad_face_names(*geometry)) (*names)[2][face] = name;
+  // A volume has no inside where the shell is open.
+  if (!cad_free_edges(*geometry).empty())
+    throw tool_failure(exit_engine_failed,
+                       open_shell_text(input, cad_free_edges(*geometry)) +
+                           "; a volume mesh needs a closed shell (see: ostrel-mesh cadsurf)");
   throw_if_interrupted();
   auto op = Ostrel::cadsurf::New(shape, nullptr);
   const OstrelMessageData* sink = op->get_message_data();

@@ -19,6 +19,7 @@ struct run_options {
   bool repair = false;  // volume commands: clean the surface before meshing it
   // cadsurf: FACE=SIZE, the edge length on one CAD face
   std::vector<std::string> size_at;
+  double sew_tolerance = 0;  // CAD input: gaps closed by sewing, 0 for the default
 };
 
 // The meshers a command line may name, with the engine's name of each.

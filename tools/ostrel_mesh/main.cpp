@@ -157,6 +157,12 @@ int main(int argc, char** argv) {
                        "repeatable")
           ->type_name("FACE=SIZE")
           ->allow_extra_args(false);
+    command
+        ->add_option("--sew-tolerance", options.sew_tolerance,
+                     "A CAD file's faces that do not meet are sewn across gaps up to this "
+                     "length (default: a millionth of the shape's extent)")
+        ->type_name("LENGTH")
+        ->check(CLI::PositiveNumber);
     add_common_options(command, options);
     add_force_option(command, options);
     add_format_options(command, options);
