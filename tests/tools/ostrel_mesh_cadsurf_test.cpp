@@ -8,6 +8,7 @@
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
@@ -15,6 +16,7 @@
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
 #include <Bnd_Box.hxx>
+#include <GProp_GProps.hxx>
 #include <Interface_Static.hxx>
 #include <Quantity_Color.hxx>
 #include <STEPCAFControl_Writer.hxx>
@@ -33,9 +35,12 @@
 #include <gp_Trsf.hxx>
 #include <nlohmann/json.hpp>
 
+#include <array>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include "support/test_paths.h"
@@ -275,6 +280,71 @@ TEST(ostrel_mesh_cadsurf, loose_faces_are_sewn_and_open_shells_named) {
       EXPECT_EQ(filled.status, 1);
       EXPECT_NE(filled.err.find("is open: free CAD edges"), std::string::npos) << filled.err;
     }
+  }
+}
+
+// The volume of the tetrahedra of a medit .mesh file.
+double tetrahedra_volume(const std::string& path) {
+  std::ifstream in(path);
+  std::string word;
+  std::vector<std::array<double, 3>> xyz;
+  double volume = 0;
+  while (in >> word) {
+    if (word == "Vertices") {
+      std::size_t n = 0;
+      in >> n;
+      xyz.resize(n);
+      for (auto& p : xyz) {
+        int ref = 0;
+        in >> p[0] >> p[1] >> p[2] >> ref;
+      }
+    } else if (word == "Tetrahedra") {
+      std::size_t n = 0;
+      in >> n;
+      for (std::size_t t = 0; t < n; ++t) {
+        std::size_t v[4] = {0, 0, 0, 0};
+        int ref = 0;
+        in >> v[0] >> v[1] >> v[2] >> v[3] >> ref;
+        const auto& a = xyz.at(v[0] - 1);
+        double e[3][3];
+        for (int k = 0; k < 3; ++k)
+          for (int c = 0; c < 3; ++c) e[k][c] = xyz.at(v[k + 1] - 1)[c] - a[c];
+        volume += std::fabs(e[0][0] * (e[1][1] * e[2][2] - e[1][2] * e[2][1]) -
+                            e[0][1] * (e[1][0] * e[2][2] - e[1][2] * e[2][0]) +
+                            e[0][2] * (e[1][0] * e[2][1] - e[1][1] * e[2][0])) /
+                  6;
+      }
+    }
+  }
+  return volume;
+}
+
+// The tetrahedra that fill each CAD solid's surface mesh hold the solid's
+// volume, as OpenCASCADE measures it, within half a percent when the
+// surface keeps within 0.01 of the CAD.
+TEST(ostrel_mesh_cadsurf, tetra_fill_holds_the_cad_volume) {
+  const cad_case cases[] = {
+      {"box_with_hole", box_with_hole, 7},
+      {"filleted_box", filleted_box, 26},
+      {"sphere", [] { return BRepPrimAPI_MakeSphere(10).Shape(); }, 1},
+      {"torus", [] { return BRepPrimAPI_MakeTorus(10, 3).Shape(); }, 1},
+  };
+  const temp_dir dir;
+  for (const cad_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TopoDS_Shape shape = c.make();
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(shape, props);
+    const std::string step = dir.file(std::string(c.name) + ".step");
+    write_step(shape, step);
+    const std::string surface = dir.file(std::string(c.name) + ".mesh");
+    const auto meshed = run_tool(
+        {"cadsurf", step, "-o", surface, "-q", "-p", "size=2", "-p", "chordal_error=0.01"});
+    ASSERT_EQ(meshed.status, 0) << meshed.err;
+    const std::string volume = dir.file(std::string(c.name) + ".tet.mesh");
+    const auto filled = run_tool({"tetra", surface, "-o", volume, "-q"});
+    ASSERT_EQ(filled.status, 0) << filled.err;
+    EXPECT_NEAR(tetrahedra_volume(volume), props.Mass(), 0.005 * props.Mass());
   }
 }
 
