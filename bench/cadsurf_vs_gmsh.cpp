@@ -42,22 +42,12 @@
 #include <string>
 #include <vector>
 
+#include "tools/cad_shapes.h"
+
 namespace {
 
-TopoDS_Shape box_with_hole() {
-  const TopoDS_Shape box = BRepPrimAPI_MakeBox(20, 20, 10).Shape();
-  const TopoDS_Shape hole =
-      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(10, 10, -1), gp_Dir(0, 0, 1)), 4, 12).Shape();
-  return BRepAlgoAPI_Cut(box, hole).Shape();
-}
-
-TopoDS_Shape filleted_box() {
-  const TopoDS_Shape box = BRepPrimAPI_MakeBox(20, 20, 20).Shape();
-  BRepFilletAPI_MakeFillet fillet(box);
-  for (TopExp_Explorer e(box, TopAbs_EDGE); e.More(); e.Next())
-    fillet.Add(3, TopoDS::Edge(e.Current()));
-  return fillet.Shape();
-}
+using ostrel_test::box_with_hole;
+using ostrel_test::filleted_box;
 
 // A base plate with four holes, rounded vertical corners, a cylinder boss
 // with a bore, and a thin wall standing on the plate.

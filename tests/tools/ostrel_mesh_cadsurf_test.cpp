@@ -43,11 +43,14 @@
 #include <sstream>
 #include <string>
 
+#include "cad_shapes.h"
 #include "support/test_paths.h"
 #include "tool_process.h"
 
 namespace {
 
+using ostrel_test::box_with_hole;
+using ostrel_test::filleted_box;
 using ostrel_test::run_tool;
 using ostrel_test::temp_dir;
 
@@ -55,21 +58,6 @@ void write_step(const TopoDS_Shape& shape, const std::string& path) {
   STEPControl_Writer writer;
   ASSERT_EQ(writer.Transfer(shape, STEPControl_AsIs), IFSelect_RetDone);
   ASSERT_EQ(writer.Write(path.c_str()), IFSelect_RetDone);
-}
-
-TopoDS_Shape box_with_hole() {
-  const TopoDS_Shape box = BRepPrimAPI_MakeBox(20, 20, 10).Shape();
-  const TopoDS_Shape hole =
-      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(10, 10, -1), gp_Dir(0, 0, 1)), 4, 12).Shape();
-  return BRepAlgoAPI_Cut(box, hole).Shape();
-}
-
-TopoDS_Shape filleted_box() {
-  const TopoDS_Shape box = BRepPrimAPI_MakeBox(20, 20, 20).Shape();
-  BRepFilletAPI_MakeFillet fillet(box);
-  for (TopExp_Explorer e(box, TopAbs_EDGE); e.More(); e.Next())
-    fillet.Add(3, TopoDS::Edge(e.Current()));
-  return fillet.Shape();
 }
 
 struct cad_case {

@@ -337,17 +337,22 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
   for (std::size_t t = 0; t < triangles.size(); ++t)
     for (int k = 0; k < 3; ++k)
       around[static_cast<std::size_t>(triangles[t][k])].push_back(static_cast<int>(t));
-  const auto worst = [&](std::size_t v) {
+  // The lowest of a measure over the triangles around v: shape() or
+  // smallest_sine(), the measure the moves aim at.
+  const auto lowest = [&](std::size_t v,
+                          double (*measure)(const point3&, const point3&, const point3&)) {
     double q = 1;
     for (const int t : around[v]) {
       const auto& tr = triangles[static_cast<std::size_t>(t)];
       // A triangle with two corners at a pole is dropped from the result.
       if (xyz[tr[0]] == xyz[tr[1]] || xyz[tr[1]] == xyz[tr[2]] || xyz[tr[2]] == xyz[tr[0]])
         continue;
-      q = std::min(q, shape(xyz[tr[0]], xyz[tr[1]], xyz[tr[2]]));
+      q = std::min(q, measure(xyz[tr[0]], xyz[tr[1]], xyz[tr[2]]));
     }
     return q;
   };
+  const auto worst = [&](std::size_t v) { return lowest(v, shape); };
+  const auto worst_angle = [&](std::size_t v) { return lowest(v, smallest_sine); };
   const auto turned = [&](std::size_t v) {
     for (const int t : around[v]) {
       const auto& tr = triangles[static_cast<std::size_t>(t)];
@@ -355,18 +360,6 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
       if ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]) <= 0) return true;
     }
     return false;
-  };
-  // The worst smallest angle (as its sine) around v, for the moves: the
-  // measure the mesh is judged by.
-  const auto worst_angle = [&](std::size_t v) {
-    double q = 1;
-    for (const int t : around[v]) {
-      const auto& tr = triangles[static_cast<std::size_t>(t)];
-      if (xyz[tr[0]] == xyz[tr[1]] || xyz[tr[1]] == xyz[tr[2]] || xyz[tr[2]] == xyz[tr[0]])
-        continue;
-      q = std::min(q, smallest_sine(xyz[tr[0]], xyz[tr[1]], xyz[tr[2]]));
-    }
-    return q;
   };
   const auto acceptable = [&](std::size_t v) {
     if (turned(v)) return false;

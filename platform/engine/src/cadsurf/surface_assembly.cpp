@@ -143,7 +143,7 @@ int ring_pieces(const cad::description& d, int face, const cad::edge_use& use, d
     if (k > 0) length += std::hypot(p[0] - previous[0], p[1] - previous[1], p[2] - previous[2]);
     previous = p;
   }
-  return std::max(3, static_cast<int>(std::lround(length / h)));
+  return std::max(1, static_cast<int>(std::lround(length / h)));
 }
 
 }  // namespace
@@ -211,7 +211,7 @@ void mesh_description(const cad::description& d, const run_choices& choices, run
   }
   for (const auto& [id, faces] : users) {
     if (!d.edges.at(id).degenerate) continue;
-    int pieces = 3;
+    int pieces = 1;
     for (const int f : faces)
       for (const auto& entry : d.faces.at(f).loops)
         for (const cad::edge_use& u : entry.second.uses)
