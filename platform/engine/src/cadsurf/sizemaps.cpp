@@ -76,7 +76,7 @@ const char* sizemap_refusal(int type) noexcept {
 }
 
 sizemap_set::~sizemap_set() {
-  for (auto& map : maps_) {
+  for (const auto& map : maps_) {
     map->header.kind = object_kind::none;
     count_destroyed(object_kind::sizemap);
   }
