@@ -205,8 +205,11 @@ class face_judge {
     return std::sqrt(large / small);
   }
 
-  // sin 20 degrees: Delaunay refinement terminates for bounds up to about 20.7.
-  static constexpr double min_angle_sine = 0.3420201433;
+  // sin 24 degrees. Delaunay refinement is proven to end for bounds up to
+  // about 20.7 degrees and ends in practice well beyond; the refinement's
+  // step limit stops a run that would not. Above about 25 degrees the points
+  // it adds near fixed boundary points cost more than they gain.
+  static constexpr double min_angle_sine = 0.4067366431;
   const cad::description& d_;
   int id_;
   sizing sizes_;
