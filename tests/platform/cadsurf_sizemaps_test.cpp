@@ -359,7 +359,7 @@ TEST(cadsurf_sizemaps, kinds_the_mesher_does_not_take_are_refused_with_the_reaso
       {meshgems_sizemap_type_aniso_3d, "anisotropic"},
       {meshgems_sizemap_type_axisymmetric_along_cad_edge, "axisymmetric"},
       {meshgems_sizemap_type_boundary_layer_around_cad_edge, "boundary layers"},
-      {static_cast<meshgems_sizemap_type>(16), "unknown size map type"},
+      {static_cast<meshgems_sizemap_type>(0), "unknown size map type"},
   };
   run r;
   const auto any = [](int, const double*, double* value, void*) {
