@@ -7,9 +7,12 @@
 // cannot unwind further. Blocks allocated through that allocator are
 // ignored: the tests hold OpenCASCADE objects by value or by handle only.
 // Its STEP writer also loses the coordinate array of each direction it
-// converts, inside GeomToStep_MakeDirection.
+// converts, inside GeomToStep_MakeDirection. The document framework that
+// writes names and colours keeps its table of presentation drivers for the
+// process (TPrsStd_DriverTable::Get).
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
   return "leak:IFSelect_Editor\n"
          "leak:GeomToStep_MakeDirection\n"
-         "leak:Standard_MMgrRaw\n";
+         "leak:Standard_MMgrRaw\n"
+         "leak:TPrsStd_DriverTable\n";
 }

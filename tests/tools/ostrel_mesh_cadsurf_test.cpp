@@ -4,30 +4,53 @@
 // files exit 3.
 #include <gtest/gtest.h>
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepPrimAPI_MakeTorus.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
+#include <Bnd_Box.hxx>
+#include <GProp_GProps.hxx>
+#include <Interface_Static.hxx>
+#include <Quantity_Color.hxx>
+#include <STEPCAFControl_Writer.hxx>
 #include <STEPControl_Writer.hxx>
+#include <TDataStd_Name.hxx>
+#include <TDocStd_Document.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Shape.hxx>
+#include <XCAFApp_Application.hxx>
+#include <XCAFDoc_ColorTool.hxx>
+#include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_ShapeTool.hxx>
 #include <gp_Ax2.hxx>
+#include <gp_Trsf.hxx>
 #include <nlohmann/json.hpp>
 
+#include <array>
+#include <cmath>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
 
+#include "cad_shapes.h"
 #include "support/test_paths.h"
 #include "tool_process.h"
 
 namespace {
 
+using ostrel_test::box_with_hole;
+using ostrel_test::filleted_box;
 using ostrel_test::run_tool;
 using ostrel_test::temp_dir;
 
@@ -35,21 +58,6 @@ void write_step(const TopoDS_Shape& shape, const std::string& path) {
   STEPControl_Writer writer;
   ASSERT_EQ(writer.Transfer(shape, STEPControl_AsIs), IFSelect_RetDone);
   ASSERT_EQ(writer.Write(path.c_str()), IFSelect_RetDone);
-}
-
-TopoDS_Shape box_with_hole() {
-  const TopoDS_Shape box = BRepPrimAPI_MakeBox(20, 20, 10).Shape();
-  const TopoDS_Shape hole =
-      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(10, 10, -1), gp_Dir(0, 0, 1)), 4, 12).Shape();
-  return BRepAlgoAPI_Cut(box, hole).Shape();
-}
-
-TopoDS_Shape filleted_box() {
-  const TopoDS_Shape box = BRepPrimAPI_MakeBox(20, 20, 20).Shape();
-  BRepFilletAPI_MakeFillet fillet(box);
-  for (TopExp_Explorer e(box, TopAbs_EDGE); e.More(); e.Next())
-    fillet.Add(3, TopoDS::Edge(e.Current()));
-  return fillet.Shape();
 }
 
 struct cad_case {
@@ -116,6 +124,215 @@ TEST(ostrel_mesh_cadsurf, unreadable_or_faceless_files_exit_3) {
     const auto result = run_tool({"cadsurf", input, "-o", dir.file("out.mesh")});
     EXPECT_EQ(result.status, 3);
     EXPECT_NE(result.err.find(input), std::string::npos) << result.err;
+  }
+}
+
+// --size-at refines one CAD face, graded into its neighbours without
+// slivers; a face the file does not have, or a size that is not one, is a
+// usage error.
+TEST(ostrel_mesh_cadsurf, size_at_refines_the_face_it_names) {
+  const temp_dir dir;
+  const std::string step = dir.file("part.step");
+  write_step(box_with_hole(), step);
+  const auto triangles_on = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {"cadsurf", step, "-o",    dir.file("out.mesh"),
+                                     "-q",      "-p", "size=2"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const auto meshed = run_tool(args);
+    EXPECT_EQ(meshed.status, 0) << meshed.err;
+    const auto info = run_tool({"info", "--json", dir.file("out.mesh")});
+    return nlohmann::json::parse(info.out);
+  };
+  const nlohmann::json plain = triangles_on({});
+  const nlohmann::json fine = triangles_on({"--size-at", "1=0.4"});
+  const auto on_face = [](const nlohmann::json& report, const char* tag) {
+    return report["tags"]["triangles"][tag].get<int>();
+  };
+  // A fifth of the size: about 25 times the triangles.
+  EXPECT_GT(on_face(fine, "1"), 15 * on_face(plain, "1"));
+  EXPECT_LT(on_face(fine, "6"), 2 * on_face(plain, "6")) << "a face away from it stays coarse";
+  for (const auto& q : fine["quality"])
+    if (q["measure"] == "aspect ratio") {
+      EXPECT_LT(q["max"].get<double>(), 5);
+    }
+  for (const char* bad : {"99=0.4", "1=-1", "x=1", "1"}) {
+    SCOPED_TRACE(bad);
+    const auto result = run_tool({"cadsurf", step, "-o", dir.file("bad.mesh"), "--size-at", bad});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("--size-at"), std::string::npos) << result.err;
+  }
+}
+
+// A STEP file whose author named one face and coloured another: the names
+// reach the tags of the result, in .msh and in info.
+TEST(ostrel_mesh_cadsurf, step_face_names_and_colours_name_the_tags) {
+  const temp_dir dir;
+  const std::string step = dir.file("named.step");
+  {
+    const TopoDS_Shape shape = box_with_hole();
+    Handle(XCAFApp_Application) application = XCAFApp_Application::GetApplication();
+    Handle(TDocStd_Document) document;
+    application->NewDocument("MDTV-XCAF", document);
+    const Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(document->Main());
+    const Handle(XCAFDoc_ColorTool) colours = XCAFDoc_DocumentTool::ColorTool(document->Main());
+    const TDF_Label root = shapes->AddShape(shape, false);
+    TopExp_Explorer faces(shape, TopAbs_FACE);
+    const TDF_Label named = shapes->AddSubShape(root, faces.Current());
+    TDataStd_Name::Set(named, "lid");
+    faces.Next();
+    colours->SetColor(faces.Current(), Quantity_Color(1, 0, 0, Quantity_TOC_sRGB),
+                      XCAFDoc_ColorSurf);
+    STEPCAFControl_Writer writer;
+    Interface_Static::SetIVal("write.stepcaf.subshapes.name", 1);
+    ASSERT_TRUE(writer.Transfer(document, STEPControl_AsIs));
+    ASSERT_EQ(writer.Write(step.c_str()), IFSelect_RetDone);
+    application->Close(document);
+  }
+  {
+    std::ifstream written(step);
+    const std::string file((std::istreambuf_iterator<char>(written)),
+                           std::istreambuf_iterator<char>());
+    ASSERT_NE(file.find("'lid'"), std::string::npos) << "the fixture names its face";
+  }
+  const std::string out = dir.file("named.msh");
+  const auto meshed = run_tool({"cadsurf", step, "-o", out, "-q", "-p", "size=3"});
+  ASSERT_EQ(meshed.status, 0) << meshed.err;
+  std::ifstream in(out);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t names = text.find("$PhysicalNames");
+  ASSERT_NE(names, std::string::npos);
+  EXPECT_NE(text.find("\"lid\"", names), std::string::npos);
+  EXPECT_NE(text.find("\"#ff0000\"", names), std::string::npos);
+  const auto info = run_tool({"info", "--json", out});
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("lid"), std::string::npos) << info.out;
+}
+
+// A 20 x 20 x 10 box as separate faces that share no edge, the top one
+// lifted by `gap` (none when negative: the top face left out).
+TopoDS_Shape loose_box_faces(double gap) {
+  const TopoDS_Shape box = BRepPrimAPI_MakeBox(20, 20, 10).Shape();
+  TopoDS_Compound faces;
+  BRep_Builder builder;
+  builder.MakeCompound(faces);
+  for (TopExp_Explorer f(box, TopAbs_FACE); f.More(); f.Next()) {
+    TopoDS_Shape face = BRepBuilderAPI_Copy(f.Current()).Shape();
+    Bnd_Box bounds;
+    BRepBndLib::Add(face, bounds);
+    double x0, y0, z0, x1, y1, z1;
+    bounds.Get(x0, y0, z0, x1, y1, z1);
+    if (z0 > 9.5) {  // the top
+      if (gap < 0) continue;
+      gp_Trsf lift;
+      lift.SetTranslation(gp_Vec(0, 0, gap));
+      face = BRepBuilderAPI_Transform(face, lift, true).Shape();
+    }
+    builder.Add(faces, face);
+  }
+  return faces;
+}
+
+// Faces that do not meet are sewn within the tolerance; what stays open is
+// meshed and named as open, and the volume commands refuse it naming the
+// free CAD edges.
+TEST(ostrel_mesh_cadsurf, loose_faces_are_sewn_and_open_shells_named) {
+  const struct {
+    const char* name;
+    double gap;
+    bool closed;
+  } cases[] = {
+      {"shared_edges_not_shared", 0, true},
+      {"gap_under_tolerance", 0.005, true},
+      {"gap_over_tolerance", 0.05, false},
+      {"open_shell", -1, false},
+  };
+  const temp_dir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string step = dir.file(std::string(c.name) + ".step");
+    write_step(loose_box_faces(c.gap), step);
+    const std::string surface = dir.file(std::string(c.name) + ".mesh");
+    const auto meshed =
+        run_tool({"cadsurf", step, "-o", surface, "-q", "-p", "size=2", "--sew-tolerance", "0.01"});
+    ASSERT_EQ(meshed.status, 0) << meshed.err;
+    EXPECT_EQ(meshed.err.find("is open: free CAD edges") == std::string::npos, c.closed)
+        << meshed.err;
+    const auto info = run_tool({"info", "--json", surface});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(nlohmann::json::parse(info.out)["tags"]["triangles"].size(), c.gap < 0 ? 5u : 6u);
+    const auto filled = run_tool({"tetra", step, "-o", dir.file(std::string(c.name) + ".tet.mesh"),
+                                  "-q", "--sew-tolerance", "0.01"});
+    if (c.closed) {
+      EXPECT_EQ(filled.status, 0) << filled.err;
+    } else {
+      EXPECT_EQ(filled.status, 1);
+      EXPECT_NE(filled.err.find("is open: free CAD edges"), std::string::npos) << filled.err;
+    }
+  }
+}
+
+// The volume of the tetrahedra of a medit .mesh file.
+double tetrahedra_volume(const std::string& path) {
+  std::ifstream in(path);
+  std::string word;
+  std::vector<std::array<double, 3>> xyz;
+  double volume = 0;
+  while (in >> word) {
+    if (word == "Vertices") {
+      std::size_t n = 0;
+      in >> n;
+      xyz.resize(n);
+      for (auto& p : xyz) {
+        int ref = 0;
+        in >> p[0] >> p[1] >> p[2] >> ref;
+      }
+    } else if (word == "Tetrahedra") {
+      std::size_t n = 0;
+      in >> n;
+      for (std::size_t t = 0; t < n; ++t) {
+        std::size_t v[4] = {0, 0, 0, 0};
+        int ref = 0;
+        in >> v[0] >> v[1] >> v[2] >> v[3] >> ref;
+        const auto& a = xyz.at(v[0] - 1);
+        double e[3][3];
+        for (int k = 0; k < 3; ++k)
+          for (int c = 0; c < 3; ++c) e[k][c] = xyz.at(v[k + 1] - 1)[c] - a[c];
+        volume += std::fabs(e[0][0] * (e[1][1] * e[2][2] - e[1][2] * e[2][1]) -
+                            e[0][1] * (e[1][0] * e[2][2] - e[1][2] * e[2][0]) +
+                            e[0][2] * (e[1][0] * e[2][1] - e[1][1] * e[2][0])) /
+                  6;
+      }
+    }
+  }
+  return volume;
+}
+
+// The tetrahedra that fill each CAD solid's surface mesh hold the solid's
+// volume, as OpenCASCADE measures it, within half a percent when the
+// surface keeps within 0.01 of the CAD.
+TEST(ostrel_mesh_cadsurf, tetra_fill_holds_the_cad_volume) {
+  const cad_case cases[] = {
+      {"box_with_hole", box_with_hole, 7},
+      {"filleted_box", filleted_box, 26},
+      {"sphere", [] { return BRepPrimAPI_MakeSphere(10).Shape(); }, 1},
+      {"torus", [] { return BRepPrimAPI_MakeTorus(10, 3).Shape(); }, 1},
+  };
+  const temp_dir dir;
+  for (const cad_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TopoDS_Shape shape = c.make();
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(shape, props);
+    const std::string step = dir.file(std::string(c.name) + ".step");
+    write_step(shape, step);
+    const std::string surface = dir.file(std::string(c.name) + ".mesh");
+    const auto meshed = run_tool(
+        {"cadsurf", step, "-o", surface, "-q", "-p", "size=2", "-p", "chordal_error=0.01"});
+    ASSERT_EQ(meshed.status, 0) << meshed.err;
+    const std::string volume = dir.file(std::string(c.name) + ".tet.mesh");
+    const auto filled = run_tool({"tetra", surface, "-o", volume, "-q"});
+    ASSERT_EQ(filled.status, 0) << filled.err;
+    EXPECT_NEAR(tetrahedra_volume(volume), props.Mass(), 0.005 * props.Mass());
   }
 }
 

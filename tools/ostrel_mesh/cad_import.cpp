@@ -5,19 +5,24 @@
 #include <fmt/format.h>
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepTools.hxx>
 #include <BRepTools_WireExplorer.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
 #include <Geom2d_Curve.hxx>
 #include <IFSelect_ReturnStatus.hxx>
 #include <IGESControl_Reader.hxx>
-#include <STEPControl_Reader.hxx>
+#include <ShapeBuild_ReShape.hxx>
 #include <ShapeFix_Shape.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
@@ -27,10 +32,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
+#include "step_names.h"
 #include "tool_failure.h"
 
 namespace ostrel_mesh {
@@ -39,6 +49,8 @@ class cad_geometry {
  public:
   TopoDS_Shape shape;
   std::deque<BRepAdaptor_Surface> surfaces;
+  std::map<int, std::string> face_names;  // by face id, from the file
+  std::vector<int> free_edges;            // ids of the edges of one face, after sewing
   std::deque<BRepAdaptor_Curve> curves;
   std::deque<Handle(Geom2d_Curve)> pcurves;
 };
@@ -99,16 +111,18 @@ int evaluate_pcurve(double t, double uv[2], double duv[2], void* user) {
   }
 }
 
-TopoDS_Shape read_shape(const std::string& path) {
+// The shape of the file; `names` receives the names of its faces, when the
+// format has them.
+TopoDS_Shape read_shape(const std::string& path,
+                        std::vector<std::pair<TopoDS_Shape, std::string>>& names) {
   const std::string ext = lowercase_extension(path);
   const auto unreadable = [&](const char* why) {
     return tool_failure(exit_unreadable_input, fmt::format("cannot read '{}': {}", path, why));
   };
   if (ext == "step" || ext == "stp") {
-    STEPControl_Reader reader;
-    if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) throw unreadable("not a STEP file");
-    if (reader.TransferRoots() == 0) throw unreadable("the STEP file holds no shape");
-    return reader.OneShape();
+    named_shape read = read_step_with_names(path);
+    names = std::move(read.face_names);
+    return read.shape;
   }
   if (ext == "iges" || ext == "igs") {
     IGESControl_Reader reader;
@@ -122,6 +136,33 @@ TopoDS_Shape read_shape(const std::string& path) {
   return shape;
 }
 
+// The edges of the shape that bound one face only: degenerate edges and
+// seams (one face on both sides) are not free.
+std::vector<TopoDS_Shape> free_edges_of(const TopoDS_Shape& shape) {
+  TopTools_IndexedDataMapOfShapeListOfShape faces_of;
+  TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, faces_of);
+  std::vector<TopoDS_Shape> out;
+  for (int e = 1; e <= faces_of.Extent(); ++e) {
+    const TopoDS_Edge& edge = TopoDS::Edge(faces_of.FindKey(e));
+    if (BRep_Tool::Degenerated(edge)) continue;
+    const TopTools_ListOfShape& faces = faces_of(e);
+    bool free = faces.Extent() == 1;
+    if (free && BRep_Tool::IsClosed(edge, TopoDS::Face(faces.First()))) free = false;
+    if (free) out.push_back(edge);
+  }
+  return out;
+}
+
+// A millionth of the shape's extent, or its largest vertex tolerance.
+double default_tolerance(const TopoDS_Shape& shape) {
+  Bnd_Box box;
+  BRepBndLib::Add(shape, box);
+  double tolerance = box.IsVoid() ? 1e-7 : 1e-6 * std::sqrt(box.SquareExtent());
+  for (TopExp_Explorer v(shape, TopAbs_VERTEX); v.More(); v.Next())
+    tolerance = std::max(tolerance, BRep_Tool::Tolerance(TopoDS::Vertex(v.Current())));
+  return tolerance;
+}
+
 void check(int status, const char* what, int id) {
   if (status != 0)
     throw tool_failure(exit_engine_failed,
@@ -130,15 +171,32 @@ void check(int status, const char* what, int id) {
 
 }  // namespace
 
-cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad) {
+cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad,
+                               double sew_tolerance) {
   cad_geometry_handle geometry(new cad_geometry);
+  std::vector<std::pair<TopoDS_Shape, std::string>> names;
   try {
-    TopoDS_Shape shape = read_shape(path);
+    TopoDS_Shape shape = read_shape(path, names);
     if (shape.IsNull())
       throw tool_failure(exit_unreadable_input, fmt::format("'{}' holds an empty shape", path));
     ShapeFix_Shape fix(shape);
     fix.Perform();
-    geometry->shape = fix.Shape();
+    shape = fix.Shape();
+    // The named faces as the fixing left them.
+    for (auto& entry : names) entry.first = fix.Context()->Apply(entry.first);
+    if (!free_edges_of(shape).empty()) {
+      // Faces that do not meet (separate faces of one body, gaps of an
+      // export) are sewn within the tolerance.
+      BRepBuilderAPI_Sewing sewing(sew_tolerance > 0 ? sew_tolerance : default_tolerance(shape));
+      sewing.Add(shape);
+      sewing.Perform();
+      if (!sewing.SewedShape().IsNull()) {
+        for (auto& entry : names)
+          if (sewing.IsModified(entry.first)) entry.first = sewing.Modified(entry.first);
+        shape = sewing.SewedShape();
+      }
+    }
+    geometry->shape = shape;
   } catch (const Standard_Failure& e) {
     throw tool_failure(exit_unreadable_input,
                        fmt::format("cannot read '{}': {}", path, e.GetMessageString()));
@@ -150,6 +208,12 @@ cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad) {
   TopExp::MapShapes(shape, TopAbs_VERTEX, vertices);
   if (faces.Extent() == 0)
     throw tool_failure(exit_unreadable_input, fmt::format("'{}' holds a shape with no face", path));
+  for (const TopoDS_Shape& edge : free_edges_of(shape))
+    if (const int id = edges.FindIndex(edge); id > 0) geometry->free_edges.push_back(id);
+  std::sort(geometry->free_edges.begin(), geometry->free_edges.end());
+  for (const auto& [named, name] : names)
+    for (TopExp_Explorer f(named, TopAbs_FACE); f.More(); f.Next())
+      if (const int id = faces.FindIndex(f.Current()); id > 0) geometry->face_names[id] = name;
   try {
     for (int v = 1; v <= vertices.Extent(); ++v) {
       const TopoDS_Vertex& vertex = TopoDS::Vertex(vertices(v));
@@ -215,11 +279,11 @@ cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad) {
 // The module's entry points, found by name by cad_loader.cpp. No exception
 // crosses them: a failure comes back as its exit status and its text.
 extern "C" __attribute__((visibility("default"))) int ostrel_mesh_cad_import(
-    const char* path, meshgems_cad_t_* cad, ostrel_mesh::cad_geometry** geometry, char* message,
-    std::size_t message_size) {
+    const char* path, meshgems_cad_t_* cad, double sew_tolerance,
+    ostrel_mesh::cad_geometry** geometry, char* message, std::size_t message_size) {
   const auto tell = [&](const char* text) { std::snprintf(message, message_size, "%s", text); };
   try {
-    *geometry = ostrel_mesh::import_cad(path, cad).release();
+    *geometry = ostrel_mesh::import_cad(path, cad, sew_tolerance).release();
     return 0;
   } catch (const ostrel_mesh::tool_failure& e) {
     tell(e.what());
@@ -233,4 +297,20 @@ extern "C" __attribute__((visibility("default"))) int ostrel_mesh_cad_import(
 extern "C" __attribute__((visibility("default"))) void ostrel_mesh_cad_delete(
     ostrel_mesh::cad_geometry* geometry) {
   delete geometry;
+}
+
+// What the import found, read by the tool through the module.
+extern "C" __attribute__((visibility("default"))) int ostrel_mesh_cad_face_count(
+    const ostrel_mesh::cad_geometry* geometry) {
+  return static_cast<int>(geometry->surfaces.size());
+}
+
+extern "C" __attribute__((visibility("default"))) const std::map<int, std::string>*
+ostrel_mesh_cad_face_names(const ostrel_mesh::cad_geometry* geometry) {
+  return &geometry->face_names;
+}
+
+extern "C" __attribute__((visibility("default"))) const std::vector<int>*
+ostrel_mesh_cad_free_edges(const ostrel_mesh::cad_geometry* geometry) {
+  return &geometry->free_edges;
 }

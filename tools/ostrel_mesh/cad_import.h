@@ -5,8 +5,10 @@
 #define OSTREL_MESH_CAD_IMPORT_H
 
 #include <cctype>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct meshgems_cad_t_;
 
@@ -33,12 +35,23 @@ inline std::string lowercase_extension(const std::string& path) {
 // True for the extensions read here: .step .stp .iges .igs .brep (any case).
 bool is_cad_file(const std::string& path);
 
-// Reads `path`, heals it with OpenCASCADE's shape fixing, and describes its
-// faces, edges and vertices (ids follow the file's topology, from 1) in
-// `cad`. Throws tool_failure with exit_unreadable_input for a file that
-// cannot be read, an empty shape or one with no face, and with
-// exit_engine_failed when the engine refuses the description.
-cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad);
+// Reads `path`, heals it with OpenCASCADE's shape fixing, sews faces that
+// do not meet (free edges) within `sew_tolerance` (0: a millionth of the
+// shape's extent, or its largest vertex tolerance when larger), and
+// describes its faces, edges and vertices (ids follow the topology after
+// healing, from 1) in `cad`. Throws tool_failure with exit_unreadable_input
+// for a file that cannot be read, an empty shape or one with no face, and
+// with exit_engine_failed when the engine refuses the description.
+cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad,
+                               double sew_tolerance = 0);
+
+// The number of CAD faces the import described (ids 1 to it).
+int cad_face_count(const cad_geometry& geometry);
+// The names of the faces that the file names or colours, by face id.
+const std::map<int, std::string>& cad_face_names(const cad_geometry& geometry);
+// The edges that bound one face only after sewing, in increasing id: the
+// shape is open along them.
+const std::vector<int>& cad_free_edges(const cad_geometry& geometry);
 
 }  // namespace ostrel_mesh
 

@@ -8,7 +8,9 @@
 
 #include <climits>
 #include <cstddef>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "cad_import.h"
 #include "tool_failure.h"
@@ -16,12 +18,19 @@
 namespace ostrel_mesh {
 namespace {
 
-using import_function = int (*)(const char*, meshgems_cad_t_*, cad_geometry**, char*, std::size_t);
+using import_function = int (*)(const char*, meshgems_cad_t_*, double, cad_geometry**, char*,
+                                std::size_t);
 using delete_function = void (*)(cad_geometry*);
+using face_count_function = int (*)(const cad_geometry*);
+using face_names_function = const std::map<int, std::string>* (*)(const cad_geometry*);
+using free_edges_function = const std::vector<int>* (*)(const cad_geometry*);
 
 struct cad_module {
   import_function import = nullptr;
   delete_function release = nullptr;
+  face_count_function face_count = nullptr;
+  face_names_function face_names = nullptr;
+  free_edges_function free_edges = nullptr;
 };
 
 // The module beside the program (the build tree), else by name through the
@@ -63,7 +72,14 @@ const cad_module& module() {
                                      OSTREL_MESH_CAD_MODULE, why));
     m.import = reinterpret_cast<import_function>(dlsym(handle, "ostrel_mesh_cad_import"));
     m.release = reinterpret_cast<delete_function>(dlsym(handle, "ostrel_mesh_cad_delete"));
-    if (m.import == nullptr || m.release == nullptr)
+    m.face_count =
+        reinterpret_cast<face_count_function>(dlsym(handle, "ostrel_mesh_cad_face_count"));
+    m.face_names =
+        reinterpret_cast<face_names_function>(dlsym(handle, "ostrel_mesh_cad_face_names"));
+    m.free_edges =
+        reinterpret_cast<free_edges_function>(dlsym(handle, "ostrel_mesh_cad_free_edges"));
+    if (m.import == nullptr || m.release == nullptr || m.face_count == nullptr ||
+        m.face_names == nullptr || m.free_edges == nullptr)
       throw tool_failure(exit_unreadable_input,
                          fmt::format("CAD files cannot be read: {} lacks its entry points",
                                      OSTREL_MESH_CAD_MODULE));
@@ -84,13 +100,26 @@ bool is_cad_file(const std::string& path) {
   return ext == "step" || ext == "stp" || ext == "iges" || ext == "igs" || ext == "brep";
 }
 
-cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad) {
+cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad,
+                               double sew_tolerance) {
   const cad_module& m = module();
   char message[2048] = "";
   cad_geometry* geometry = nullptr;
-  const int status = m.import(path.c_str(), cad, &geometry, message, sizeof message);
+  const int status =
+      m.import(path.c_str(), cad, sew_tolerance, &geometry, message, sizeof message);
   if (status != 0) throw tool_failure(status, message);
   return cad_geometry_handle(geometry);
+}
+
+// A geometry exists only once the module is open.
+int cad_face_count(const cad_geometry& geometry) { return module().face_count(&geometry); }
+
+const std::map<int, std::string>& cad_face_names(const cad_geometry& geometry) {
+  return *module().face_names(&geometry);
+}
+
+const std::vector<int>& cad_free_edges(const cad_geometry& geometry) {
+  return *module().free_edges(&geometry);
 }
 
 }  // namespace ostrel_mesh

@@ -20,8 +20,12 @@ int run_cadsurf(const std::string& input, const std::string& output,
 
 // The surface mesh of the CAD file `input` with cadsurf's defaults, for the
 // volume meshers given a CAD file; the engine's messages are printed unless
-// quiet. Throws tool_failure as run_cadsurf does.
-mesh_handle cad_surface(const std::string& input, bool quiet);
+// quiet. `names`, when given, receives the names of the faces' tags;
+// `sew_tolerance` is import_cad's. A shell that stays open is refused with
+// exit_engine_failed naming its free CAD edges. Throws tool_failure as
+// run_cadsurf does.
+mesh_handle cad_surface(const std::string& input, bool quiet, tag_names* names = nullptr,
+                        double sew_tolerance = 0);
 
 }  // namespace ostrel_mesh
 

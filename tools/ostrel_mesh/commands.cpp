@@ -345,8 +345,9 @@ int run_mesher(const std::string& mesher, const std::string& input, const std::s
   // Declared first: the recording ends after every mesh and operator is gone.
   const recording record(options.record);
   tag_names names;
-  mesh_handle surface =
-      is_cad_file(input) ? cad_surface(input, options.quiet) : load_mesh(input, &names);
+  mesh_handle surface = is_cad_file(input)
+                            ? cad_surface(input, options.quiet, &names, options.sew_tolerance)
+                            : load_mesh(input, &names);
   throw_if_interrupted();
   // The reports are printed only: a quiet run computes none.
   const bool reporting = options.json || !options.quiet;

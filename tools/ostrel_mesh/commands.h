@@ -17,6 +17,9 @@ struct run_options {
   bool binary = false;  // binary .msh
   bool ascii = false;   // ASCII .stl and .ply
   bool repair = false;  // volume commands: clean the surface before meshing it
+  // cadsurf: FACE=SIZE, the edge length on one CAD face
+  std::vector<std::string> size_at;
+  double sew_tolerance = 0;  // CAD input: gaps closed by sewing, 0 for the default
 };
 
 // The meshers a command line may name, with the engine's name of each.

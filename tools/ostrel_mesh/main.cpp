@@ -151,6 +151,19 @@ int main(int argc, char** argv) {
         ->allow_extra_args(false);
     command->add_flag("--repair", options.repair,
                       "Clean the surface first (see: ostrel-mesh clean) and say what changed");
+    if (std::string(m.command) == "cadsurf")
+      command
+          ->add_option("--size-at", options.size_at,
+                       "The edge length on one CAD face (ids as in the file's topology, from 1), "
+                       "repeatable")
+          ->type_name("FACE=SIZE")
+          ->allow_extra_args(false);
+    command
+        ->add_option("--sew-tolerance", options.sew_tolerance,
+                     "A CAD file's faces that do not meet are sewn across gaps up to this "
+                     "length (default: a millionth of the shape's extent)")
+        ->type_name("LENGTH")
+        ->check(CLI::PositiveNumber);
     add_common_options(command, options);
     add_force_option(command, options);
     add_format_options(command, options);

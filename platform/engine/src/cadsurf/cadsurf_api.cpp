@@ -3,6 +3,7 @@
 #include "cad/cad_description.h"
 #include "cadsurf/cad_locations.h"
 #include "cadsurf/edge_discretisation.h"
+#include "cadsurf/sizemaps.h"
 #include "cadsurf/surface_assembly.h"
 #include "core/engine.h"
 #include "core/lent_result.h"
@@ -10,6 +11,7 @@
 #include "core/session_frame.h"
 
 #include <meshgems/cadsurf.h>
+#include <meshgems/sizemap.h>
 
 #include <algorithm>
 #include <cmath>
@@ -58,6 +60,7 @@ struct meshgems_cadsurf_session_t_ {
   meshgems_cad_t_* cad = nullptr;  // not owned: it belongs to its own context
   mgs::lent_result result;
   mgs::cadsurf::locations where;  // of the latest run, successful or not
+  mgs::cadsurf::sizemap_set sizemaps;
 };
 
 namespace {
@@ -111,7 +114,9 @@ int compute(session& s, meshgems_context_t_* context, const char* fn) {
       for (std::size_t k = 0; k < faults.size(); ++k) text += (k > 0 ? "; " : "") + faults[k];
       return mgs::fail(context, mgs::code::bad_input, fn, text);
     }
-    const mgs::cadsurf::run_choices choices = choices_of(s.params, d);
+    mgs::cadsurf::run_choices choices = choices_of(s.params, d);
+    const mgs::cadsurf::size_field field(d, s.sizemaps.maps(), choices.given_tags);
+    choices.sizes.field = &field;
     if (!(choices.sizes.target > 0))
       return mgs::fail(context, mgs::code::bad_input, fn,
                        "the CAD description has no extent: set the size parameter");
@@ -195,6 +200,30 @@ extern "C" int meshgems_cadsurf_set_cad(meshgems_cadsurf_session_t* s, meshgems_
     ss.cad = cad;
     return 0;
   });
+}
+
+extern "C" meshgems_sizemap_t* meshgems_sizemap_new(meshgems_cadsurf_session_t* s,
+                                                    meshgems_sizemap_type type,
+                                                    meshgems_sizemap_value_t value,
+                                                    void* user_data) {
+  constexpr const char* fn = "meshgems_sizemap_new";
+  meshgems_sizemap_t* made = nullptr;
+  (void)mgs::session_call<session>(s, fn, kind, [&](session& ss, meshgems_context_t_* context) {
+    if (const char* why = mgs::cadsurf::sizemap_refusal(type))
+      return mgs::fail(context, mgs::code::bad_argument, fn,
+                       "size map type " + std::to_string(static_cast<int>(type)) + ": " + why);
+    if (value == nullptr)
+      return mgs::fail(context, mgs::code::bad_argument, fn, "the size map's callback is NULL");
+    made = ss.sizemaps.add(context, type, value, user_data);
+    return 0;
+  });
+  return made;
+}
+
+extern "C" void meshgems_sizemap_delete(meshgems_sizemap_t* map) {
+  mgs::count_call("meshgems_sizemap_delete");
+  if (!mgs::has_kind(map, mgs::object_kind::sizemap)) return;
+  map->owner->remove(map);
 }
 
 extern "C" int meshgems_cadsurf_compute_mesh(meshgems_cadsurf_session_t* s) {

@@ -16,6 +16,7 @@
 namespace mgs {
 namespace cadsurf {
 
+class size_field;
 using cad::point2;
 using cad::point3;
 
@@ -34,6 +35,9 @@ struct sizing {
   double relative_chordal = 0;  // the same as a fraction of the local edge length, 0: none
   double gradation = 1.3;       // largest ratio of neighbouring edge lengths along an edge
   int smoothing_rounds = 0;     // interior smoothing passes per face
+  const size_field* field = nullptr;  // the session's size maps, if any
+  // Edge lengths at CAD vertices, from the finer edges meeting there.
+  const std::map<int, double>* vertex_sizes = nullptr;
 };
 
 // The result's vertices so far: position and, for locations, where each lies.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "cadsurf/sizemaps.h"
+
 namespace mgs {
 namespace cadsurf {
 namespace {
@@ -26,11 +28,12 @@ double angle_between(const point3& a, const point3& b) {
 }
 
 // The size allowed by curvature where the tangent turns by `turn` over a
-// length `length` (radius of curvature length / turn).
-double curvature_size(const sizing& sizes, double length, double turn) {
+// length `length` (radius of curvature length / turn), for a largest turn
+// `angle` across one mesh edge.
+double curvature_size(const sizing& sizes, double angle, double length, double turn) {
   if (turn <= 1e-12 || length <= 0) return sizes.max;
   const double radius = length / turn;
-  double h = radius * sizes.angle;
+  double h = radius * angle;
   // A chord of length c on a circle of radius R deviates by about c^2 / (8 R).
   if (sizes.chordal > 0) h = std::min(h, std::sqrt(8 * radius * sizes.chordal));
   if (sizes.relative_chordal > 0) h = std::min(h, 8 * radius * sizes.relative_chordal);
@@ -85,15 +88,31 @@ edge_points discretise_edge(const cad::description& d, int id, const sizing& siz
   if (s[samples] <= 0)
     throw meshing_problem("edge " + std::to_string(id) +
                           ": its curve has no length; mark it degenerate if it is a pole");
+  const size_field* field = sizes.field;
+  std::vector<double> turn(samples + 1, 0.0);
+  const auto span = [&](int k) { return s[std::min(samples, k + 1)] - s[std::max(0, k - 1)]; };
   for (int k = 0; k <= samples; ++k) {
     const int a = std::max(0, k - 1), b = std::min(samples, k + 1);
-    const double turn = angle_between(dp[a], dp[b]);
-    double hk = std::min(sizes.target, curvature_size(sizes, s[b] - s[a], turn));
+    turn[k] = angle_between(dp[a], dp[b]);
+    const double angle =
+        field != nullptr ? field->edge_angle(id, t[k], p[k], sizes.angle) : sizes.angle;
+    double hk = std::min(sizes.target, curvature_size(sizes, angle, span(k), turn[k]));
     hk = cad::size_at(d, d.edge_size, id, p[k], hk);
+    if (field != nullptr) hk = field->edge_size(id, t[k], p[k], hk);
     h[k] = std::max(sizes.min, std::min(sizes.max, hk));
   }
   for (const auto& [end, at] : {std::pair<int, int>{e.start, 0}, {e.end, samples}}) {
-    const double hv = cad::size_at(d, d.vertex_size, end, d.vertices.at(end).xyz, h[at]);
+    const point3& xyz = d.vertices.at(end).xyz;
+    double hv = cad::size_at(d, d.vertex_size, end, xyz, h[at]);
+    if (sizes.vertex_sizes != nullptr) {
+      const auto found = sizes.vertex_sizes->find(end);
+      if (found != sizes.vertex_sizes->end()) hv = std::min(hv, found->second);
+    }
+    if (field != nullptr) {
+      hv = field->vertex_size(end, xyz, hv);
+      const double angle = field->vertex_angle(end, xyz, sizes.angle);
+      if (angle < sizes.angle) hv = std::min(hv, curvature_size(sizes, angle, span(at), turn[at]));
+    }
     h[at] = std::max(sizes.min, std::min(h[at], hv));
   }
   const double grow = sizes.gradation - 1;
@@ -104,7 +123,15 @@ edge_points discretise_edge(const cad::description& d, int id, const sizing& siz
   for (int k = 1; k <= samples; ++k)
     w[k] = w[k - 1] + (s[k] - s[k - 1]) * 0.5 * (1 / h[k - 1] + 1 / h[k]);
   const int minimum = e.start == e.end ? 3 : 1;
-  const int pieces = std::max(minimum, static_cast<int>(std::lround(w[samples])));
+  int pieces = std::max(minimum, static_cast<int>(std::lround(w[samples])));
+  if (const int asked = field != nullptr ? field->edge_vertex_count(id) : 0; asked > 0) {
+    if (asked - 1 < minimum)
+      throw meshing_problem("edge " + std::to_string(id) + ": a size map asks for " +
+                            std::to_string(asked) +
+                            " vertices on it, but a closed edge needs at least 4");
+    // The points keep the spacing of the size field, stretched to the count.
+    pieces = asked - 1;
+  }
   out.t.push_back(e.t0);
   out.vertex.push_back(first);
   int k = 1;

@@ -12,7 +12,10 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
+
+#include "cadsurf/sizemaps.h"
 
 namespace mgs {
 namespace cadsurf {
@@ -82,15 +85,36 @@ scaled_domain scale_of(const cad::description& d, int id) {
 // How a mapped triangle measures up: the smallest of the ratios below, each
 // 1 where the triangle is just acceptable, so that < 1 is bad and the worst
 // triangles are refined first.
+// A point of the face's boundary where the boundary's edges are shorter
+// than the target: sizes inside the face grow from it by the gradation.
+struct small_feature {
+  point3 xyz{};
+  double size = 0;
+};
+
 class face_judge {
  public:
-  face_judge(const cad::description& d, int id, const sizing& sizes, const scaled_domain& domain)
-      : d_(d), id_(id), sizes_(sizes), domain_(domain) {
+  face_judge(const cad::description& d, int id, const sizing& sizes, const scaled_domain& domain,
+             std::vector<small_feature> features)
+      : d_(d), id_(id), sizes_(sizes), domain_(domain), features_(std::move(features)) {
     floor_ = std::max(sizes.min, 1e-3 * sizes.target);
     cos_angle_ = std::cos(sizes.angle);
   }
 
-  double quality(const CGAL::Epick::Point_2 (&p)[3]) const {
+  // The edge length wanted at a point of the face: the target, the size
+  // callbacks and maps, and the small features of the boundary graded out.
+  double size_at(const point2& uv, const point3& xyz) const {
+    double h = cad::size_at(d_, d_.face_size, id_, xyz, sizes_.target);
+    if (sizes_.field != nullptr) h = sizes_.field->face_size(id_, uv, xyz, h);
+    const double grow = sizes_.gradation - 1;
+    for (const small_feature& f : features_)
+      if (f.size < h) h = std::min(h, f.size + grow * distance(f.xyz, xyz));
+    return std::max(sizes_.min, std::min(sizes_.max, h));
+  }
+
+  // With `shape_too` false, only the size, normal and chordal criteria: what
+  // a point inside the triangle can mend, wherever its circumcentre falls.
+  double quality(const CGAL::Epick::Point_2 (&p)[3], bool shape_too = true) const {
     cad::surface_point s[3];
     for (int k = 0; k < 3; ++k) {
       const point2 uv = domain_.to_uv(p[k].x(), p[k].y());
@@ -102,9 +126,9 @@ class face_judge {
     if (longest <= floor_) return 10;
     point3 centroid{};
     for (int c = 0; c < 3; ++c) centroid[c] = (s[0].xyz[c] + s[1].xyz[c] + s[2].xyz[c]) / 3;
-    double h = sizes_.target;
-    h = cad::size_at(d_, d_.face_size, id_, centroid, h);
-    h = std::max(sizes_.min, std::min(sizes_.max, h));
+    const point2 centre_uv =
+        domain_.to_uv((p[0].x() + p[1].x() + p[2].x()) / 3, (p[0].y() + p[1].y() + p[2].y()) / 3);
+    const double h = size_at(centre_uv, centroid);
     double q = 1.3 * h / longest;
     const point3 n = cross(minus(s[1].xyz, s[0].xyz), minus(s[2].xyz, s[0].xyz));
     const double area2 = norm(n);
@@ -119,26 +143,38 @@ class face_judge {
     // space is lowered by the local stretch.
     const double sine_3d =
         std::min({area2 / (l[1] * l[2]), area2 / (l[2] * l[0]), area2 / (l[0] * l[1])});
-    q = std::min(q, plane_sine(p) / min_angle_sine);
-    const point2 centre_uv =
-        domain_.to_uv((p[0].x() + p[1].x() + p[2].x()) / 3, (p[0].y() + p[1].y() + p[2].y()) / 3);
     const cad::surface_point centre = cad::evaluate_face(d_, id_, centre_uv[0], centre_uv[1]);
     const double stretch = stretch_at(centre);
-    if (stretch < 10) q = std::min(q, sine_3d * stretch * stretch / min_angle_sine);
-    // The triangle's normal against the surface's at its corners.
-    for (const cad::surface_point& c : s) {
-      const point3 m = cross(c.du, c.dv);
-      const double nm = norm(m);
-      if (nm == 0 || area2 == 0) continue;
-      const double cosine = dot(m, n) / (nm * area2);
-      q = std::min(q, (1 + cosine) / (1 + cos_angle_));
+    if (shape_too) {
+      q = std::min(q, plane_sine(p) / min_angle_sine);
+      if (stretch < 10) q = std::min(q, sine_3d * stretch * stretch / min_angle_sine);
+    } else if (std::max({stretch, stretch_at(s[0]), stretch_at(s[1]), stretch_at(s[2])}) > 3) {
+      // Near a pole a split in (u, v) makes needles in space.
+      return 10;
     }
+    // The triangle's normal against the surface's at its corners. A
+    // sliver's normal says little: without the shape criteria, only a
+    // well-shaped triangle is judged by it.
+    double cos_angle = cos_angle_;
+    if (sizes_.field != nullptr) {
+      const double angle = sizes_.field->face_angle(id_, centre_uv, centroid, sizes_.angle);
+      // A finer angle is not sought below the smallest size.
+      if (angle < sizes_.angle && longest > sizes_.min) cos_angle = std::cos(angle);
+    }
+    if (area2 > 0 && (shape_too || sine_3d >= min_angle_sine))
+      for (const cad::surface_point& c : s) {
+        const point3 m = cross(c.du, c.dv);
+        const double nm = norm(m);
+        if (nm == 0) continue;
+        const double cosine = dot(m, n) / (nm * area2);
+        q = std::min(q, (1 + cosine) / (1 + cos_angle));
+        // The ratio stays near 1; for the splits a violation counts fully.
+        if (!shape_too && cosine < cos_angle) q = std::min(q, 0.5);
+      }
     // Chordal deviation at the centroid.
     const double tolerance = std::max(sizes_.chordal, sizes_.relative_chordal * longest);
     if (tolerance > 0) {
-      const point2 uv =
-          domain_.to_uv((p[0].x() + p[1].x() + p[2].x()) / 3, (p[0].y() + p[1].y() + p[2].y()) / 3);
-      const double gap = distance(cad::evaluate_face(d_, id_, uv[0], uv[1]).xyz, centroid);
+      const double gap = distance(centre.xyz, centroid);
       if (gap > 0) q = std::min(q, tolerance / gap);
     }
     return q;
@@ -169,15 +205,47 @@ class face_judge {
     return std::sqrt(large / small);
   }
 
-  // sin 20 degrees: Delaunay refinement terminates for bounds up to about 20.7.
-  static constexpr double min_angle_sine = 0.3420201433;
+  // sin 24 degrees. Delaunay refinement is proven to end for bounds up to
+  // about 20.7 degrees and ends in practice well beyond; the refinement's
+  // step limit stops a run that would not. Above about 25 degrees the points
+  // it adds near fixed boundary points cost more than they gain.
+  static constexpr double min_angle_sine = 0.4067366431;
   const cad::description& d_;
   int id_;
   sizing sizes_;
   scaled_domain domain_;
+  std::vector<small_feature> features_;
   double floor_ = 0;
   double cos_angle_ = 0;
 };
+
+// The boundary points whose neighbouring boundary edges are shorter than
+// the target, with the mean length of those edges.
+std::vector<small_feature> small_features(const std::vector<std::vector<boundary_node>>& loops,
+                                          const vertex_table& vertices, double target) {
+  std::vector<small_feature> out;
+  for (const auto& loop : loops) {
+    const std::size_t n = loop.size();
+    if (n < 2) continue;
+    const auto at = [&](std::size_t k) {
+      return vertices.xyz[static_cast<std::size_t>(loop[k % n].vertex - 1)];
+    };
+    for (std::size_t k = 0; k < n; ++k) {
+      const point3 here = at(k);
+      // The mean of the sides that have a length: the nodes of a pole are
+      // all on one point.
+      double sum = 0;
+      int count = 0;
+      for (const double l : {distance(at(k + n - 1), here), distance(here, at(k + 1))})
+        if (l > 0) {
+          sum += l;
+          ++count;
+        }
+      if (count > 0 && sum / count < target) out.push_back({here, sum / count});
+    }
+  }
+  return out;
+}
 
 // The criteria the CGAL refinement asks about each triangle.
 class mapped_criteria {
@@ -241,6 +309,14 @@ void mark_by_nesting(triangulation& cdt) {
   }
 }
 
+// The sine of the triangle's smallest angle, 0 for a degenerate one.
+double smallest_sine(const point3& a, const point3& b, const point3& c) {
+  const double area2 = norm(cross(minus(b, a), minus(c, a)));
+  const double la = norm(minus(b, c)), lb = norm(minus(c, a)), lc = norm(minus(a, b));
+  if (la == 0 || lb == 0 || lc == 0) return 0;
+  return std::min({area2 / (lb * lc), area2 / (lc * la), area2 / (la * lb)});
+}
+
 double shape(const point3& a, const point3& b, const point3& c) {
   const double area2 = norm(cross(minus(b, a), minus(c, a)));
   const double sum =
@@ -264,17 +340,22 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
   for (std::size_t t = 0; t < triangles.size(); ++t)
     for (int k = 0; k < 3; ++k)
       around[static_cast<std::size_t>(triangles[t][k])].push_back(static_cast<int>(t));
-  const auto worst = [&](std::size_t v) {
+  // The lowest of a measure over the triangles around v: shape() or
+  // smallest_sine(), the measure the moves aim at.
+  const auto lowest = [&](std::size_t v,
+                          double (*measure)(const point3&, const point3&, const point3&)) {
     double q = 1;
     for (const int t : around[v]) {
       const auto& tr = triangles[static_cast<std::size_t>(t)];
       // A triangle with two corners at a pole is dropped from the result.
       if (xyz[tr[0]] == xyz[tr[1]] || xyz[tr[1]] == xyz[tr[2]] || xyz[tr[2]] == xyz[tr[0]])
         continue;
-      q = std::min(q, shape(xyz[tr[0]], xyz[tr[1]], xyz[tr[2]]));
+      q = std::min(q, measure(xyz[tr[0]], xyz[tr[1]], xyz[tr[2]]));
     }
     return q;
   };
+  const auto worst = [&](std::size_t v) { return lowest(v, shape); };
+  const auto worst_angle = [&](std::size_t v) { return lowest(v, smallest_sine); };
   const auto turned = [&](std::size_t v) {
     for (const int t : around[v]) {
       const auto& tr = triangles[static_cast<std::size_t>(t)];
@@ -283,35 +364,73 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
     }
     return false;
   };
+  const auto acceptable = [&](std::size_t v) {
+    if (turned(v)) return false;
+    for (const int t : around[v]) {
+      const auto& tr = triangles[static_cast<std::size_t>(t)];
+      if (!upright(tr[0], tr[1], tr[2])) return false;
+    }
+    return true;
+  };
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t v = 0; v < n; ++v) {
       if (fixed[v] || around[v].empty()) continue;
+      // Two targets: the centre of the neighbours in the scaled parameters,
+      // and their centre in space taken back to the parameters through the
+      // surface's derivatives (one Gauss-Newton step), which follows the
+      // surface where the parameters are distorted.
       point2 centre{0, 0};
+      point3 centre_xyz{0, 0, 0};
       int count = 0;
       for (const int t : around[v])
         for (const int w : triangles[static_cast<std::size_t>(t)])
           if (static_cast<std::size_t>(w) != v) {
             centre[0] += plane[w][0];
             centre[1] += plane[w][1];
+            for (int c = 0; c < 3; ++c) centre_xyz[c] += xyz[w][c];
             ++count;
           }
       centre = {centre[0] / count, centre[1] / count};
-      const double before = worst(v);
+      for (double& c : centre_xyz) c /= count;
+      std::vector<point2> targets{centre};
+      {
+        const point2 uv = domain.to_uv(plane[v][0], plane[v][1]);
+        const cad::surface_point sp = cad::evaluate_face(d, id, uv[0], uv[1]);
+        // Derivatives along the scaled parameters.
+        const point3 du{sp.du[0] / domain.su, sp.du[1] / domain.su, sp.du[2] / domain.su};
+        const point3 dv{sp.dv[0] / domain.sv, sp.dv[1] / domain.sv, sp.dv[2] / domain.sv};
+        const point3 r = minus(centre_xyz, xyz[v]);
+        const double e = dot(du, du), f = dot(du, dv), g = dot(dv, dv);
+        const double det = e * g - f * f;
+        if (det > 1e-12 * (e * g)) {
+          const double a = dot(du, r), b = dot(dv, r);
+          targets.push_back(
+              {plane[v][0] + (g * a - f * b) / det, plane[v][1] + (e * b - f * a) / det});
+        }
+      }
+      const double before_shape = worst(v);
+      double best = worst_angle(v);
       const point2 old_plane = plane[v];
       const point3 old_xyz = xyz[v];
-      plane[v] = centre;
-      const point2 uv = domain.to_uv(centre[0], centre[1]);
-      xyz[v] = cad::evaluate_face(d, id, uv[0], uv[1]).xyz;
-      bool over = turned(v);
-      for (const int t : around[v]) {
-        if (over) break;
-        const auto& tr = triangles[static_cast<std::size_t>(t)];
-        over = !upright(tr[0], tr[1], tr[2]);
-      }
-      if (over || worst(v) < before) {
-        plane[v] = old_plane;
-        xyz[v] = old_xyz;
-      }
+      point2 best_plane = old_plane;
+      point3 best_xyz = old_xyz;
+      for (const point2& target : targets)
+        for (const double step : {1.0, 0.5}) {
+          plane[v] = {old_plane[0] + step * (target[0] - old_plane[0]),
+                      old_plane[1] + step * (target[1] - old_plane[1])};
+          const point2 uv = domain.to_uv(plane[v][0], plane[v][1]);
+          xyz[v] = cad::evaluate_face(d, id, uv[0], uv[1]).xyz;
+          if (!acceptable(v)) continue;
+          const double q = worst_angle(v);
+          // Better in angle, and not much worse in shape.
+          if (q > best * 1.0001 && worst(v) >= 0.9 * before_shape) {
+            best = q;
+            best_plane = plane[v];
+            best_xyz = xyz[v];
+          }
+        }
+      plane[v] = best_plane;
+      xyz[v] = best_xyz;
     }
   }
 }
@@ -326,7 +445,7 @@ void flip_edges(int rounds, const upright_test& upright, const std::vector<point
     const point2 &p = plane[a], &q = plane[b], &r = plane[c];
     return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]) > 0;
   };
-  const auto quality = [&](int a, int b, int c) { return shape(xyz[a], xyz[b], xyz[c]); };
+  const auto quality = [&](int a, int b, int c) { return smallest_sine(xyz[a], xyz[b], xyz[c]); };
   for (int round = 0; round < rounds; ++round) {
     // Each side (a, b) of a triangle, to the triangle and the corner opposite.
     std::map<std::pair<int, int>, std::pair<int, int>> side_of;
@@ -359,6 +478,65 @@ void flip_edges(int rounds, const upright_test& upright, const std::vector<point
   }
 }
 
+// Delaunay refinement in rounds. The refinement leaves a bad triangle alone
+// when its circumcentre would fall on the far side of a constraint (the
+// boundary points are fixed), which leaves long triangles along the loops
+// of narrow or strongly curved faces; each round then splits the inner
+// longest side of each triangle still too large or too far from the
+// surface at its midpoint, and refines again.
+void refine(triangulation& cdt, const face_judge& judge, const std::string& name,
+            run_monitor& monitor) {
+  constexpr long step_limit = 4000000;
+  constexpr int rounds = 12;
+  long steps = 0;
+  for (int round = 0; round < rounds; ++round) {
+    {
+      CGAL::Delaunay_mesher_no_edge_refinement_2<triangulation, mapped_criteria> mesher(
+          cdt, mapped_criteria(&judge));
+      mesher.init(true);
+      while (!mesher.is_refinement_done()) {
+        mesher.step_by_step_refine_mesh();
+        if (++steps % 512 == 0 && !monitor.poll()) throw run_interrupted{};
+        if (steps > step_limit)
+          throw meshing_problem(name + ": refining its triangles did not finish after " +
+                                std::to_string(step_limit) + " points");
+      }
+    }
+    if (round + 1 == rounds) return;
+    // The midpoints of the longest sides of the triangles still bad, where
+    // such a side is not on the face's loops.
+    std::vector<CGAL::Epick::Point_2> midpoints;
+    std::set<std::pair<const void*, const void*>> split;
+    for (auto f = cdt.finite_faces_begin(); f != cdt.finite_faces_end(); ++f) {
+      if (!f->is_in_domain()) continue;
+      const CGAL::Epick::Point_2 p[3] = {f->vertex(0)->point(), f->vertex(1)->point(),
+                                         f->vertex(2)->point()};
+      // Only the clearly bad: a split of a borderline triangle costs more in
+      // shape than it gains.
+      if (judge.quality(p, false) >= 0.8) continue;
+      int longest = 0;
+      double most = -1;
+      for (int k = 0; k < 3; ++k) {
+        const double l = CGAL::squared_distance(p[(k + 1) % 3], p[(k + 2) % 3]);
+        if (l > most) {
+          most = l;
+          longest = k;
+        }
+      }
+      if (cdt.is_constrained({f, longest})) continue;
+      const void* a = &*f->vertex((longest + 1) % 3);
+      const void* b = &*f->vertex((longest + 2) % 3);
+      if (!split.insert({std::min(a, b), std::max(a, b)}).second) continue;
+      midpoints.push_back(CGAL::midpoint(p[(longest + 1) % 3], p[(longest + 2) % 3]));
+    }
+    if (midpoints.empty()) return;
+    steps += static_cast<long>(midpoints.size());
+    for (const auto& m : midpoints) cdt.insert(m);
+    mark_by_nesting(cdt);
+    if (!monitor.poll()) throw run_interrupted{};
+  }
+}
+
 }  // namespace
 
 face_mesh mesh_face(const cad::description& d, int id,
@@ -384,19 +562,8 @@ face_mesh mesh_face(const cad::description& d, int id,
     }
   }
   mark_by_nesting(cdt);
-  const face_judge judge(d, id, sizes, domain);
-  CGAL::Delaunay_mesher_no_edge_refinement_2<triangulation, mapped_criteria> mesher(
-      cdt, mapped_criteria(&judge));
-  mesher.init(true);
-  constexpr long step_limit = 4000000;
-  long steps = 0;
-  while (!mesher.is_refinement_done()) {
-    mesher.step_by_step_refine_mesh();
-    if (++steps % 512 == 0 && !monitor.poll()) throw run_interrupted{};
-    if (steps > step_limit)
-      throw meshing_problem(name + ": refining its triangles did not finish after " +
-                            std::to_string(step_limit) + " points");
-  }
+  const face_judge judge(d, id, sizes, domain, small_features(loops, vertices, sizes.target));
+  refine(cdt, judge, name, monitor);
   // Local numbering of the face's vertices, the boundary ones fixed.
   std::map<const void*, int> local;
   std::vector<triangulation::Vertex_handle> handles;

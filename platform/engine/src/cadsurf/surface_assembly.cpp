@@ -143,7 +143,7 @@ int ring_pieces(const cad::description& d, int face, const cad::edge_use& use, d
     if (k > 0) length += std::hypot(p[0] - previous[0], p[1] - previous[1], p[2] - previous[2]);
     previous = p;
   }
-  return std::max(3, static_cast<int>(std::lround(length / h)));
+  return std::max(1, static_cast<int>(std::lround(length / h)));
 }
 
 }  // namespace
@@ -167,12 +167,51 @@ void mesh_description(const cad::description& d, const run_choices& choices, run
   // ring of points one target size away from the pole needs, so that the
   // triangles around a pole are neither needles nor fans of slivers.
   std::map<int, edge_points> points;
+  const std::size_t cad_vertices = vertices.xyz.size();
   for (const auto& entry : users)
     if (!d.edges.at(entry.first).degenerate)
       points[entry.first] = discretise_edge(d, entry.first, sizes, vertex_of, 0, vertices);
+  // Where a fine edge meets a coarse one, the coarse one is split again,
+  // graded from the fine one's end: the faces between them can then be
+  // meshed without slivers.
+  std::map<int, double> vertex_sizes;
+  for (const auto& [id, p] : points) {
+    const cad::edge& e = d.edges.at(id);
+    const std::size_t n = p.vertex.size();
+    const auto length = [&](std::size_t a, std::size_t b) {
+      const point3 &x = vertices.xyz[static_cast<std::size_t>(p.vertex[a] - 1)],
+                   &y = vertices.xyz[static_cast<std::size_t>(p.vertex[b] - 1)];
+      return std::hypot(x[0] - y[0], x[1] - y[1], x[2] - y[2]);
+    };
+    for (const auto& [v, l] :
+         {std::pair<int, double>{e.start, length(0, 1)}, {e.end, length(n - 2, n - 1)}}) {
+      const auto [at, fresh] = vertex_sizes.emplace(v, l);
+      if (!fresh) at->second = std::min(at->second, l);
+    }
+  }
+  sizing regraded = sizes;
+  regraded.vertex_sizes = &vertex_sizes;
+  bool again = false;
+  for (const auto& [id, p] : points) {
+    const cad::edge& e = d.edges.at(id);
+    const double wanted = std::min(vertex_sizes.at(e.start), vertex_sizes.at(e.end));
+    const std::size_t n = p.vertex.size();
+    const point3 &a = vertices.xyz[static_cast<std::size_t>(p.vertex[0] - 1)],
+                 &b = vertices.xyz[static_cast<std::size_t>(p.vertex[1] - 1)],
+                 &c = vertices.xyz[static_cast<std::size_t>(p.vertex[n - 2] - 1)],
+                 &z = vertices.xyz[static_cast<std::size_t>(p.vertex[n - 1] - 1)];
+    const double ends = std::max(std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]),
+                                 std::hypot(c[0] - z[0], c[1] - z[1], c[2] - z[2]));
+    again = again || ends > sizes.gradation * wanted;
+  }
+  if (again) {
+    // Every edge again, on the CAD vertices alone.
+    vertices.xyz.resize(cad_vertices);
+    for (auto& [id, p] : points) p = discretise_edge(d, id, regraded, vertex_of, 0, vertices);
+  }
   for (const auto& [id, faces] : users) {
     if (!d.edges.at(id).degenerate) continue;
-    int pieces = 3;
+    int pieces = 1;
     for (const int f : faces)
       for (const auto& entry : d.faces.at(f).loops)
         for (const cad::edge_use& u : entry.second.uses)
