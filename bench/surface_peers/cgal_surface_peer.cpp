@@ -33,8 +33,8 @@ namespace pmp = CGAL::Polygon_mesh_processing;
 
 double mean_edge_length(const surface& m) {
   double sum = 0.0;
-  for (auto e : m.edges()) sum += std::sqrt(CGAL::squared_distance(
-                               m.point(m.vertex(e, 0)), m.point(m.vertex(e, 1))));
+  for (auto e : m.edges())
+    sum += std::sqrt(CGAL::squared_distance(m.point(m.vertex(e, 0)), m.point(m.vertex(e, 1))));
   return m.number_of_edges() > 0 ? sum / static_cast<double>(m.number_of_edges()) : 0.0;
 }
 
