@@ -6,7 +6,11 @@
              jittered in the plane and noisy along the height, so it holds
              slivers and needles like a raw scanner export;
   torus.off  a closed torus (radii 1 and 0.4) of about 75,000 triangles,
-             jittered, with a little normal noise.
+             jittered, with a little normal noise;
+  part.off   a CAD export: a closed cylinder (radius 1, height 1) in
+             rings of varying heights, each ring's quads split into two long
+             triangles, the caps fans of needles around their centres; its
+             two rims are sharp edges.
 
 Usage: make_surfaces.py OUTPUT_DIR [TRIANGLES]
 """
@@ -63,6 +67,27 @@ def torus(triangles, rng):
     return xyz, np.vstack([np.stack([a, b, c], 1), np.stack([a, c, d], 1)])
 
 
+def part(triangles):
+    # n segments around, rings of heights growing geometrically from each
+    # rim, as an exporter refines near edges; caps fanned from the centre.
+    n = max(8, triangles // 20)
+    heights = np.array([0, 0.01, 0.03, 0.1, 0.3, 0.7, 0.9, 0.97, 0.99, 1.0])
+    angle = 2 * np.pi * np.arange(n) / n
+    rings = [np.stack([np.cos(angle), np.sin(angle), np.full(n, h)], 1) for h in heights]
+    xyz = np.vstack(rings + [[[0, 0, 0]], [[0, 0, 1]]])
+    bottom, top = len(heights) * n, len(heights) * n + 1
+    i = np.arange(n)
+    j = (i + 1) % n
+    tris = []
+    for r in range(len(heights) - 1):
+        a, b, c, d = r * n + i, r * n + j, (r + 1) * n + j, (r + 1) * n + i
+        tris += [np.stack([a, b, c], 1), np.stack([a, c, d], 1)]
+    tris.append(np.stack([np.full(n, bottom), j, i], 1))
+    last = (len(heights) - 1) * n
+    tris.append(np.stack([np.full(n, top), last + i, last + j], 1))
+    return xyz, np.vstack(tris)
+
+
 def main():
     out = sys.argv[1]
     triangles = int(sys.argv[2]) if len(sys.argv) > 2 else 75000
@@ -70,6 +95,7 @@ def main():
     rng = np.random.default_rng(7)
     write_off(os.path.join(out, "scan.off"), *scan(triangles, rng))
     write_off(os.path.join(out, "torus.off"), *torus(triangles, rng))
+    write_off(os.path.join(out, "part.off"), *part(triangles))
 
 
 if __name__ == "__main__":

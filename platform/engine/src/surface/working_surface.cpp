@@ -871,5 +871,45 @@ double working_surface::worst_quality() const {
   return worst;
 }
 
+std::string working_surface::worst_triangle_holder(bool* held) const {
+  const impl& m = *impl_;
+  *held = false;
+  face_id worst_face;
+  double worst = HUGE_VAL;
+  for (face_id f : m.sm.faces()) {
+    const halfedge_id h = m.sm.halfedge(f);
+    const double q = shape_quality(m.sm.point(m.sm.source(h)), m.sm.point(m.sm.target(h)),
+                                   m.sm.point(m.sm.target(m.sm.next(h))));
+    if (q < worst) {
+      worst = q;
+      worst_face = f;
+    }
+  }
+  if (worst == HUGE_VAL) return "";
+  if (m.f_required[worst_face]) {
+    *held = true;
+    return "a required triangle";
+  }
+  std::string holder;
+  bool corners_constrained = true;
+  for (halfedge_id h : CGAL::halfedges_around_face(m.sm.halfedge(worst_face), m.sm)) {
+    const vertex_id v = m.sm.target(h);
+    if (!m.v_fixed[v] && !m.v_feature[v]) corners_constrained = false;
+    const edge_id e = m.sm.edge(h);
+    if (!m.e_feature[e] || !holder.empty()) continue;
+    if (m.e_required[e] || m.e_locked[e]) {
+      holder = "a required edge";
+    } else if (m.sm.is_border(e)) {
+      holder = "the surface's border";
+    } else if (m.e_ridge[e]) {
+      holder = "a ridge";
+    } else {
+      holder = "a patch boundary";
+    }
+  }
+  *held = !holder.empty() && corners_constrained;
+  return holder;
+}
+
 }  // namespace surface
 }  // namespace mgs
