@@ -15,9 +15,10 @@ namespace {
 constexpr std::size_t piece_size = 131072;
 // Triangles between two polls while the pieces are filled.
 constexpr int poll_interval = 1024;
-// Steps a walk may take before the trees are asked instead: a point moved
-// by about an edge length crosses a few input triangles, and even slivers
-// of a raw scan keep that to a few dozen.
+// Steps a walk may take: a point moved by about an edge length crosses a
+// few input triangles, and even slivers of a raw scan keep that to a few
+// dozen. A walk cut short ends where it got to, and the distance test
+// below sends it to the trees unless it got close.
 constexpr int walk_limit = 96;
 // A walk's answer stands without the trees when the point is within this
 // fraction of the longest side of the triangle it ends on.
@@ -175,11 +176,11 @@ bool input_projection::walk(const point& p, int tag, int start, point* closest, 
     return has_area_[static_cast<std::size_t>(t)] &&
            input_.triangle_tag[static_cast<std::size_t>(t)] == tag;
   };
-  // A start on another patch (the point's vertex sits on a patch boundary)
-  // moves to a triangle of `tag` around one of its corners.
   const auto star_too_large = [&](std::size_t v) {
     return star_start_[v + 1] - star_start_[v] > star_limit;
   };
+  // A start on another patch (the point's vertex sits on a patch boundary)
+  // moves to a triangle of `tag` around one of its corners.
   int current = -1;
   if (start >= 0 && on_patch(start)) current = start;
   for (int k = 0; k < 3 && current < 0 && start >= 0; ++k) {

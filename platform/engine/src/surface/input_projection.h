@@ -47,10 +47,10 @@ class input_projection {
   // Closest point of the input patch `tag` (p itself when the patch has no
   // triangle with an area). *foot is the input triangle (0-based) where the
   // search starts, -1 for none; it becomes the triangle that holds the
-  // answer (unchanged when there is none). With no start, or a start on
-  // another patch without one of `tag` around it, the answer is the closest
-  // point of the whole patch; from a start, the closest point the walk
-  // reaches, which is the whole patch's for a point near the surface. When
+  // answer (unchanged when there is none). The answer is the closest point
+  // of the whole patch, except where a walk from the start ends within a
+  // twentieth of its triangle's longest side from p: that point stands, and
+  // the closest one is then no farther from it than twice that distance. When
   // `sizes` holds a size per input vertex and `size` is not null, *size gets
   // the size interpolated there.
   point on_patch(const point& p, int tag, int* foot, const std::vector<double>& sizes,
