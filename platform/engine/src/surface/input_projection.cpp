@@ -15,13 +15,13 @@ namespace {
 constexpr std::size_t piece_size = 131072;
 // Triangles between two polls while the pieces are filled.
 constexpr int poll_interval = 1024;
-// Steps a walk may take: a point moved by about an edge length crosses a
-// few input triangles, and even slivers of a raw scan keep that to a few
-// dozen. A walk cut short ends where it got to, and the distance test
-// below sends it to the trees unless it got close.
+// Steps a walk may take before the trees are asked instead: a point moved
+// by about an edge length crosses a few input triangles, and even slivers
+// of a raw scan keep that to a few dozen.
 constexpr int walk_limit = 96;
 // A walk's answer stands without the trees when the point is within this
-// fraction of the longest side of the triangle it ends on.
+// fraction of the smallest height of the triangle it ends on: a needle's
+// answer is checked by the trees unless the point is on it.
 constexpr double near_fraction = 0.05;
 // A walk looks at the triangles around an input vertex only up to this
 // many: past it (the centre of a fan of thousands) the trees are cheaper.
@@ -151,7 +151,11 @@ double input_projection::near_enough2(int triangle) const {
   const double longest = std::max({CGAL::squared_distance(t.vertex(0), t.vertex(1)),
                                    CGAL::squared_distance(t.vertex(1), t.vertex(2)),
                                    CGAL::squared_distance(t.vertex(2), t.vertex(0))});
-  return near_fraction * near_fraction * longest;
+  // Smallest height = twice the area over the longest side.
+  const double height2 =
+      CGAL::cross_product(t.vertex(1) - t.vertex(0), t.vertex(2) - t.vertex(0)).squared_length() /
+      longest;
+  return near_fraction * near_fraction * height2;
 }
 
 int input_projection::triangle_at_vertex(int i) const {
@@ -239,6 +243,7 @@ bool input_projection::walk(const point& p, int tag, int start, point* closest, 
     current = next;
     best = next_foot;
     best_distance = next_distance;
+    if (step + 1 == walk_limit) return false;
   }
   *closest = best.at;
   *at = current;

@@ -49,7 +49,7 @@ class input_projection {
   // search starts, -1 for none; it becomes the triangle that holds the
   // answer (unchanged when there is none). The answer is the closest point
   // of the whole patch, except where a walk from the start ends within a
-  // twentieth of its triangle's longest side from p: that point stands, and
+  // twentieth of its triangle's smallest height from p: that point stands, and
   // the closest one is then no farther from it than twice that distance. When
   // `sizes` holds a size per input vertex and `size` is not null, *size gets
   // the size interpolated there.
@@ -79,8 +79,9 @@ class input_projection {
   };
 
   // The closest point of patch `tag` near p found by walking from input
-  // triangle `start`, with the triangle that holds it in *at; false when the
-  // walk cannot start or goes on too long.
+  // triangle `start` to where no neighbour is closer, with the triangle that
+  // holds it in *at; false when the walk cannot start, meets a star too
+  // large to look through, or goes on too long.
   bool walk(const point& p, int tag, int start, point* closest, int* at) const;
   // Closest point of the whole patch `tag`, searched from the input
   // triangle *at when it is not -1; *at becomes the triangle that holds it.
