@@ -168,8 +168,12 @@ struct working_surface::impl {
   // face folded against the surface; with check_turn, 0 when one of them
   // would turn over (see turns_over).
   double quality_around(vertex_id v, const point& p, bool check_turn, const vec& reference) const;
-  // Unit area-weighted normal of the faces around v (the first ring_limit).
-  vec normal_at(vertex_id v) const;
+  // Unit normal at v from the normals of the faces around it (the first
+  // ring_limit), weighted by area or each counting the same; the latter
+  // judges collapses, so that where the surface turns sharply, large faces
+  // on one side do not hide the small ones on the other.
+  enum class face_weight { area, equal };
+  vec normal_at(vertex_id v, face_weight weighting = face_weight::area) const;
   // Number of edges at v, counted up to ring_limit + 1, and whether v lies
   // on the border (known for the vertices below the limit).
   std::pair<int, bool> valence(vertex_id v) const;
@@ -390,15 +394,16 @@ bool working_surface::impl::satisfies_link_condition(edge_id e) {
   return !(sm.next(h) == sm.opposite(sm.prev(o)) && sm.prev(h) == sm.opposite(sm.next(o)));
 }
 
-vec working_surface::impl::normal_at(vertex_id v) const {
+vec working_surface::impl::normal_at(vertex_id v, face_weight weighting) const {
   vec sum(0, 0, 0);
   const point& p = sm.point(v);
   int faces = 0;
   for (halfedge_id h : CGAL::halfedges_around_target(sm.halfedge(v), sm)) {
     if (sm.is_border(h)) continue;
     if (++faces > ring_limit) break;
-    sum =
-        sum + CGAL::cross_product(sm.point(sm.target(sm.next(h))) - p, sm.point(sm.source(h)) - p);
+    const vec n =
+        CGAL::cross_product(sm.point(sm.target(sm.next(h))) - p, sm.point(sm.source(h)) - p);
+    sum = sum + (weighting == face_weight::equal ? unit(n) : n);
   }
   return unit(sum);
 }
@@ -523,7 +528,7 @@ bool working_surface::impl::try_collapse(edge_id e, double low, double high) {
     }
     for (const vertex_id moved : {gone, kept}) {
       if (moved == kept && where == sm.point(kept)) break;
-      const vec reference = normal_at(moved);
+      const vec reference = normal_at(moved, face_weight::equal);
       for (halfedge_id g : CGAL::halfedges_around_target(sm.halfedge(moved), sm)) {
         if (sm.is_border(g)) continue;
         const vertex_id b = sm.target(sm.next(g));
