@@ -2,6 +2,7 @@
 // recursion: they must run on a host thread with a small stack.
 #include <gtest/gtest.h>
 
+#include <meshgems/adapt.h>
 #include <meshgems/context.h>
 #include <meshgems/engine_control.h>
 #include <meshgems/mesh.h>
@@ -64,35 +65,71 @@ surface_test::plain_surface polygon_fan(int n) {
   return s;
 }
 
-TEST(surface_deep_input, surfopt_on_a_polygon_of_many_sides_runs_on_a_small_stack) {
-  constexpr int sides = 20000;
-  const surface_test::plain_surface fan = polygon_fan(sides);
+struct fan_case {
+  const char* mesher;
+  int sides;
+};
+
+// surfopt only flips the fan (which keeps its triangles); adapt coarsens it
+// to its default size, the mean edge length, which leaves a few dozen
+// triangles at most. Both used to cost the square of the fan's size.
+class surface_deep_input_fan : public ::testing::TestWithParam<fan_case> {};
+
+INSTANTIATE_TEST_SUITE_P(meshers, surface_deep_input_fan,
+                         ::testing::Values(fan_case{"surfopt", 20000}, fan_case{"adapt", 20000}),
+                         [](const auto& info) { return std::string(info.param.mesher); });
+
+TEST_P(surface_deep_input_fan, a_polygon_of_many_sides_runs_on_a_small_stack) {
+  const fan_case c = GetParam();
+  const bool adapt = std::string(c.mesher) == "adapt";
+  const surface_test::plain_surface fan = polygon_fan(c.sides);
   const long live_sessions = ostrel_engine_live_count("session");
   const long live_meshes = ostrel_engine_live_count("mesh");
   int status = -1;
-  int triangles = 0;
+  surface_test::plain_surface out;
   std::string errors;
   run_on_small_stack([&] {
     meshgems_context_t* context = meshgems_context_new();
     (void)meshgems_context_set_message_callback(context, &keep_error, &errors);
     meshgems_mesh_t* input = surface_test::make_mesh(context, fan);
-    meshgems_surfopt_session_t* session = meshgems_surfopt_session_new(context);
-    (void)meshgems_surfopt_set_surface_mesh(session, input);
-    (void)meshgems_surfopt_set_param(session, "mode", "flip");
-    (void)meshgems_surfopt_set_param(session, "iterations", "1");
-    status = meshgems_surfopt_compute(session);
     meshgems_mesh_t* result = nullptr;
-    if (status == 0 && meshgems_surfopt_get_mesh(session, &result) == 0) {
-      (void)meshgems_mesh_get_triangle_count(result, &triangles);
-      (void)meshgems_surfopt_regain_mesh(session, result);
+    if (adapt) {
+      meshgems_adapt_session_t* session = meshgems_adapt_session_new(context);
+      (void)meshgems_adapt_set_surface_mesh(session, input);
+      status = meshgems_adapt_compute(session);
+      if (status == 0 && meshgems_adapt_get_mesh(session, &result) == 0) {
+        out = surface_test::read_surface(result);
+        (void)meshgems_adapt_regain_mesh(session, result);
+      }
+      meshgems_adapt_session_delete(session);
+    } else {
+      meshgems_surfopt_session_t* session = meshgems_surfopt_session_new(context);
+      (void)meshgems_surfopt_set_surface_mesh(session, input);
+      (void)meshgems_surfopt_set_param(session, "mode", "flip");
+      (void)meshgems_surfopt_set_param(session, "iterations", "1");
+      status = meshgems_surfopt_compute(session);
+      if (status == 0 && meshgems_surfopt_get_mesh(session, &result) == 0) {
+        out = surface_test::read_surface(result);
+        (void)meshgems_surfopt_regain_mesh(session, result);
+      }
+      meshgems_surfopt_session_delete(session);
     }
-    meshgems_surfopt_session_delete(session);
     meshgems_mesh_delete(input);
     meshgems_context_delete(context);
   });
-  EXPECT_EQ(status, 0) << errors;
-  // Flips keep the number of triangles.
-  EXPECT_EQ(triangles, sides - 2);
+  ASSERT_EQ(status, 0) << errors;
+  if (adapt) {
+    EXPECT_GT(out.triangle_count(), 0);
+    EXPECT_LT(out.triangle_count(), 100);
+    // Flat and inside the polygon, and better shaped than any needle of the
+    // fan it came from.
+    const auto report = surface_test::measure(out, fan);
+    EXPECT_LT(report.hausdorff, 1e-9);
+    EXPECT_GT(report.min_quality, 0.3) << surface_test::describe(report);
+    EXPECT_EQ(report.inverted, 0);
+  } else {
+    EXPECT_EQ(out.triangle_count(), c.sides - 2);  // flips keep the count
+  }
   EXPECT_EQ(ostrel_engine_live_count("session"), live_sessions);
   EXPECT_EQ(ostrel_engine_live_count("mesh"), live_meshes);
 }

@@ -57,6 +57,9 @@ const mesher_api surfopt_api =
              meshgems_surfopt_set_param, meshgems_surfopt_compute, meshgems_surfopt_get_mesh,
              meshgems_surfopt_regain_mesh>("surfopt");
 
+// The engine's message code for what a run did.
+constexpr int info_code = 1001;
+
 struct message {
   int code;
   std::string text;
@@ -107,6 +110,14 @@ class engine_run {
     std::string all;
     for (const message& m : messages_) {
       if (m.code < 0) all += m.text + "\n";
+    }
+    return all;
+  }
+  // Texts of the messages with this code received so far.
+  std::string texts(int code) const {
+    std::string all;
+    for (const message& m : messages_) {
+      if (m.code == code) all += m.text + "\n";
     }
     return all;
   }
@@ -468,6 +479,56 @@ TEST(surface_surfopt, each_mode_changes_only_what_it_should) {
       EXPECT_LT(out.vertex_count(), torus.vertex_count());
     }
   }
+}
+
+// A closed cylinder as a CAD export tessellates it: one ring of tall side
+// quads split in two, each cap a fan around its centre; its rims are sharp.
+plain_surface exported_cylinder(int segments, double height) {
+  plain_surface s;
+  for (const double z : {0.0, height}) {
+    for (int i = 0; i < segments; ++i) {
+      const double angle = 2 * M_PI * i / segments;
+      s.xyz.insert(s.xyz.end(), {std::cos(angle), std::sin(angle), z});
+    }
+  }
+  const int bottom = 2 * segments;
+  s.xyz.insert(s.xyz.end(), {0, 0, 0, 0, 0, height});
+  for (int i = 0; i < segments; ++i) {
+    const int j = (i + 1) % segments;
+    s.triangles.insert(s.triangles.end(), {i, j, segments + j, i, segments + j, segments + i,
+                                           bottom, j, i, bottom + 1, segments + i, segments + j});
+  }
+  s.triangle_tag.assign(static_cast<std::size_t>(s.triangle_count()), 1);
+  return s;
+}
+
+TEST(surface_surfopt, says_when_a_kept_ridge_holds_the_worst_triangle) {
+  // The tall side triangles are the worst, and every corner of theirs lies
+  // on a rim: no flip or move along the rims can better them.
+  const plain_surface cylinder = exported_cylinder(24, 3.0);
+  engine_run run(surfopt_api);
+  ASSERT_EQ(run.give(cylinder), 0);
+  ASSERT_EQ(run.compute(), 0) << run.errors();
+  const std::string info = run.texts(info_code);
+  EXPECT_NE(info.find("the worst triangle is held by a ridge, which is kept"), std::string::npos)
+      << info;
+  EXPECT_NE(info.find("ridge_angle (45 degrees)"), std::string::npos) << info;
+  // The figure the summary gives is the result's own.
+  const std::size_t arrow = info.find("-> ");
+  ASSERT_NE(arrow, std::string::npos) << info;
+  const double claimed = std::stod(info.substr(arrow + 3));
+  const auto report = surface_test::measure(run.result(), cylinder);
+  EXPECT_NEAR(report.min_quality, claimed, 1e-5 * claimed);
+}
+
+TEST(surface_surfopt, says_nothing_of_ridges_when_none_holds_the_worst_triangle) {
+  engine_run run(surfopt_api);
+  ASSERT_EQ(run.give(surface_test::noisy_torus(24, 12, 0.45, 0.005, 9)), 0);
+  ASSERT_EQ(run.param("ridge_angle", "180"), 0);
+  ASSERT_EQ(run.compute(), 0) << run.errors();
+  const std::string info = run.texts(info_code);
+  EXPECT_NE(info.find("worst shape quality"), std::string::npos) << info;
+  EXPECT_EQ(info.find("worst triangle"), std::string::npos) << info;
 }
 
 TEST(surface_surfopt, refuses_an_unknown_mode) {

@@ -83,6 +83,19 @@ struct surfopt_mesher {
     }
     report = std::to_string(work.triangle_count()) + " triangles, worst shape quality " +
              number(worst_before) + " -> " + number(work.worst_quality());
+    bool held = false;
+    const std::string holder = work.worst_triangle_holder(&held);
+    if (holder == "a required triangle") {
+      report += "; the worst triangle is required, which keeps it as it is";
+    } else if (!holder.empty()) {
+      report += std::string("; the worst triangle ") +
+                (held ? "is held by " : "has a side on ") + holder + ", which is kept" +
+                (held ? " (its corners all lie on kept edges)" : "");
+      if (holder == "a ridge") {
+        report += "; ridges are the edges where the surface turns by more than ridge_angle (" +
+                  number(params.get_real("ridge_angle")) + " degrees)";
+      }
+    }
     surface_data out = work.result();
     if (!monitor.progress(100)) throw run_interrupted{};
     return out;

@@ -16,6 +16,7 @@
 
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/boost/graph/Euler_operations.h>
+#include <CGAL/boost/graph/helpers.h>
 
 namespace mgs {
 namespace surface {
@@ -29,6 +30,12 @@ using face_id = mesh_t::Face_index;
 
 // Operations poll for a stop request this often.
 constexpr int poll_interval = 1024;
+// Vertex rings are looked at up to this many edges: a vertex that has more
+// (the centre of a fan of thousands of triangles) would otherwise make
+// every operation around it cost its whole ring, and every sweep cost the
+// square of it. Valences past it count as equally bad; normals come from
+// the first faces of the ring.
+constexpr int ring_limit = 64;
 
 double squared_length(const vec& v) { return v.squared_length(); }
 
@@ -74,6 +81,9 @@ struct working_surface::impl {
   mesh_t::Property_map<vertex_id, bool> v_fixed, v_feature, v_required, v_corner;
   mesh_t::Property_map<vertex_id, int> v_tag;
   mesh_t::Property_map<vertex_id, double> v_size;
+  // The input triangle (0-based) the vertex was last put back onto, where
+  // its next projection starts; -1 before the first.
+  mesh_t::Property_map<vertex_id, int> v_foot;
   // Edge constraints: a feature edge is never flipped; a locked one (a
   // required edge or a side of a required triangle) never changes at all.
   // `output` marks the edges written to the result.
@@ -127,14 +137,16 @@ struct working_surface::impl {
   void build(double ridge_angle);
   void build_projection();
 
-  // Closest point of the input patch `tag`; *size gets the input size
-  // interpolated there when sizes are given per input vertex.
-  point project_on_patch(const point& p, int tag, double* size) const {
-    return projection.on_patch(p, tag, input_sizes, size);
+  // Closest point of the input patch `tag`, searched from the input
+  // triangle *foot and leaving there the one that holds it; *size gets the
+  // input size interpolated there when sizes are given per input vertex.
+  point project_on_patch(const point& p, int tag, int* foot, double* size) const {
+    return projection.on_patch(p, tag, foot, input_sizes, size);
   }
   point project_on_features(const point& p) const { return projection.on_features(p); }
-  // Where a vertex of the working mesh goes back onto the input.
-  point project_vertex(vertex_id v, const point& p, double* size) const;
+  // Where a vertex of the working mesh would go back onto the input from p,
+  // with *foot as for project_on_patch.
+  point project_vertex(vertex_id v, const point& p, int* foot, double* size) const;
 
   int face_tag_around(vertex_id v) const {
     for (halfedge_id h : CGAL::halfedges_around_target(sm.halfedge(v), sm)) {
@@ -156,8 +168,21 @@ struct working_surface::impl {
   // face folded against the surface; with check_turn, 0 when one of them
   // would turn over (see turns_over).
   double quality_around(vertex_id v, const point& p, bool check_turn, const vec& reference) const;
-  // Unit area-weighted normal of the faces around v.
-  vec normal_at(vertex_id v) const;
+  // Unit normal at v from the normals of the faces around it (the first
+  // ring_limit), weighted by area or each counting the same; the latter
+  // judges collapses, so that where the surface turns sharply, large faces
+  // on one side do not hide the small ones on the other.
+  enum class face_weight { area, equal };
+  vec normal_at(vertex_id v, face_weight weighting = face_weight::area) const;
+  // Number of edges at v, counted up to ring_limit + 1, and whether v lies
+  // on the border (known for the vertices below the limit).
+  std::pair<int, bool> valence(vertex_id v) const;
+  // Whether collapsing e keeps the surface a manifold of the same topology:
+  // every vertex joined to both ends closes one of e's triangles, and e is
+  // not all that holds a triangle, a border pinch or a tetrahedron together.
+  bool satisfies_link_condition(edge_id e);
+  std::vector<unsigned> ring_mark;  // per vertex index, for the link condition
+  unsigned ring_stamp = 0;
 };
 
 void working_surface::impl::build(double ridge_angle) {
@@ -169,6 +194,7 @@ void working_surface::impl::build(double ridge_angle) {
   v_corner = sm.add_property_map<vertex_id, bool>("v:corner", false).first;
   v_tag = sm.add_property_map<vertex_id, int>("v:tag", 0).first;
   v_size = sm.add_property_map<vertex_id, double>("v:size", 0.0).first;
+  v_foot = sm.add_property_map<vertex_id, int>("v:foot", -1).first;
   e_feature = sm.add_property_map<edge_id, bool>("e:feature", false).first;
   e_locked = sm.add_property_map<edge_id, bool>("e:locked", false).first;
   e_required = sm.add_property_map<edge_id, bool>("e:required", false).first;
@@ -295,6 +321,10 @@ void working_surface::impl::build(double ridge_angle) {
   }
   check_stop();
   build_projection();
+  for (int i = 0; i < nv; ++i) {
+    if (used[static_cast<std::size_t>(i)])
+      v_foot[vmap[static_cast<std::size_t>(i)]] = projection.triangle_at_vertex(i);
+  }
 }
 
 void working_surface::impl::build_projection() {
@@ -308,23 +338,72 @@ void working_surface::impl::build_projection() {
   projection.build(std::move(constrained), monitor);
 }
 
-point working_surface::impl::project_vertex(vertex_id v, const point& p, double* size) const {
+point working_surface::impl::project_vertex(vertex_id v, const point& p, int* foot,
+                                            double* size) const {
   if (v_feature[v]) {
     const point q = project_on_features(p);
-    // Sizes along constrained edges come from the patch beside them.
-    if (size != nullptr) (void)project_on_patch(q, face_tag_around(v), size);
+    // Sizes along constrained edges come from the patch beside them; the
+    // walk there also keeps the foot near the vertex.
+    (void)project_on_patch(q, face_tag_around(v), foot, size);
     return q;
   }
-  return project_on_patch(p, face_tag_around(v), size);
+  return project_on_patch(p, face_tag_around(v), foot, size);
 }
 
-vec working_surface::impl::normal_at(vertex_id v) const {
+std::pair<int, bool> working_surface::impl::valence(vertex_id v) const {
+  int count = 0;
+  bool border = false;
+  for (halfedge_id h : CGAL::halfedges_around_target(sm.halfedge(v), sm)) {
+    if (sm.is_border(h)) border = true;
+    if (++count > ring_limit) break;
+  }
+  return {count, border};
+}
+
+bool working_surface::impl::satisfies_link_condition(edge_id e) {
+  const halfedge_id h = sm.halfedge(e);
+  const halfedge_id o = sm.opposite(h);
+  const vertex_id v0 = sm.source(h), v1 = sm.target(h);
+  const vertex_id left = sm.target(sm.next(h)), right = sm.target(sm.next(o));
+  if (ring_mark.size() < sm.num_vertices()) ring_mark.resize(sm.num_vertices(), 0);
+  if (++ring_stamp == 0) {
+    std::fill(ring_mark.begin(), ring_mark.end(), 0);
+    ring_stamp = 1;
+  }
+  for (halfedge_id g : CGAL::halfedges_around_target(sm.halfedge(v0), sm)) {
+    ring_mark[sm.source(g).idx()] = ring_stamp;
+  }
+  for (halfedge_id g : CGAL::halfedges_around_target(sm.halfedge(v1), sm)) {
+    const vertex_id k = sm.source(g);
+    if (k == v0 || ring_mark[k.idx()] != ring_stamp) continue;
+    const bool closes_a_face = (k == left && !sm.is_border(h)) || (k == right && !sm.is_border(o));
+    if (!closes_a_face) return false;
+  }
+  // A triangle whose other two sides are on the border would vanish whole.
+  for (halfedge_id g : {h, o}) {
+    if (!sm.is_border(g) && sm.is_border(sm.opposite(sm.next(g))) &&
+        sm.is_border(sm.opposite(sm.prev(g)))) {
+      return false;
+    }
+  }
+  if (sm.is_border(h) || sm.is_border(o)) return true;
+  // An inner edge between two border vertices would pinch the border.
+  if (sm.is_border(v0) && sm.is_border(v1)) return false;
+  if (CGAL::is_tetrahedron(h, sm)) return false;
+  // Two triangles glued along two sides enclose no area.
+  return !(sm.next(h) == sm.opposite(sm.prev(o)) && sm.prev(h) == sm.opposite(sm.next(o)));
+}
+
+vec working_surface::impl::normal_at(vertex_id v, face_weight weighting) const {
   vec sum(0, 0, 0);
   const point& p = sm.point(v);
+  int faces = 0;
   for (halfedge_id h : CGAL::halfedges_around_target(sm.halfedge(v), sm)) {
     if (sm.is_border(h)) continue;
-    sum =
-        sum + CGAL::cross_product(sm.point(sm.target(sm.next(h))) - p, sm.point(sm.source(h)) - p);
+    if (++faces > ring_limit) break;
+    const vec n =
+        CGAL::cross_product(sm.point(sm.target(sm.next(h))) - p, sm.point(sm.source(h)) - p);
+    sum = sum + (weighting == face_weight::equal ? unit(n) : n);
   }
   return unit(sum);
 }
@@ -365,11 +444,12 @@ bool working_surface::impl::try_split(edge_id e, double ratio) {
   vp.tag = props.output ? props.tag : patch_tag;
   point where;
   double size = vp.size;
+  int foot = v_foot[a];
   if (props.feature) {
     where = project_on_features(mid);
-    (void)project_on_patch(where, patch_tag, &size);
+    (void)project_on_patch(where, patch_tag, &foot, &size);
   } else {
-    where = project_on_patch(mid, patch_tag, &size);
+    where = project_on_patch(mid, patch_tag, &foot, &size);
   }
   vp.size = size;
   const int tag_h = sm.is_border(h) ? 0 : f_tag[sm.face(h)];
@@ -378,6 +458,7 @@ bool working_surface::impl::try_split(edge_id e, double ratio) {
   const vertex_id vnew = sm.target(hnew);
   sm.point(vnew) = where;
   set_vertex(vnew, vp);
+  v_foot[vnew] = foot;
   set_edge(sm.edge(hnew), props);
   set_edge(sm.edge(h), props);
   if (!sm.is_border(hnew)) {
@@ -417,9 +498,10 @@ bool working_surface::impl::try_collapse(edge_id e, double low, double high) {
     if (v_feature[gone] && !e_feature[e]) continue;
     if (!v_feature[gone] && e_feature[e]) continue;
     point where = sm.point(kept);
+    int foot = v_foot[kept];
     if (!v_fixed[kept] && !v_feature[kept] && !v_feature[gone]) {
       where = project_on_patch(CGAL::midpoint(sm.point(gone), sm.point(kept)),
-                               face_tag_around(gone), nullptr);
+                               face_tag_around(gone), &foot, nullptr);
     }
     bool ok = true;
     const double keep_size = v_size[kept];
@@ -433,12 +515,20 @@ bool working_surface::impl::try_collapse(edge_id e, double low, double high) {
       }
     }
     if (!ok) continue;
-    if (!CGAL::Euler::does_satisfy_link_condition(e, sm)) return false;
+    if (!satisfies_link_condition(e)) return false;
     // Faces that survive around `gone`, and around `kept` when it moves
-    // too, must not turn over or flatten.
+    // too, must not turn over or flatten: none may come out below 0.05, or
+    // below the worst of the faces around `gone` now, where those are
+    // already flatter (a fan of needles is coarsened only that way).
+    double floor = 0.05;
+    for (halfedge_id g : CGAL::halfedges_around_target(sm.halfedge(gone), sm)) {
+      if (sm.is_border(g)) continue;
+      floor = std::min(floor, shape_quality(sm.point(gone), sm.point(sm.target(sm.next(g))),
+                                            sm.point(sm.source(g))));
+    }
     for (const vertex_id moved : {gone, kept}) {
       if (moved == kept && where == sm.point(kept)) break;
-      const vec reference = normal_at(moved);
+      const vec reference = normal_at(moved, face_weight::equal);
       for (halfedge_id g : CGAL::halfedges_around_target(sm.halfedge(moved), sm)) {
         if (sm.is_border(g)) continue;
         const vertex_id b = sm.target(sm.next(g));
@@ -448,7 +538,7 @@ bool working_surface::impl::try_collapse(edge_id e, double low, double high) {
         const vec before = CGAL::cross_product(sm.point(b) - from, sm.point(c) - from);
         const vec after = CGAL::cross_product(sm.point(b) - where, sm.point(c) - where);
         if (turns_over(before, after, reference) ||
-            shape_quality(where, sm.point(b), sm.point(c)) < 0.05) {
+            shape_quality(where, sm.point(b), sm.point(c)) < floor) {
           ok = false;
           break;
         }
@@ -473,6 +563,7 @@ bool working_surface::impl::try_collapse(edge_id e, double low, double high) {
     const vertex_id r = CGAL::Euler::collapse_edge(e, sm);
     sm.point(r) = where;
     set_vertex(r, kept_props);
+    v_foot[r] = foot;
     for (const auto& m : merged) {
       const auto found = CGAL::halfedge(r, m.first, sm);
       if (found.second) set_edge(sm.edge(found.first), m.second);
@@ -498,21 +589,21 @@ bool working_surface::impl::try_flip(edge_id e, flip_rule rule) {
   const double q_unsigned = std::min(shape_quality(pa, pb, pc), shape_quality(pb, pa, pd));
   const double q_new = std::min(shape_quality(pa, pd, pc), shape_quality(pd, pb, pc));
   if (rule == flip_rule::quality && !folded && q_new <= q_unsigned * 1.0001) return false;
-  const int deg_a = static_cast<int>(sm.degree(a));
-  const int deg_b = static_cast<int>(sm.degree(b));
+  const auto [deg_a, border_a] = valence(a);
+  const auto [deg_b, border_b] = valence(b);
   if (deg_a <= 3 || deg_b <= 3) return false;
   bool valence_gain = false;
   if (rule == flip_rule::valence) {
-    auto deviation = [&](vertex_id v, int degree) {
-      const int k = degree - (sm.is_border(v) ? 4 : 6);
+    auto deviation = [](int degree, bool border) {
+      const int k = degree - (border ? 4 : 6);
       return k * k;
     };
-    const int deg_c = static_cast<int>(sm.degree(c));
-    const int deg_d = static_cast<int>(sm.degree(d));
-    const int before =
-        deviation(a, deg_a) + deviation(b, deg_b) + deviation(c, deg_c) + deviation(d, deg_d);
-    const int after = deviation(a, deg_a - 1) + deviation(b, deg_b - 1) + deviation(c, deg_c + 1) +
-                      deviation(d, deg_d + 1);
+    const auto [deg_c, border_c] = valence(c);
+    const auto [deg_d, border_d] = valence(d);
+    const int before = deviation(deg_a, border_a) + deviation(deg_b, border_b) +
+                       deviation(deg_c, border_c) + deviation(deg_d, border_d);
+    const int after = deviation(deg_a - 1, border_a) + deviation(deg_b - 1, border_b) +
+                      deviation(deg_c + 1, border_c) + deviation(deg_d + 1, border_d);
     valence_gain = after < before;
     // Better valences, unless that costs much shape; or a clearly better shape.
     const bool shape_gain = after <= before + 2 && q_new > 1.5 * q_unsigned + 0.02;
@@ -579,7 +670,8 @@ bool working_surface::impl::try_smooth(vertex_id v, const smooth_rule& rule) {
   const vec reference = normal_at(v);
   const double q_old = quality_around(v, p, false, reference);
   double size = v_size[v];
-  const point projected = project_vertex(v, target, &size);
+  int foot = v_foot[v];
+  const point projected = project_vertex(v, target, &foot, &size);
   // Halve the step until the shapes around v are good enough.
   point candidate = projected;
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -587,10 +679,12 @@ bool working_surface::impl::try_smooth(vertex_id v, const smooth_rule& rule) {
     if (q_new > 0.0 && q_new >= rule.keep_ratio * q_old &&
         (rule.keep_ratio < 1.0 || q_new > q_old)) {
       sm.point(v) = candidate;
+      v_foot[v] = foot;
       if (!input_sizes.empty()) v_size[v] = size;
       return true;
     }
-    candidate = project_vertex(v, CGAL::midpoint(p, candidate), nullptr);
+    if (attempt == 2) break;
+    candidate = project_vertex(v, CGAL::midpoint(p, candidate), &foot, &size);
   }
   return false;
 }
@@ -688,14 +782,29 @@ int working_surface::collapse_short_edges(double low, double high) {
 int working_surface::flip_edges(flip_rule rule) {
   impl& m = *impl_;
   int total = 0;
-  for (int sweep = 0; sweep < 4; ++sweep) {
-    int done = 0;
-    for (edge_id e : m.sm.edges()) {
-      if (m.try_flip(e, rule)) ++done;
+  // The first sweep looks at every edge; later ones only at the edges
+  // around the corners of the quads flipped before, whose shapes and
+  // valences are the only ones that changed.
+  std::vector<edge_id> candidates(m.sm.edges().begin(), m.sm.edges().end());
+  std::vector<int> queued(m.sm.num_edges(), -1);  // sweep that queued each edge
+  for (int sweep = 0; sweep < 4 && !candidates.empty(); ++sweep) {
+    std::vector<edge_id> next;
+    for (edge_id e : candidates) {
       m.tick();
+      if (!m.try_flip(e, rule)) continue;
+      ++total;
+      const halfedge_id h = m.sm.halfedge(e);
+      for (vertex_id v : {m.sm.source(h), m.sm.target(h), m.sm.target(m.sm.next(h)),
+                          m.sm.target(m.sm.next(m.sm.opposite(h)))}) {
+        for (halfedge_id g : CGAL::halfedges_around_target(m.sm.halfedge(v), m.sm)) {
+          const edge_id around = m.sm.edge(g);
+          if (queued[around.idx()] == sweep) continue;
+          queued[around.idx()] = sweep;
+          next.push_back(around);
+        }
+      }
     }
-    total += done;
-    if (done == 0) break;
+    candidates = std::move(next);
   }
   return total;
 }
@@ -765,6 +874,46 @@ double working_surface::worst_quality() const {
                                           m.sm.point(m.sm.target(m.sm.next(h)))));
   }
   return worst;
+}
+
+std::string working_surface::worst_triangle_holder(bool* held) const {
+  const impl& m = *impl_;
+  *held = false;
+  face_id worst_face;
+  double worst = HUGE_VAL;
+  for (face_id f : m.sm.faces()) {
+    const halfedge_id h = m.sm.halfedge(f);
+    const double q = shape_quality(m.sm.point(m.sm.source(h)), m.sm.point(m.sm.target(h)),
+                                   m.sm.point(m.sm.target(m.sm.next(h))));
+    if (q < worst) {
+      worst = q;
+      worst_face = f;
+    }
+  }
+  if (worst == HUGE_VAL) return "";
+  if (m.f_required[worst_face]) {
+    *held = true;
+    return "a required triangle";
+  }
+  std::string holder;
+  bool corners_constrained = true;
+  for (halfedge_id h : CGAL::halfedges_around_face(m.sm.halfedge(worst_face), m.sm)) {
+    const vertex_id v = m.sm.target(h);
+    if (!m.v_fixed[v] && !m.v_feature[v]) corners_constrained = false;
+    const edge_id e = m.sm.edge(h);
+    if (!m.e_feature[e] || !holder.empty()) continue;
+    if (m.e_required[e] || m.e_locked[e]) {
+      holder = "a required edge";
+    } else if (m.sm.is_border(e)) {
+      holder = "the surface's border";
+    } else if (m.e_ridge[e]) {
+      holder = "a ridge";
+    } else {
+      holder = "a patch boundary";
+    }
+  }
+  *held = !holder.empty() && corners_constrained;
+  return holder;
 }
 
 }  // namespace surface

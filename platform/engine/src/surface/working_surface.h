@@ -70,6 +70,14 @@ class working_surface {
   std::size_t triangle_count() const;
   double mean_edge_length() const;
   double worst_quality() const;
+  // What the constraints keep of the worst-shaped triangle: "a ridge", "a
+  // patch boundary", "the surface's border" or "a required edge" when one
+  // of its sides is such an edge (kept as it is, so no flip or smoothing
+  // can change that side), "a required triangle" when it is one, "" when
+  // none of its sides is constrained. *held says whether its corners all
+  // lie on constrained edges too, so that nothing of it may move but along
+  // them.
+  std::string worst_triangle_holder(bool* held) const;
 
  private:
   struct impl;
