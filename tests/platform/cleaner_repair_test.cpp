@@ -288,15 +288,31 @@ struct worker_fault {
   ~worker_fault() { (void)ostrel_engine_worker_fault("cleaner-worker", 0); }
 };
 
-// The polygon-mesh repairs crashing leave the host running and the surface
-// as the conservative steps made it, with the reason in the summary.
-TEST(cleaner_repair, a_crash_of_the_repairs_is_reported_and_changes_nothing_more) {
+// One repair step crashing leaves the host running: the step is reported
+// as not done and the steps after it still run.
+TEST(cleaner_repair, a_crashed_step_is_reported_and_the_next_steps_run) {
   const worker_fault fault(SIGSEGV);
   const outcome o = clean(pushed_in_sphere(), {});
-  EXPECT_NE(o.summary.find("the surface repairs stopped unexpectedly (signal 11"),
+  EXPECT_NE(o.summary.find("removing degenerate faces was not done: it stopped unexpectedly "
+                           "(signal 11"),
             std::string::npos)
       << o.summary;
-  EXPECT_NE(o.summary.find("so they were not made"), std::string::npos) << o.summary;
+  EXPECT_FALSE(o.before[inter].empty());
+  EXPECT_TRUE(o.after[inter].empty()) << o.summary;
+  EXPECT_EQ(o.tetra_status, 0) << o.tetra_message;
+}
+
+// Steps that outlast their time limit are stopped and reported; the fix
+// still ends, with the surface as the steps before them left it, and the
+// check after it says what is left.
+TEST(cleaner_repair, steps_past_their_time_limit_are_stopped_and_reported) {
+  const outcome o = clean(pushed_in_sphere(), {{"repair_time_limit", "1e-6"}});
+  for (const char* step : {"removing degenerate faces", "resolving crossings"})
+    EXPECT_NE(o.summary.find(std::string(step) +
+                             " was not done: it did not finish within its time limit of 1e-06 s"),
+              std::string::npos)
+        << o.summary;
+  EXPECT_NE(o.summary.find("the surface repairs were not made"), std::string::npos) << o.summary;
   EXPECT_EQ(o.after[inter], o.before[inter]);
   EXPECT_NE(o.tetra_status, 0);
 }

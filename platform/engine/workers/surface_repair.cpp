@@ -1,6 +1,7 @@
-// The polygon-mesh repairs of a fix, on a halfedge surface: degenerate
-// faces, non-manifold vertices, self-intersections, holes, small components
-// and the optional wrapping envelope. Built into the cleaner's worker only.
+// The polygon-mesh repairs of a fix, one step per run, on a halfedge
+// surface: non-manifold vertices and touching bodies, degenerate faces,
+// self-intersections, holes, small components and the optional wrapping
+// envelope. Built into the cleaner's worker only.
 #include "cleaner/surface_repair.h"
 
 #include <CGAL/AABB_traits.h>
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <exception>
 #include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +74,8 @@ class input_triangles {
   CGAL::AABB_tree<CGAL::AABB_traits<kernel, primitive>> tree_;
 };
 
+using polygon_soup = std::vector<std::vector<std::size_t>>;
+
 int crossing_pairs(const halfedge_surface& surface) {
   std::vector<std::pair<face_index, face_index>> pairs;
   pmp::self_intersections(surface, std::back_inserter(pairs));
@@ -84,27 +88,146 @@ int degenerate_faces(const halfedge_surface& surface) {
   return n;
 }
 
-// Refines the surface where it crosses itself and keeps what bounds a
-// volume; where that fails, removes and refills the crossing patches. The
-// surface is left as it was when neither helps.
-void resolve_crossings(halfedge_surface& surface) {
-  const halfedge_surface before = surface;
+// The copies that orienting the soup made of a vertex where sheets meet
+// only there (bodies touching at a vertex or along an edge) are moved apart,
+// each by `distance` toward the middle of its own sheet's faces around it,
+// so that the bodies no longer touch and no merge joins them again.
+// Returns the number of vertices moved.
+int separate_touching(std::vector<point>& points, const polygon_soup& polygons,
+                      std::size_t given_points, double distance) {
+  if (distance <= 0 || points.size() == given_points) return 0;
+  std::map<point, std::size_t> original_at;
+  for (std::size_t i = 0; i < given_points; ++i) original_at.emplace(points[i], i);
+  std::vector<char> split(points.size(), 0);
+  for (std::size_t i = given_points; i < points.size(); ++i) {
+    const auto found = original_at.find(points[i]);
+    if (found == original_at.end()) continue;
+    split[i] = 1;
+    split[found->second] = 1;
+  }
+  std::vector<kernel::Vector_3> pull(points.size(), CGAL::NULL_VECTOR);
+  for (const auto& polygon : polygons) {
+    kernel::Vector_3 sum = CGAL::NULL_VECTOR;
+    for (std::size_t v : polygon) sum = sum + (points[v] - CGAL::ORIGIN);
+    const point middle = CGAL::ORIGIN + sum / static_cast<double>(polygon.size());
+    for (std::size_t v : polygon) {
+      if (!split[v]) continue;
+      const kernel::Vector_3 d = middle - points[v];
+      const double length = std::sqrt(d.squared_length());
+      if (length > 0) pull[v] = pull[v] + d / length;
+    }
+  }
+  int moved = 0;
+  for (std::size_t v = 0; v < points.size(); ++v) {
+    const double length = std::sqrt(pull[v].squared_length());
+    if (!split[v] || !(length > 0)) continue;
+    points[v] = points[v] + pull[v] * (distance / length);
+    ++moved;
+  }
+  return moved;
+}
+
+// The soup of `faces` of the surface, with vertices of its own.
+void append_faces(const halfedge_surface& surface, const std::vector<face_index>& faces,
+                  std::vector<point>& points, polygon_soup& polygons) {
+  std::map<halfedge_surface::Vertex_index, std::size_t> number;
+  for (face_index f : faces) {
+    std::vector<std::size_t> polygon;
+    for (auto v : CGAL::vertices_around_face(surface.halfedge(f), surface)) {
+      const auto found = number.emplace(v, points.size());
+      if (found.second) points.push_back(surface.point(v));
+      polygon.push_back(found.first->second);
+    }
+    polygons.push_back(std::move(polygon));
+  }
+}
+
+halfedge_surface surface_of(const halfedge_surface& surface, const std::vector<face_index>& faces) {
+  std::vector<point> points;
+  polygon_soup polygons;
+  append_faces(surface, faces, points, polygons);
+  halfedge_surface part;
+  pmp::polygon_soup_to_polygon_mesh(points, polygons, part);
+  return part;
+}
+
+// Refines a part where it crosses itself and keeps what bounds a volume;
+// where that fails, removes and refills its crossing patches. The part is
+// left as it was when neither lessens its crossings.
+void resolve_part(halfedge_surface& part, surface_repair_counts& counts) {
+  const halfedge_surface before = part;
+  const int found = crossing_pairs(part);
   bool solved = false;
   try {
-    solved = pmp::experimental::autorefine_and_remove_self_intersections(surface);
+    solved = pmp::experimental::autorefine_and_remove_self_intersections(part);
   } catch (const std::exception&) {
     solved = false;
   }
-  if (solved && crossing_pairs(surface) == 0) return;
-  surface = before;
-  try {
-    (void)pmp::experimental::remove_self_intersections(surface);
-  } catch (const std::exception&) {
-    surface = before;
+  if (solved && CGAL::is_valid_polygon_mesh(part) && crossing_pairs(part) == 0) {
+    ++counts.refined_parts;
+    return;
   }
-  if (!CGAL::is_valid_polygon_mesh(surface) || !CGAL::is_triangle_mesh(surface)) surface = before;
+  part = before;
+  try {
+    (void)pmp::experimental::remove_self_intersections(part);
+  } catch (const std::exception&) {
+    part = before;
+  }
+  part.collect_garbage();
+  if (CGAL::is_valid_polygon_mesh(part) && CGAL::is_triangle_mesh(part) &&
+      crossing_pairs(part) < found) {
+    ++counts.refilled_parts;
+    return;
+  }
+  part = before;
 }
 
+// Resolves crossings part by part: connected components that cross one
+// another (two bodies of one export that overlap) form one part, each
+// component that crosses only itself another; components that cross
+// nothing are left as they are. How a part is repaired is chosen for that
+// part alone.
+void resolve_crossings(halfedge_surface& surface, surface_repair_counts& counts) {
+  std::vector<std::pair<face_index, face_index>> pairs;
+  pmp::self_intersections(surface, std::back_inserter(pairs));
+  counts.crossings_found = static_cast<int>(pairs.size());
+  counts.crossings_left = counts.crossings_found;
+  if (pairs.empty()) return;
+  surface.collect_garbage();
+  auto component = surface.add_property_map<face_index, std::size_t>("f:part", 0).first;
+  const std::size_t components = pmp::connected_components(surface, component);
+  std::vector<std::size_t> parent(components);
+  for (std::size_t c = 0; c < components; ++c) parent[c] = c;
+  const auto root = [&](std::size_t c) {
+    while (parent[c] != c) c = parent[c] = parent[parent[c]];
+    return c;
+  };
+  std::vector<char> crossing(components, 0);
+  for (const auto& p : pairs) {
+    const std::size_t a = root(component[p.first]), b = root(component[p.second]);
+    parent[a] = b;
+  }
+  for (const auto& p : pairs) crossing[root(component[p.first])] = 1;
+  std::map<std::size_t, std::vector<face_index>> parts;
+  std::vector<face_index> untouched;
+  for (face_index f : surface.faces()) {
+    const std::size_t r = root(component[f]);
+    (crossing[r] ? parts[r] : untouched).push_back(f);
+  }
+  std::vector<point> points;
+  polygon_soup polygons;
+  append_faces(surface, untouched, points, polygons);
+  for (const auto& entry : parts) {
+    halfedge_surface part = surface_of(surface, entry.second);
+    resolve_part(part, counts);
+    std::vector<face_index> faces(part.faces().begin(), part.faces().end());
+    append_faces(part, faces, points, polygons);
+  }
+  halfedge_surface resolved;
+  pmp::polygon_soup_to_polygon_mesh(points, polygons, resolved);
+  surface = std::move(resolved);
+  counts.crossings_left = crossing_pairs(surface);
+}
 void fill_holes(halfedge_surface& surface, int max_edges, surface_repair_counts& counts) {
   // Indices must be dense for the component map.
   surface.collect_garbage();
@@ -155,55 +278,57 @@ surface_repair_counts repair_surface(editable_surface& soup,
   std::vector<point> points;
   points.reserve(soup.points.size());
   for (const auto& p : soup.points) points.push_back(input_triangles::to_point(p));
-  std::vector<std::vector<std::size_t>> polygons;
+  polygon_soup polygons;
   polygons.reserve(soup.triangles.size());
   for (const auto& t : soup.triangles)
     polygons.push_back({static_cast<std::size_t>(t[0]), static_cast<std::size_t>(t[1]),
                         static_cast<std::size_t>(t[2])});
   // Non-manifold vertices and edges are split by giving each sheet its own
-  // copy of the vertex; the soup's orientation is made consistent where it can be.
+  // copy of the vertex; the soup's orientation is made consistent where it
+  // can be. Every step starts so, as a halfedge surface needs it.
   const std::size_t given_points = points.size();
   (void)pmp::orient_polygon_soup(points, polygons);
-  counts.non_manifold_split = static_cast<int>(points.size() - given_points);
   halfedge_surface surface;
+  if (options.step == repair_step::prepare) {
+    counts.non_manifold_split = static_cast<int>(points.size() - given_points);
+    counts.separated = separate_touching(points, polygons, given_points, options.separation);
+  }
   pmp::polygon_soup_to_polygon_mesh(points, polygons, surface);
 
-  pmp::merge_duplicated_vertices_in_boundary_cycles(surface);
-  counts.stitched = static_cast<int>(pmp::stitch_borders(surface));
-
-  if (options.remove_degenerate) {
-    const int before = degenerate_faces(surface);
-    if (before > 0) {
-      try {
-        (void)pmp::remove_degenerate_faces(surface);
-      } catch (const std::exception&) {
+  switch (options.step) {
+    case repair_step::prepare:
+      pmp::merge_duplicated_vertices_in_boundary_cycles(surface);
+      counts.stitched = static_cast<int>(pmp::stitch_borders(surface));
+      if (options.remove_degenerate) {
+        const int before = degenerate_faces(surface);
+        if (before > 0) {
+          try {
+            (void)pmp::remove_degenerate_faces(surface);
+          } catch (const std::exception&) {
+          }
+          surface.collect_garbage();
+          counts.degenerate_removed = before - degenerate_faces(surface);
+        }
       }
-      surface.collect_garbage();
-      counts.degenerate_removed = before - degenerate_faces(surface);
+      break;
+    case repair_step::crossings:
+      resolve_crossings(surface, counts);
+      break;
+    case repair_step::holes:
+      if (options.max_hole_edges > 0) fill_holes(surface, options.max_hole_edges, counts);
+      break;
+    case repair_step::components:
+      if (options.min_component_triangles > 0)
+        counts.components_removed = static_cast<int>(pmp::keep_large_connected_components(
+            surface, static_cast<std::size_t>(options.min_component_triangles)));
+      break;
+    case repair_step::wrap: {
+      halfedge_surface envelope;
+      CGAL::alpha_wrap_3(surface, options.wrap_alpha, options.wrap_offset, envelope);
+      surface = std::move(envelope);
+      counts.wrapped = true;
+      break;
     }
-  }
-
-  counts.crossings_found = crossing_pairs(surface);
-  counts.crossings_left = counts.crossings_found;
-  if (options.resolve_intersections && counts.crossings_found > 0) {
-    resolve_crossings(surface);
-    surface.collect_garbage();
-    counts.crossings_left = crossing_pairs(surface);
-  }
-
-  if (options.max_hole_edges > 0) fill_holes(surface, options.max_hole_edges, counts);
-
-  if (options.min_component_triangles > 0) {
-    counts.components_removed = static_cast<int>(pmp::keep_large_connected_components(
-        surface, static_cast<std::size_t>(options.min_component_triangles)));
-    surface.collect_garbage();
-  }
-
-  if (options.wrap) {
-    halfedge_surface envelope;
-    CGAL::alpha_wrap_3(surface, options.wrap_alpha, options.wrap_offset, envelope);
-    surface = std::move(envelope);
-    counts.wrapped = true;
   }
   surface.collect_garbage();
 

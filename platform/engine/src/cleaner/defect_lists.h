@@ -37,8 +37,9 @@ struct settings {
   int max_hole_size = 0;       // in sides; 0 fills no hole
   int min_component_size = 0;  // in triangles; 0 keeps every component
   bool wrap = false;
-  double wrap_alpha = 0;   // 0: a fiftieth of the bounding-box diagonal
-  double wrap_offset = 0;  // 0: a thousandth of the bounding-box diagonal
+  double wrap_alpha = 0;         // 0: a fiftieth of the bounding-box diagonal
+  double wrap_offset = 0;        // 0: a thousandth of the bounding-box diagonal
+  double repair_time_limit = 0;  // seconds each polygon-mesh repair step may take; 0 no limit
 };
 thresholds resolve(const settings& given, const meshgems_mesh_t_& mesh);
 

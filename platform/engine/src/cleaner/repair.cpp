@@ -380,19 +380,23 @@ std::string repair(meshgems_mesh_t_& mesh, const thresholds& limits, const setti
   if (given.wrap || problems > 0) {
     if (!monitor.progress(50)) throw run_interrupted{};
     surface_repair_options options;
+    options.time_limit = given.repair_time_limit;
+    options.separation = 0.9 * limits.merge_distance;
     options.remove_degenerate = given.remove_degenerate;
-    options.resolve_intersections = given.resolve_intersections;
     options.max_hole_edges = given.max_hole_size;
     options.min_component_triangles = given.min_component_size;
-    options.wrap = given.wrap;
     const double diagonal = surface_view{mesh}.bounding_diagonal();
     options.wrap_alpha = given.wrap_alpha > 0 ? given.wrap_alpha : diagonal / 50;
     options.wrap_offset = given.wrap_offset > 0 ? given.wrap_offset : diagonal / 1000;
+    std::vector<repair_step> steps{repair_step::prepare};
+    if (given.resolve_intersections) steps.push_back(repair_step::crossings);
+    if (given.max_hole_size > 0) steps.push_back(repair_step::holes);
+    if (given.min_component_size > 0) steps.push_back(repair_step::components);
+    if (given.wrap) steps.push_back(repair_step::wrap);
     editable_surface e = editable_of(mesh);
-    surface_repair_counts counts;
-    std::string failure;
-    if (!repair_surface_in_worker(e, options, monitor, counts, &failure)) {
-      deeper = "; " + failure + ", so they were not made";
+    const surface_repair_outcome repaired = repair_surface_in_workers(e, options, steps, monitor);
+    if (repaired.not_done.size() == steps.size()) {
+      deeper = "; the surface repairs were not made: " + repaired.sentence();
     } else {
       meshgems_mesh_t_ candidate;
       copy_mesh_content(candidate, mesh);
@@ -405,11 +409,11 @@ std::string repair(meshgems_mesh_t_& mesh, const thresholds& limits, const setti
       if (given.wrap ? left == 0 : left < problems) {
         copy_mesh_content(mesh, candidate);
         *found = std::move(candidate_found);
-        deeper = "; " + counts.sentence();
+        deeper = "; " + repaired.sentence();
       } else {
         deeper = "; the surface repairs were undone, as they left " + std::to_string(left) +
                  " problems where there were " + std::to_string(problems) + " (" +
-                 counts.sentence() + ")";
+                 repaired.sentence() + ")";
       }
     }
   }
