@@ -65,7 +65,9 @@ MESHGEMS_API int meshgems_cleaner_regain_mesh(meshgems_cleaner_session_t* sessio
  *     are nearer than near_distance, or than a tenth of their shortest side
  *     when near_distance is 0;
  *   FreeEdge  one entry per side used by one triangle only: the triangle
- *     that has it (a triangle with two free sides appears twice);
+ *     that has it (a triangle with two free sides appears twice); and for
+ *     a non-manifold side, used by three triangles or more (bodies touching
+ *     along an edge), one entry per triangle that has it;
  *   PointFixable  the vertices a fix merges into a lower-numbered vertex,
  *     ascending;
  *   Inter_1d  pairs of crossing edge elements, read a pair at a time; its

@@ -6,7 +6,6 @@
 #include "core/mesh_store.h"
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,17 +70,23 @@ void find_shape_defects(const surface_view& s, const thresholds& limits, defects
   }
 }
 
+// A side used by one triangle is free; a side used by three or more is
+// non-manifold (bodies touching along an edge, or sheets meeting there), and
+// each triangle using it is listed. Entries follow the sides' order.
 void find_free_edges(const surface_view& s, defects& d) {
-  // Edge (lower vertex, higher vertex) -> triangles using it, counted once
-  // per triangle side.
-  std::map<std::pair<int, int>, int> uses;
-  for (int t = 0; t < s.triangle_count(); ++t)
-    for (int k = 0; k < 3; ++k) ++uses[s.edge_key(t, k)];
-  for (int t = 0; t < s.triangle_count(); ++t)
-    for (int k = 0; k < 3; ++k) {
-      const auto key = s.edge_key(t, k);
-      if (key.first != key.second && uses[key] == 1) d.free_edge.push_back(t + 1);
-    }
+  const side_groups g = group_sides(s);
+  std::vector<int> listed;
+  for (int e = 0; e < g.groups(); ++e) {
+    const int size = g.size(e);
+    if (size == 2) continue;
+    const int first = g.side[static_cast<std::size_t>(g.start[e])];
+    const auto key = s.edge_key(first / 3, first % 3);
+    if (key.first == key.second) continue;
+    for (int i = g.start[e]; i < g.start[e + 1]; ++i) listed.push_back(g.side[i]);
+  }
+  std::sort(listed.begin(), listed.end());
+  d.free_edge.reserve(listed.size());
+  for (int side : listed) d.free_edge.push_back(side / 3 + 1);
 }
 
 // Overlap and Inter hold exactly the pairs a volume mesher's pre-check
@@ -95,10 +100,20 @@ void find_pair_defects(const surface_view& s, const thresholds& limits, run_moni
   std::vector<geometry::box> boxes(static_cast<std::size_t>(n));
   std::vector<double> near(static_cast<std::size_t>(n));
   std::vector<char> usable(static_cast<std::size_t>(n));
+  // A ball around each triangle (centred at its centroid): two triangles
+  // whose balls are farther apart than the near limit cannot be near, which
+  // spares the distance computation for most neighbours of neighbours.
+  std::vector<vec3> centre(static_cast<std::size_t>(n));
+  std::vector<double> radius(static_cast<std::size_t>(n));
   for (int t = 0; t < n; ++t) {
     usable[t] = !soup.degenerate(t);
     near[t] = near_limit(s, limits, t);
     boxes[t] = soup.box_of(t, near[t]);
+    const geometry::triangle c = soup.corners(t);
+    centre[t] = geometry::scaled(geometry::add(geometry::add(c[0], c[1]), c[2]), 1.0 / 3);
+    double r = 0;
+    for (const vec3& p : c) r = std::max(r, geometry::norm(geometry::sub(p, centre[t])));
+    radius[t] = r;
   }
   std::vector<std::pair<int, int>> overlap, inter, near_tri;
   for_meeting_boxes(boxes, monitor, [&](int t, int u) {
@@ -113,8 +128,13 @@ void find_pair_defects(const surface_view& s, const thresholds& limits, run_moni
       case checks::contact::none:
         break;
     }
+    const double limit = std::min(near[t], near[u]);
+    // The balls' gap is a lower bound of the triangles' distance; the
+    // factor keeps rounding from ever ruling out a near pair.
+    const double gap = geometry::norm(geometry::sub(centre[t], centre[u])) - radius[t] - radius[u];
+    if (gap > limit * (1 + 1e-9) + 1e-12 * (radius[t] + radius[u])) return;
     if (shared_points(soup, t, u) == 0 &&
-        geometry::triangle_distance(soup.corners(t), soup.corners(u)) < std::min(near[t], near[u]))
+        geometry::triangle_distance(soup.corners(t), soup.corners(u)) < limit)
       near_tri.emplace_back(t, u);
   });
   d.overlap = flatten(std::move(overlap));

@@ -169,20 +169,19 @@ void flip(meshgems_mesh_t_& mesh, int t) {
 int orient_components(meshgems_mesh_t_& mesh, int* non_orientable) {
   const int n = mesh.triangles.count;
   const surface_view s{mesh};
-  // (undirected side, triangle) sorted by side: the triangles of a side are
-  // one run; a side shared by exactly two triangles links them.
-  std::vector<std::pair<std::pair<int, int>, int>> side_users;
-  side_users.reserve(3 * static_cast<std::size_t>(n));
-  for (int t = 0; t < n; ++t)
-    for (int k = 0; k < 3; ++k) side_users.push_back({s.edge_key(t, k), t});
-  std::sort(side_users.begin(), side_users.end());
-  const auto users_of = [&](const std::pair<int, int>& key) {
-    const auto first =
-        std::lower_bound(side_users.begin(), side_users.end(), std::make_pair(key, -1));
-    auto last = first;
-    while (last != side_users.end() && last->first == key) ++last;
-    return std::make_pair(first, last);
-  };
+  // For each side 3t+k, the other triangle on its edge when exactly two
+  // triangles share it, or -1.
+  std::vector<int> across(3 * static_cast<std::size_t>(n), -1);
+  {
+    const side_groups g = group_sides(s);
+    for (int e = 0; e < g.groups(); ++e) {
+      if (g.size(e) != 2) continue;
+      const int x = g.side[static_cast<std::size_t>(g.start[e])];
+      const int y = g.side[static_cast<std::size_t>(g.start[e]) + 1];
+      across[static_cast<std::size_t>(x)] = y / 3;
+      across[static_cast<std::size_t>(y)] = x / 3;
+    }
+  }
   std::vector<int> component(static_cast<std::size_t>(n), -1);
   std::vector<char> flipped(static_cast<std::size_t>(n), 0);
   int flips = 0;
@@ -202,12 +201,11 @@ int orient_components(meshgems_mesh_t_& mesh, int* non_orientable) {
       const int t = members[i];
       for (int k = 0; k < 3; ++k) {
         const int a = s.corner(t, k), b = s.corner(t, (k + 1) % 3);
-        const auto users = users_of(s.edge_key(t, k));
-        if (users.second - users.first != 2) {
+        const int u = across[3 * static_cast<std::size_t>(t) + static_cast<std::size_t>(k)];
+        if (u < 0 || u == t) {
           closed = false;
           continue;
         }
-        const int u = users.first->second == t ? (users.first + 1)->second : users.first->second;
         const bool agrees = runs(u, b, a);
         if (component[u] < 0) {
           component[u] = seed;
@@ -329,18 +327,7 @@ void replace_surface(meshgems_mesh_t_& mesh, const editable_surface& e) {
 // `found` are the surface's lists, which give the free sides and the pairs.
 long long surface_problems(const meshgems_mesh_t_& mesh, const defects& found) {
   const surface_view s{mesh};
-  std::vector<std::pair<int, int>> sides;
-  sides.reserve(3 * static_cast<std::size_t>(mesh.triangles.count));
-  for (int t = 0; t < mesh.triangles.count; ++t)
-    for (int k = 0; k < 3; ++k) sides.push_back(s.edge_key(t, k));
-  std::sort(sides.begin(), sides.end());
   long long problems = 0;
-  for (std::size_t i = 0; i < sides.size();) {
-    std::size_t j = i;
-    while (j < sides.size() && sides[j] == sides[i]) ++j;
-    problems += j - i > 2;  // free sides are counted from the lists
-    i = j;
-  }
   for (int t = 0; t < mesh.triangles.count; ++t) problems += geometry::degenerate(s.corners(t));
   return problems + static_cast<long long>(found.free_edge.size() + found.inter.size() / 2 +
                                            found.overlap.size() / 2);
