@@ -26,7 +26,7 @@ namespace {
 using point = std::array<double, 3>;
 using ostrel_test::surface;
 
-enum list_index { small_tri = 0, overlap = 2, free_edge = 3, inter = 4 };
+enum list_index { small_tri = 0, overlap = 2, free_edge = 3, inter = 4, point_fixable = 6 };
 
 point sub(const point& a, const point& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 double dot(const point& a, const point& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -184,6 +184,69 @@ surface box_with_collinear_triangle() {
   return s;
 }
 
+// Two unit boxes meshed apart that touch exactly along one edge (x = y = 1).
+surface boxes_touching_along_an_edge() {
+  const double lo1[3] = {0, 0, 0}, hi1[3] = {1, 1, 1}, lo2[3] = {1, 1, 0}, hi2[3] = {2, 2, 1};
+  surface s = ostrel_test::box_surface(lo1, hi1, 2, 1);
+  ostrel_test::append_surface(s, ostrel_test::box_surface(lo2, hi2, 2, 11));
+  return s;
+}
+
+// The surface with vertices at one point made one, as an exporter that
+// shares vertices between bodies writes it.
+surface with_shared_vertices(const surface& given) {
+  surface s;
+  std::map<point, int> number;
+  std::vector<int> renumbered;
+  for (int v = 1; v <= given.vertex_count(); ++v) {
+    const point p = vertex_of(given, v);
+    const auto found = number.emplace(p, static_cast<int>(number.size()) + 1);
+    if (found.second) s.xyz.insert(s.xyz.end(), p.begin(), p.end());
+    renumbered.push_back(found.first->second);
+  }
+  for (int v : given.triangles) s.triangles.push_back(renumbered[v - 1]);
+  s.tags = given.tags;
+  return s;
+}
+
+// A tetrahedron with its right-angled corner at the origin, along +axes
+// (sign 1) or -axes (sign -1), faces outward, tagged `tag`.
+surface corner_tetrahedron(double sign, int tag) {
+  surface s;
+  s.xyz = {0, 0, 0, sign, 0, 0, 0, sign, 0, 0, 0, sign};
+  s.triangles = sign > 0 ? std::vector<int>{1, 3, 2, 1, 2, 4, 1, 4, 3, 2, 3, 4}
+                         : std::vector<int>{1, 2, 3, 1, 4, 2, 1, 3, 4, 2, 4, 3};
+  s.tags.assign(4, tag);
+  return s;
+}
+
+// A cylinder of radius 1 and height 1 with `segments` sides around, its wall
+// in two rows and a fan for its bottom; its top is open: a hole of
+// `segments` sides.
+surface open_drum(int segments) {
+  surface s;
+  const double pi = std::acos(-1.0);
+  for (int row = 0; row < 3; ++row)
+    for (int i = 0; i < segments; ++i) {
+      const double a = 2 * pi * i / segments;
+      s.xyz.insert(s.xyz.end(), {std::cos(a), std::sin(a), 0.5 * row});
+    }
+  s.xyz.insert(s.xyz.end(), {0, 0, 0});
+  const int centre = s.vertex_count();
+  const auto at = [&](int row, int i) { return row * segments + (i % segments) + 1; };
+  for (int row = 0; row < 2; ++row)
+    for (int i = 0; i < segments; ++i) {
+      s.triangles.insert(s.triangles.end(), {at(row, i), at(row, i + 1), at(row + 1, i + 1)});
+      s.triangles.insert(s.triangles.end(), {at(row, i), at(row + 1, i + 1), at(row + 1, i)});
+      s.tags.insert(s.tags.end(), {1, 1});
+    }
+  for (int i = 0; i < segments; ++i) {
+    s.triangles.insert(s.triangles.end(), {centre, at(0, i + 1), at(0, i)});
+    s.tags.push_back(2);
+  }
+  return s;
+}
+
 struct outcome {
   cleaner_test::lists before, after;
   std::string summary;
@@ -236,6 +299,14 @@ TEST(cleaner_repair, each_defect_is_found_then_repaired_into_a_surface_tetra_mes
       {"two overlapping boxes in one file", overlapping_boxes(), inter, {}, 0.8},
       {"sphere pushed in through its far side", pushed_in_sphere(), inter, {}, 2.5},
       {"hole of 5 sides", holed_sphere(), free_edge, {}, 0.5},
+      {"hole of 500 sides", open_drum(500), free_edge, {{"max_hole_size", "500"}}, 1.0},
+      // The bodies are moved apart by less than the resolution, a millionth
+      // of the diagonal (3).
+      {"two bodies touching along an edge",
+       boxes_touching_along_an_edge(),
+       point_fixable,
+       {},
+       3e-6},
   };
   for (const repair_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -249,6 +320,58 @@ TEST(cleaner_repair, each_defect_is_found_then_repaired_into_a_surface_tetra_mes
     EXPECT_LE(farthest_vertex(o.result, c.input), c.max_distance);
     EXPECT_LE(farthest_vertex(c.input, o.result), c.max_distance);
   }
+}
+
+// Defects the fix must not mend by guessing: a crack wider than the
+// resolution is not zipped, a hole larger than max_hole_size is not filled,
+// and a surface of two triangles meeting at one vertex only (a bow tie) has
+// its vertex split but stays open. Each is reported, no vertex moves
+// further than the resolution, and tetra refuses the result, naming a free
+// edge.
+TEST(cleaner_repair, what_must_not_be_guessed_is_left_open_and_reported) {
+  surface bow_tie;
+  bow_tie.xyz = {0, 0, 0, 1, 0, 0, 1, 1, 0, -1, 0, 0, -1, -1, 0};
+  bow_tie.triangles = {1, 2, 3, 1, 4, 5};
+  bow_tie.tags = {1, 2};
+  const struct {
+    const char* name;
+    surface input;
+    std::vector<std::pair<const char*, const char*>> params;
+    const char* summary;  // in the fix's summary
+    std::size_t free_edges_after;
+  } cases[] = {
+      {"crack wider than the resolution",
+       patchwork_cube(0.01),
+       {{"resolution_length", "1e-3"}},
+       "filled 0 holes (4 left open)",
+       48},
+      {"hole larger than max_hole_size", open_drum(500), {}, "filled 0 holes (1 left open)", 500},
+      {"bow tie", bow_tie, {}, "split 1 non-manifold vertices", 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const outcome o = clean(c.input, c.params);
+    EXPECT_FALSE(o.before[free_edge].empty());
+    EXPECT_NE(o.summary.find(c.summary), std::string::npos) << o.summary;
+    EXPECT_EQ(o.after[free_edge].size(), c.free_edges_after) << o.summary;
+    EXPECT_NE(o.tetra_status, 0);
+    EXPECT_NE(o.tetra_message.find("free edge"), std::string::npos) << o.tetra_message;
+    EXPECT_LE(farthest_vertex(o.result, c.input), 1e-3);
+    EXPECT_LE(farthest_vertex(c.input, o.result), 1e-3);
+  }
+}
+
+// Two closed bodies pinched together at one vertex need no repair: the
+// check finds nothing that blocks volume meshing and tetra fills both.
+TEST(cleaner_repair, bodies_pinched_at_one_vertex_are_meshed_as_they_are) {
+  surface pinched = corner_tetrahedron(1, 1);
+  ostrel_test::append_surface(pinched, corner_tetrahedron(-1, 2));
+  const outcome o = clean(pinched, {});
+  for (list_index l : {small_tri, overlap, free_edge, inter}) {
+    EXPECT_TRUE(o.before[l].empty()) << "list " << l;
+    EXPECT_TRUE(o.after[l].empty()) << "list " << l;
+  }
+  EXPECT_EQ(o.tetra_status, 0) << o.tetra_message;
 }
 
 // An open box: its missing side is no hole the fix fills when holes are

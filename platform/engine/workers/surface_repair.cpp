@@ -7,6 +7,7 @@
 #include <CGAL/AABB_traits.h>
 #include <CGAL/AABB_tree.h>
 #include <CGAL/AABB_triangle_primitive.h>
+#include <CGAL/Box_intersection_d/Box_with_info_d.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/border.h>
 #include <CGAL/Polygon_mesh_processing/connected_components.h>
@@ -22,6 +23,7 @@
 #include <CGAL/Polygon_mesh_processing/triangulate_hole.h>
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/alpha_wrap_3.h>
+#include <CGAL/box_intersection_d.h>
 
 #include <algorithm>
 #include <cmath>
@@ -127,6 +129,57 @@ int separate_touching(std::vector<point>& points, const polygon_soup& polygons,
   return moved;
 }
 
+// Bodies that touch along an edge or at a vertex: the triangles joined
+// through edges that exactly two triangles share make up each body, and a
+// vertex used by several bodies gets a copy of its own for each body after
+// the first. An edge where two closed bodies touch thus becomes an edge of
+// each body (splitting by how the soup happens to be ordered could pair a
+// triangle of one body with one of the other and open both). Returns the
+// number of copies added.
+int split_touching_bodies(std::vector<point>& points, polygon_soup& polygons) {
+  std::vector<std::pair<std::pair<std::size_t, std::size_t>, std::size_t>> sides;
+  for (std::size_t f = 0; f < polygons.size(); ++f)
+    for (std::size_t k = 0; k < polygons[f].size(); ++k) {
+      const std::size_t a = polygons[f][k], b = polygons[f][(k + 1) % polygons[f].size()];
+      sides.push_back({{std::min(a, b), std::max(a, b)}, f});
+    }
+  std::sort(sides.begin(), sides.end());
+  std::vector<std::size_t> parent(polygons.size());
+  for (std::size_t f = 0; f < parent.size(); ++f) parent[f] = f;
+  const auto root = [&](std::size_t f) {
+    while (parent[f] != f) f = parent[f] = parent[parent[f]];
+    return f;
+  };
+  bool non_manifold = false;
+  for (std::size_t i = 0; i < sides.size();) {
+    std::size_t j = i;
+    while (j < sides.size() && sides[j].first == sides[i].first) ++j;
+    if (j - i == 2) parent[root(sides[i].second)] = root(sides[i + 1].second);
+    non_manifold = non_manifold || j - i > 2;
+    i = j;
+  }
+  if (!non_manifold) return 0;
+  // (vertex, body) -> the vertex's number for that body.
+  std::map<std::pair<std::size_t, std::size_t>, std::size_t> copy_of;
+  std::vector<std::size_t> first_body(points.size(), polygons.size());
+  int added = 0;
+  for (std::size_t f = 0; f < polygons.size(); ++f) {
+    const std::size_t body = root(f);
+    for (std::size_t& v : polygons[f]) {
+      if (first_body[v] == polygons.size()) first_body[v] = body;
+      if (first_body[v] == body) continue;
+      const auto found = copy_of.emplace(std::make_pair(v, body), points.size());
+      if (found.second) {
+        const point p = points[v];
+        points.push_back(p);
+        ++added;
+      }
+      v = found.first->second;
+    }
+  }
+  return added;
+}
+
 // The soup of `faces` of the surface, with vertices of its own.
 void append_faces(const halfedge_surface& surface, const std::vector<face_index>& faces,
                   std::vector<point>& points, polygon_soup& polygons) {
@@ -228,6 +281,45 @@ void resolve_crossings(halfedge_surface& surface, surface_repair_counts& counts)
   surface = std::move(resolved);
   counts.crossings_left = crossing_pairs(surface);
 }
+// For each border, whether it runs within its own mean side length of
+// another border: then it is one side of a crack or of a gap between
+// patches, which filling would bridge with a patch lying on the other side,
+// not a hole.
+std::vector<char> borders_beside_others(const halfedge_surface& surface,
+                                        const std::vector<halfedge_index>& borders) {
+  using box = CGAL::Box_intersection_d::Box_with_info_d<double, 3, std::size_t>;
+  std::vector<kernel::Segment_3> segments;
+  std::vector<std::size_t> owner;
+  std::vector<double> mean(borders.size(), 0);
+  for (std::size_t i = 0; i < borders.size(); ++i) {
+    const std::size_t first = segments.size();
+    for (halfedge_index h : CGAL::halfedges_around_face(borders[i], surface)) {
+      segments.emplace_back(surface.point(surface.source(h)), surface.point(surface.target(h)));
+      owner.push_back(i);
+      mean[i] += std::sqrt(segments.back().squared_length());
+    }
+    mean[i] /= static_cast<double>(std::max<std::size_t>(1, segments.size() - first));
+  }
+  std::vector<box> boxes;
+  boxes.reserve(segments.size());
+  for (std::size_t k = 0; k < segments.size(); ++k) {
+    const CGAL::Bbox_3 b = segments[k].bbox();
+    const double d = mean[owner[k]];
+    double lo[3] = {b.xmin() - d, b.ymin() - d, b.zmin() - d};
+    double hi[3] = {b.xmax() + d, b.ymax() + d, b.zmax() + d};
+    boxes.emplace_back(lo, hi, k);
+  }
+  std::vector<char> beside(borders.size(), 0);
+  CGAL::box_self_intersection_d(boxes.begin(), boxes.end(), [&](const box& x, const box& y) {
+    const std::size_t a = owner[x.info()], b = owner[y.info()];
+    if (a == b) return;
+    const double d2 = CGAL::squared_distance(segments[x.info()], segments[y.info()]);
+    if (d2 < mean[a] * mean[a]) beside[a] = 1;
+    if (d2 < mean[b] * mean[b]) beside[b] = 1;
+  });
+  return beside;
+}
+
 void fill_holes(halfedge_surface& surface, int max_edges, surface_repair_counts& counts) {
   // Indices must be dense for the component map.
   surface.collect_garbage();
@@ -248,12 +340,14 @@ void fill_holes(halfedge_surface& surface, int max_edges, surface_repair_counts&
       owner[i] = component_size[component[inside]];
   }
   surface.remove_property_map(component);
+  const std::vector<char> beside = borders_beside_others(surface, borders);
   for (std::size_t i = 0; i < borders.size(); ++i) {
     const halfedge_index h = borders[i];
     const int edges = sides[i];
     // A border is a hole when the part it bounds is much larger than the
-    // border itself; the outline of an open sheet is not one.
-    if (edges > max_edges || owner[i] < 2 * edges) {
+    // border itself, and no other border runs beside it; the outline of an
+    // open sheet and the sides of a crack are not holes.
+    if (edges > max_edges || owner[i] < 2 * edges || beside[i]) {
       ++counts.holes_left;
       continue;
     }
@@ -287,6 +381,7 @@ surface_repair_counts repair_surface(editable_surface& soup,
   // copy of the vertex; the soup's orientation is made consistent where it
   // can be. Every step starts so, as a halfedge surface needs it.
   const std::size_t given_points = points.size();
+  if (options.step == repair_step::prepare) (void)split_touching_bodies(points, polygons);
   (void)pmp::orient_polygon_soup(points, polygons);
   halfedge_surface surface;
   if (options.step == repair_step::prepare) {
