@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -247,6 +248,35 @@ surface open_drum(int segments) {
   return s;
 }
 
+// A scan-like surface: a sphere of radius 50 whose vertices were measured
+// with noise of about half a side in every direction, which folds it onto
+// itself in places, and with the triangles near two points missing (holes
+// where the scanner saw nothing).
+surface noisy_scan() {
+  const surface sphere = ostrel_test::sphere_surface(50, 4, 1);
+  surface s = sphere;
+  std::uint64_t state = 3;
+  const auto uniform = [&] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<double>(state >> 11) * 0x1.0p-53 - 0.5;
+  };
+  for (double& c : s.xyz) c += 2 * (uniform() + uniform() + uniform());
+  s.triangles.clear();
+  s.tags.clear();
+  const point unseen[4] = {{0, 0, 50}, {50, 0, 0}, {0, -50, 0}, {-30, 40, 0}};
+  for (int t = 0; t < sphere.triangle_count(); ++t) {
+    const point c = vertex_of(sphere, sphere.triangles[3 * t]);
+    bool seen = true;
+    for (const point& u : unseen) seen = seen && std::sqrt(dot(sub(c, u), sub(c, u))) > 6;
+    if (!seen) continue;
+    s.triangles.insert(s.triangles.end(), &sphere.triangles[3 * t], &sphere.triangles[3 * t + 3]);
+    s.tags.push_back(sphere.tags[t]);
+  }
+  return s;
+}
+
 struct outcome {
   cleaner_test::lists before, after;
   std::string summary;
@@ -307,6 +337,12 @@ TEST(cleaner_repair, each_defect_is_found_then_repaired_into_a_surface_tetra_mes
        point_fixable,
        {},
        3e-6},
+      {"two bodies sharing the vertices of an edge (non-manifold edges)",
+       with_shared_vertices(boxes_touching_along_an_edge()),
+       free_edge,
+       {},
+       3e-6},
+      {"scan folded onto itself, with holes", noisy_scan(), inter, {}, 10},
   };
   for (const repair_case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -12,6 +12,7 @@
 #include <CGAL/Polygon_mesh_processing/border.h>
 #include <CGAL/Polygon_mesh_processing/connected_components.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Polygon_mesh_processing/merge_border_vertices.h>
 #include <CGAL/Polygon_mesh_processing/orient_polygon_soup.h>
 #include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
@@ -204,23 +205,39 @@ halfedge_surface surface_of(const halfedge_surface& surface, const std::vector<f
   return part;
 }
 
-// Refines a part where it crosses itself and keeps what bounds a volume;
-// where that fails, removes and refills its crossing patches. The part is
-// left as it was when neither lessens its crossings.
+double area(const halfedge_surface& surface) {
+  double total = 0;
+  for (face_index f : surface.faces()) total += pmp::face_area(f, surface);
+  return total;
+}
+
+// Share of a part's area below which what refining keeps is not the part
+// repaired but most of it lost: keeping what bounds a volume removes only
+// what lies inside another piece of the part.
+constexpr double least_area_kept = 0.5;
+
+// A closed part is refined where it crosses itself, keeping what bounds a
+// volume; an open part bounds none, so it (and a closed part whose
+// refinement fails or loses most of it) has its crossing patches removed and
+// refilled instead. The part is left as it was when neither lessens its
+// crossings.
 void resolve_part(halfedge_surface& part, surface_repair_counts& counts) {
   const halfedge_surface before = part;
   const int found = crossing_pairs(part);
-  bool solved = false;
-  try {
-    solved = pmp::experimental::autorefine_and_remove_self_intersections(part);
-  } catch (const std::exception&) {
-    solved = false;
+  if (CGAL::is_closed(part)) {
+    bool solved = false;
+    try {
+      solved = pmp::experimental::autorefine_and_remove_self_intersections(part);
+    } catch (const std::exception&) {
+      solved = false;
+    }
+    if (solved && CGAL::is_valid_polygon_mesh(part) && crossing_pairs(part) == 0 &&
+        area(part) >= least_area_kept * area(before)) {
+      ++counts.refined_parts;
+      return;
+    }
+    part = before;
   }
-  if (solved && CGAL::is_valid_polygon_mesh(part) && crossing_pairs(part) == 0) {
-    ++counts.refined_parts;
-    return;
-  }
-  part = before;
   try {
     (void)pmp::experimental::remove_self_intersections(part);
   } catch (const std::exception&) {
@@ -228,7 +245,7 @@ void resolve_part(halfedge_surface& part, surface_repair_counts& counts) {
   }
   part.collect_garbage();
   if (CGAL::is_valid_polygon_mesh(part) && CGAL::is_triangle_mesh(part) &&
-      crossing_pairs(part) < found) {
+      crossing_pairs(part) < found && area(part) >= least_area_kept * area(before)) {
     ++counts.refilled_parts;
     return;
   }
