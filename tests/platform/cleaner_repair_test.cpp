@@ -248,10 +248,10 @@ surface open_drum(int segments) {
   return s;
 }
 
-// A scan-like surface: a sphere of radius 50 whose vertices were measured
-// with noise of about half a side in every direction, which folds it onto
-// itself in places, and with the triangles near two points missing (holes
-// where the scanner saw nothing).
+// A scan-like surface: a sphere of radius 50 (sides of about 3) whose
+// vertices were measured with noise of about 1 in every direction, which
+// folds it onto itself in places, and with the triangles near four points
+// missing (holes where the scanner saw nothing).
 surface noisy_scan() {
   const surface sphere = ostrel_test::sphere_surface(50, 4, 1);
   surface s = sphere;
