@@ -169,9 +169,12 @@ void flip(meshgems_mesh_t_& mesh, int t) {
 int orient_components(meshgems_mesh_t_& mesh, int* non_orientable) {
   const int n = mesh.triangles.count;
   const surface_view s{mesh};
-  // For each side 3t+k, the other triangle on its edge when exactly two
-  // triangles share it, or -1.
+  // For each side 3t+k as the triangles first stand, the other triangle on
+  // its edge when exactly two triangles share it, or -1, and the corner
+  // opposite it: flipping a triangle renumbers its sides but keeps the
+  // corner opposite each.
   std::vector<int> across(3 * static_cast<std::size_t>(n), -1);
+  std::vector<int> opposite(3 * static_cast<std::size_t>(n), 0);
   {
     const side_groups g = group_sides(s);
     for (int e = 0; e < g.groups(); ++e) {
@@ -181,7 +184,17 @@ int orient_components(meshgems_mesh_t_& mesh, int* non_orientable) {
       across[static_cast<std::size_t>(x)] = y / 3;
       across[static_cast<std::size_t>(y)] = x / 3;
     }
+    for (int t = 0; t < n; ++t)
+      for (int k = 0; k < 3; ++k)
+        opposite[3 * static_cast<std::size_t>(t) + k] = s.corner(t, (k + 2) % 3);
   }
+  // The triangle across the side of t opposite its corner c.
+  const auto neighbour = [&](int t, int c) {
+    for (int j = 0; j < 3; ++j)
+      if (opposite[3 * static_cast<std::size_t>(t) + j] == c)
+        return across[3 * static_cast<std::size_t>(t) + j];
+    return -1;
+  };
   std::vector<int> component(static_cast<std::size_t>(n), -1);
   std::vector<char> flipped(static_cast<std::size_t>(n), 0);
   int flips = 0;
@@ -201,7 +214,7 @@ int orient_components(meshgems_mesh_t_& mesh, int* non_orientable) {
       const int t = members[i];
       for (int k = 0; k < 3; ++k) {
         const int a = s.corner(t, k), b = s.corner(t, (k + 1) % 3);
-        const int u = across[3 * static_cast<std::size_t>(t) + static_cast<std::size_t>(k)];
+        const int u = neighbour(t, s.corner(t, (k + 2) % 3));
         if (u < 0 || u == t) {
           closed = false;
           continue;
@@ -324,7 +337,8 @@ void replace_surface(meshgems_mesh_t_& mesh, const editable_surface& e) {
 // What only the polygon-mesh repairs mend: sides not shared by exactly two
 // triangles, degenerate triangles, and pairs of triangles that cross or
 // overlap as every mesher's pre-check judges them. 0 for a sound surface.
-// `found` are the surface's lists, which give the free sides and the pairs.
+// `found` are the surface's lists, which give the free and non-manifold
+// sides and the pairs.
 long long surface_problems(const meshgems_mesh_t_& mesh, const defects& found) {
   const surface_view s{mesh};
   long long problems = 0;
