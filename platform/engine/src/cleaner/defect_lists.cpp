@@ -6,6 +6,7 @@
 #include "core/mesh_store.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,35 @@ int shared_points(const checks::triangle_soup& s, int t, int u) {
     for (int b = 0; b < 3; ++b)
       if (s.same_point(s.corner(t, a)) == s.same_point(s.corner(u, b))) ++shared;
   return shared;
+}
+
+// Whether a plane through a side of t, upright on t, or t's own plane has
+// all of u farther than `limit` beyond it: then the triangles are farther
+// apart than `limit` (a separating direction bounds their distance from
+// below). Cheap, and it settles most pairs of nearby triangles of a surface
+// without the full distance. The margin keeps rounding from ever ruling out
+// a near pair.
+bool beyond_a_side(const geometry::triangle& t, const geometry::triangle& u, double limit) {
+  const vec3 normal = geometry::cross(geometry::sub(t[1], t[0]), geometry::sub(t[2], t[0]));
+  const double margin = limit * (1 + 1e-9) + 1e-12 * geometry::norm(geometry::sub(t[1], t[0]));
+  const auto apart_along = [&](vec3 d, const vec3& from) {
+    const double length = geometry::norm(d);
+    if (!(length > 0)) return false;
+    d = geometry::scaled(d, 1 / length);
+    double lo = HUGE_VAL;
+    for (const vec3& p : u) lo = std::min(lo, geometry::dot(d, geometry::sub(p, from)));
+    return lo > margin;
+  };
+  if (apart_along(normal, t[0]) || apart_along(geometry::scaled(normal, -1), t[0])) return true;
+  for (int k = 0; k < 3; ++k) {
+    const vec3& a = t[k];
+    const vec3& b = t[(k + 1) % 3];
+    const vec3& c = t[(k + 2) % 3];
+    vec3 out = geometry::cross(geometry::sub(b, a), normal);
+    if (geometry::dot(out, geometry::sub(c, a)) > 0) out = geometry::scaled(out, -1);
+    if (apart_along(out, a)) return true;
+  }
+  return false;
 }
 
 // Pairs sorted, then flattened to 1-based entries.
@@ -133,9 +163,10 @@ void find_pair_defects(const surface_view& s, const thresholds& limits, run_moni
     // factor keeps rounding from ever ruling out a near pair.
     const double gap = geometry::norm(geometry::sub(centre[t], centre[u])) - radius[t] - radius[u];
     if (gap > limit * (1 + 1e-9) + 1e-12 * (radius[t] + radius[u])) return;
-    if (shared_points(soup, t, u) == 0 &&
-        geometry::triangle_distance(soup.corners(t), soup.corners(u)) < limit)
-      near_tri.emplace_back(t, u);
+    if (shared_points(soup, t, u) != 0) return;
+    const geometry::triangle ct = soup.corners(t), cu = soup.corners(u);
+    if (beyond_a_side(ct, cu, limit) || beyond_a_side(cu, ct, limit)) return;
+    if (geometry::triangle_distance(ct, cu) < limit) near_tri.emplace_back(t, u);
   });
   d.overlap = flatten(std::move(overlap));
   d.inter = flatten(std::move(inter));
