@@ -64,16 +64,43 @@ point vertex_of(const surface& s, int v) {
 }
 
 // Largest distance from a vertex of `from` to the surface `to`: with both
-// directions, a vertex-sampled Hausdorff distance.
+// directions, a vertex-sampled Hausdorff distance. A ball around each
+// triangle of `to` spares the exact distance to the triangles that cannot
+// be the nearest.
 double farthest_vertex(const surface& from, const surface& to) {
+  std::vector<point> centre(static_cast<std::size_t>(to.triangle_count()));
+  std::vector<double> radius(centre.size());
+  for (int t = 0; t < to.triangle_count(); ++t) {
+    point c{0, 0, 0};
+    for (int k = 0; k < 3; ++k) c = along(c, vertex_of(to, to.triangles[3 * t + k]), 1.0 / 3);
+    double r = 0;
+    for (int k = 0; k < 3; ++k) {
+      const point d = sub(vertex_of(to, to.triangles[3 * t + k]), c);
+      r = std::max(r, std::sqrt(dot(d, d)));
+    }
+    centre[t] = c;
+    radius[t] = r;
+  }
   double far = 0;
   for (int v = 1; v <= from.vertex_count(); ++v) {
     const point p = vertex_of(from, v);
-    double near = HUGE_VAL;
+    const auto exact = [&](int t) {
+      return distance_to_triangle(p, vertex_of(to, to.triangles[3 * t]),
+                                  vertex_of(to, to.triangles[3 * t + 1]),
+                                  vertex_of(to, to.triangles[3 * t + 2]));
+    };
+    // The triangle whose centre is nearest gives a first bound; then only
+    // triangles whose ball comes nearer than the bound are measured.
+    std::vector<double> bound(centre.size());
+    int nearest = 0;
+    for (int t = 0; t < to.triangle_count(); ++t) {
+      const point d = sub(p, centre[t]);
+      bound[t] = std::sqrt(dot(d, d)) - radius[t];
+      if (bound[t] + radius[t] < bound[nearest] + radius[nearest]) nearest = t;
+    }
+    double near = to.triangle_count() > 0 ? exact(nearest) : HUGE_VAL;
     for (int t = 0; t < to.triangle_count(); ++t)
-      near = std::min(near, distance_to_triangle(p, vertex_of(to, to.triangles[3 * t]),
-                                                 vertex_of(to, to.triangles[3 * t + 1]),
-                                                 vertex_of(to, to.triangles[3 * t + 2])));
+      if (bound[t] < near) near = std::min(near, exact(t));
     far = std::max(far, near);
   }
   return far;
