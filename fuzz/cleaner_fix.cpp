@@ -2,7 +2,7 @@
 // the first 8 bytes choose how vertices are moved (which ones, how far, and
 // which are dropped onto another), the rest is a medit file. Check and fix
 // must end with a status (a refusal is fine), never a crash, a leak or a
-// hang; a fix that succeeds lends a surface that a second check accepts as
+// hang (each repair step is bounded to a second); a fix that succeeds lends a surface that a second check accepts as
 // input.
 #include <meshgems/cleaner.h>
 #include <meshgems/engine_control.h>
@@ -92,6 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (mesh != nullptr) {
     perturb(mesh, seed);
     meshgems_cleaner_session_t* session = meshgems_cleaner_session_new(context);
+    // Each repair step gets a second: a step that cannot finish in it is
+    // stopped and reported, which is what this target checks for hangs.
+    if (meshgems_cleaner_set_param(session, "repair_time_limit", "1") != 0) std::abort();
     if (meshgems_cleaner_set_surface_mesh(session, mesh) == 0) {
       (void)meshgems_cleaner_check(session);
       if (meshgems_cleaner_fix(session) == 0) {

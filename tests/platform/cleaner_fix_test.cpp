@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/cleaner_surfaces.h"
+#include "support/tetra_shapes.h"
 
 namespace {
 
@@ -96,6 +99,29 @@ TEST(cleaner_fix, orients_each_component_and_closed_ones_outward) {
       EXPECT_GT(cleaner_test::signed_volume(result), 0);
     }
   }
+}
+
+// A larger closed surface with every third face flipped: faces reached
+// after a flipped neighbour are judged by their own sides as they then
+// stand, so every edge ends up run both ways once and the surface faces out.
+TEST(cleaner_fix, orients_a_sphere_with_scattered_flipped_faces) {
+  ostrel_test::surface sphere = ostrel_test::sphere_surface(1, 2, 1);
+  for (int t = 0; t < sphere.triangle_count(); t += 3)
+    std::swap(sphere.triangles[3 * t + 1], sphere.triangles[3 * t + 2]);
+  cleaner_test::session s;
+  ASSERT_EQ(s.load({sphere.xyz, sphere.triangles, {}, {}}), 0);
+  ASSERT_EQ(meshgems_cleaner_fix(s.handle), 0);
+  EXPECT_EQ(s.context.last_description().find("cannot be oriented"), std::string::npos)
+      << s.context.last_description();
+  meshgems_mesh_t* result = nullptr;
+  ASSERT_EQ(meshgems_cleaner_get_mesh(s.handle, &result), 0);
+  const std::vector<int> triangles = s.result_triangles(result);
+  std::set<std::pair<int, int>> runs;
+  for (std::size_t t = 0; t < triangles.size(); t += 3)
+    for (std::size_t k = 0; k < 3; ++k)
+      EXPECT_TRUE(runs.insert({triangles[t + k], triangles[t + (k + 1) % 3]}).second)
+          << "edge run twice the same way";
+  EXPECT_GT(cleaner_test::signed_volume(result), 0);
 }
 
 // A second fix works on the surface the first one left; each lent result

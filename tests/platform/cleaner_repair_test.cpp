@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -26,7 +27,7 @@ namespace {
 using point = std::array<double, 3>;
 using ostrel_test::surface;
 
-enum list_index { small_tri = 0, overlap = 2, free_edge = 3, inter = 4 };
+enum list_index { small_tri = 0, overlap = 2, free_edge = 3, inter = 4, point_fixable = 6 };
 
 point sub(const point& a, const point& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 double dot(const point& a, const point& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -63,16 +64,43 @@ point vertex_of(const surface& s, int v) {
 }
 
 // Largest distance from a vertex of `from` to the surface `to`: with both
-// directions, a vertex-sampled Hausdorff distance.
+// directions, a vertex-sampled Hausdorff distance. A ball around each
+// triangle of `to` spares the exact distance to the triangles that cannot
+// be the nearest.
 double farthest_vertex(const surface& from, const surface& to) {
+  std::vector<point> centre(static_cast<std::size_t>(to.triangle_count()));
+  std::vector<double> radius(centre.size());
+  for (int t = 0; t < to.triangle_count(); ++t) {
+    point c{0, 0, 0};
+    for (int k = 0; k < 3; ++k) c = along(c, vertex_of(to, to.triangles[3 * t + k]), 1.0 / 3);
+    double r = 0;
+    for (int k = 0; k < 3; ++k) {
+      const point d = sub(vertex_of(to, to.triangles[3 * t + k]), c);
+      r = std::max(r, std::sqrt(dot(d, d)));
+    }
+    centre[t] = c;
+    radius[t] = r;
+  }
   double far = 0;
   for (int v = 1; v <= from.vertex_count(); ++v) {
     const point p = vertex_of(from, v);
-    double near = HUGE_VAL;
+    const auto exact = [&](int t) {
+      return distance_to_triangle(p, vertex_of(to, to.triangles[3 * t]),
+                                  vertex_of(to, to.triangles[3 * t + 1]),
+                                  vertex_of(to, to.triangles[3 * t + 2]));
+    };
+    // The triangle whose centre is nearest gives a first bound; then only
+    // triangles whose ball comes nearer than the bound are measured.
+    std::vector<double> bound(centre.size());
+    int nearest = 0;
+    for (int t = 0; t < to.triangle_count(); ++t) {
+      const point d = sub(p, centre[t]);
+      bound[t] = std::sqrt(dot(d, d)) - radius[t];
+      if (bound[t] + radius[t] < bound[nearest] + radius[nearest]) nearest = t;
+    }
+    double near = to.triangle_count() > 0 ? exact(nearest) : HUGE_VAL;
     for (int t = 0; t < to.triangle_count(); ++t)
-      near = std::min(near, distance_to_triangle(p, vertex_of(to, to.triangles[3 * t]),
-                                                 vertex_of(to, to.triangles[3 * t + 1]),
-                                                 vertex_of(to, to.triangles[3 * t + 2])));
+      if (bound[t] < near) near = std::min(near, exact(t));
     far = std::max(far, near);
   }
   return far;
@@ -184,6 +212,98 @@ surface box_with_collinear_triangle() {
   return s;
 }
 
+// Two unit boxes meshed apart that touch exactly along one edge (x = y = 1).
+surface boxes_touching_along_an_edge() {
+  const double lo1[3] = {0, 0, 0}, hi1[3] = {1, 1, 1}, lo2[3] = {1, 1, 0}, hi2[3] = {2, 2, 1};
+  surface s = ostrel_test::box_surface(lo1, hi1, 2, 1);
+  ostrel_test::append_surface(s, ostrel_test::box_surface(lo2, hi2, 2, 11));
+  return s;
+}
+
+// The surface with vertices at one point made one, as an exporter that
+// shares vertices between bodies writes it.
+surface with_shared_vertices(const surface& given) {
+  surface s;
+  std::map<point, int> number;
+  std::vector<int> renumbered;
+  for (int v = 1; v <= given.vertex_count(); ++v) {
+    const point p = vertex_of(given, v);
+    const auto found = number.emplace(p, static_cast<int>(number.size()) + 1);
+    if (found.second) s.xyz.insert(s.xyz.end(), p.begin(), p.end());
+    renumbered.push_back(found.first->second);
+  }
+  for (int v : given.triangles) s.triangles.push_back(renumbered[v - 1]);
+  s.tags = given.tags;
+  return s;
+}
+
+// A tetrahedron with its right-angled corner at the origin, along +axes
+// (sign 1) or -axes (sign -1), faces outward, tagged `tag`.
+surface corner_tetrahedron(double sign, int tag) {
+  surface s;
+  s.xyz = {0, 0, 0, sign, 0, 0, 0, sign, 0, 0, 0, sign};
+  s.triangles = sign > 0 ? std::vector<int>{1, 3, 2, 1, 2, 4, 1, 4, 3, 2, 3, 4}
+                         : std::vector<int>{1, 2, 3, 1, 4, 2, 1, 3, 4, 2, 4, 3};
+  s.tags.assign(4, tag);
+  return s;
+}
+
+// A cylinder of radius 1 and height 1 with `segments` sides around, its wall
+// in two rows and a fan for its bottom; its top is open: a hole of
+// `segments` sides.
+surface open_drum(int segments) {
+  surface s;
+  const double pi = std::acos(-1.0);
+  for (int row = 0; row < 3; ++row)
+    for (int i = 0; i < segments; ++i) {
+      const double a = 2 * pi * i / segments;
+      s.xyz.insert(s.xyz.end(), {std::cos(a), std::sin(a), 0.5 * row});
+    }
+  s.xyz.insert(s.xyz.end(), {0, 0, 0});
+  const int centre = s.vertex_count();
+  const auto at = [&](int row, int i) { return row * segments + (i % segments) + 1; };
+  for (int row = 0; row < 2; ++row)
+    for (int i = 0; i < segments; ++i) {
+      s.triangles.insert(s.triangles.end(), {at(row, i), at(row, i + 1), at(row + 1, i + 1)});
+      s.triangles.insert(s.triangles.end(), {at(row, i), at(row + 1, i + 1), at(row + 1, i)});
+      s.tags.insert(s.tags.end(), {1, 1});
+    }
+  for (int i = 0; i < segments; ++i) {
+    s.triangles.insert(s.triangles.end(), {centre, at(0, i + 1), at(0, i)});
+    s.tags.push_back(2);
+  }
+  return s;
+}
+
+// A scan-like surface: a sphere of radius 50 (sides of about 3) whose
+// vertices were measured with noise of about 1 in every direction, which
+// folds it onto itself in places, and with the triangles near four points
+// missing (holes where the scanner saw nothing).
+surface noisy_scan() {
+  const surface sphere = ostrel_test::sphere_surface(50, 4, 1);
+  surface s = sphere;
+  std::uint64_t state = 3;
+  const auto uniform = [&] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<double>(state >> 11) * 0x1.0p-53 - 0.5;
+  };
+  for (double& c : s.xyz) c += 2 * (uniform() + uniform() + uniform());
+  s.triangles.clear();
+  s.tags.clear();
+  const point unseen[4] = {{0, 0, 50}, {50, 0, 0}, {0, -50, 0}, {-30, 40, 0}};
+  for (int t = 0; t < sphere.triangle_count(); ++t) {
+    const point c = vertex_of(sphere, sphere.triangles[3 * t]);
+    bool seen = true;
+    for (const point& u : unseen) seen = seen && std::sqrt(dot(sub(c, u), sub(c, u))) > 6;
+    if (!seen) continue;
+    s.triangles.insert(s.triangles.end(), &sphere.triangles[3 * t], &sphere.triangles[3 * t + 3]);
+    s.tags.push_back(sphere.tags[t]);
+  }
+  return s;
+}
+
 struct outcome {
   cleaner_test::lists before, after;
   std::string summary;
@@ -236,6 +356,20 @@ TEST(cleaner_repair, each_defect_is_found_then_repaired_into_a_surface_tetra_mes
       {"two overlapping boxes in one file", overlapping_boxes(), inter, {}, 0.8},
       {"sphere pushed in through its far side", pushed_in_sphere(), inter, {}, 2.5},
       {"hole of 5 sides", holed_sphere(), free_edge, {}, 0.5},
+      {"hole of 500 sides", open_drum(500), free_edge, {{"max_hole_size", "500"}}, 1.0},
+      // The bodies are moved apart by less than the resolution, a millionth
+      // of the diagonal (3).
+      {"two bodies touching along an edge",
+       boxes_touching_along_an_edge(),
+       point_fixable,
+       {},
+       3e-6},
+      {"two bodies sharing the vertices of an edge (non-manifold edges)",
+       with_shared_vertices(boxes_touching_along_an_edge()),
+       free_edge,
+       {},
+       3e-6},
+      {"scan folded onto itself, with holes", noisy_scan(), inter, {}, 10},
   };
   for (const repair_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -249,6 +383,58 @@ TEST(cleaner_repair, each_defect_is_found_then_repaired_into_a_surface_tetra_mes
     EXPECT_LE(farthest_vertex(o.result, c.input), c.max_distance);
     EXPECT_LE(farthest_vertex(c.input, o.result), c.max_distance);
   }
+}
+
+// Defects the fix must not mend by guessing: a crack wider than the
+// resolution is not zipped, a hole larger than max_hole_size is not filled,
+// and a surface of two triangles meeting at one vertex only (a bow tie) has
+// its vertex split but stays open. Each is reported, no vertex moves
+// further than the resolution, and tetra refuses the result, naming a free
+// edge.
+TEST(cleaner_repair, what_must_not_be_guessed_is_left_open_and_reported) {
+  surface bow_tie;
+  bow_tie.xyz = {0, 0, 0, 1, 0, 0, 1, 1, 0, -1, 0, 0, -1, -1, 0};
+  bow_tie.triangles = {1, 2, 3, 1, 4, 5};
+  bow_tie.tags = {1, 2};
+  const struct {
+    const char* name;
+    surface input;
+    std::vector<std::pair<const char*, const char*>> params;
+    const char* summary;  // in the fix's summary
+    std::size_t free_edges_after;
+  } cases[] = {
+      {"crack wider than the resolution",
+       patchwork_cube(0.01),
+       {{"resolution_length", "1e-3"}},
+       "filled 0 holes (4 left open)",
+       48},
+      {"hole larger than max_hole_size", open_drum(500), {}, "filled 0 holes (1 left open)", 500},
+      {"bow tie", bow_tie, {}, "split 1 non-manifold vertices", 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const outcome o = clean(c.input, c.params);
+    EXPECT_FALSE(o.before[free_edge].empty());
+    EXPECT_NE(o.summary.find(c.summary), std::string::npos) << o.summary;
+    EXPECT_EQ(o.after[free_edge].size(), c.free_edges_after) << o.summary;
+    EXPECT_NE(o.tetra_status, 0);
+    EXPECT_NE(o.tetra_message.find("free edge"), std::string::npos) << o.tetra_message;
+    EXPECT_LE(farthest_vertex(o.result, c.input), 1e-3);
+    EXPECT_LE(farthest_vertex(c.input, o.result), 1e-3);
+  }
+}
+
+// Two closed bodies pinched together at one vertex need no repair: the
+// check finds nothing that blocks volume meshing and tetra fills both.
+TEST(cleaner_repair, bodies_pinched_at_one_vertex_are_meshed_as_they_are) {
+  surface pinched = corner_tetrahedron(1, 1);
+  ostrel_test::append_surface(pinched, corner_tetrahedron(-1, 2));
+  const outcome o = clean(pinched, {});
+  for (list_index l : {small_tri, overlap, free_edge, inter}) {
+    EXPECT_TRUE(o.before[l].empty()) << "list " << l;
+    EXPECT_TRUE(o.after[l].empty()) << "list " << l;
+  }
+  EXPECT_EQ(o.tetra_status, 0) << o.tetra_message;
 }
 
 // An open box: its missing side is no hole the fix fills when holes are
@@ -288,15 +474,31 @@ struct worker_fault {
   ~worker_fault() { (void)ostrel_engine_worker_fault("cleaner-worker", 0); }
 };
 
-// The polygon-mesh repairs crashing leave the host running and the surface
-// as the conservative steps made it, with the reason in the summary.
-TEST(cleaner_repair, a_crash_of_the_repairs_is_reported_and_changes_nothing_more) {
+// One repair step crashing leaves the host running: the step is reported
+// as not done and the steps after it still run.
+TEST(cleaner_repair, a_crashed_step_is_reported_and_the_next_steps_run) {
   const worker_fault fault(SIGSEGV);
   const outcome o = clean(pushed_in_sphere(), {});
-  EXPECT_NE(o.summary.find("the surface repairs stopped unexpectedly (signal 11"),
+  EXPECT_NE(o.summary.find("removing degenerate faces was not done: it stopped unexpectedly "
+                           "(signal 11"),
             std::string::npos)
       << o.summary;
-  EXPECT_NE(o.summary.find("so they were not made"), std::string::npos) << o.summary;
+  EXPECT_FALSE(o.before[inter].empty());
+  EXPECT_TRUE(o.after[inter].empty()) << o.summary;
+  EXPECT_EQ(o.tetra_status, 0) << o.tetra_message;
+}
+
+// Steps that outlast their time limit are stopped and reported; the fix
+// still ends, with the surface as the steps before them left it, and the
+// check after it says what is left.
+TEST(cleaner_repair, steps_past_their_time_limit_are_stopped_and_reported) {
+  const outcome o = clean(pushed_in_sphere(), {{"repair_time_limit", "1e-6"}});
+  for (const char* step : {"removing degenerate faces", "resolving crossings"})
+    EXPECT_NE(o.summary.find(std::string(step) +
+                             " was not done: it did not finish within its time limit of 1e-06 s"),
+              std::string::npos)
+        << o.summary;
+  EXPECT_NE(o.summary.find("the surface repairs were not made"), std::string::npos) << o.summary;
   EXPECT_EQ(o.after[inter], o.before[inter]);
   EXPECT_NE(o.tetra_status, 0);
 }

@@ -44,8 +44,14 @@ TEST(ostrel_mesh_check, defects_are_listed_and_exit_one) {
             std::string::npos)
       << result.out;
   EXPECT_NE(
-      result.out.find("FreeEdge           3  triangles with a free edge, once per edge: 1 2 2\n"),
+      result.out.find(
+          "FreeEdge           9  triangles with a free or non-manifold edge, once per edge and "
+          "triangle: 1 1 2 2 3 4 4 5 5\n"),
       std::string::npos)
+      << result.out;
+  // The repeated triangle's edges are used by three triangles.
+  EXPECT_NE(result.out.find("not ready: 3 free edges, 2 non-manifold edges, 1 overlapping pair"),
+            std::string::npos)
       << result.out;
 }
 
@@ -70,9 +76,11 @@ TEST(ostrel_mesh_clean, parameters_reach_the_cleaner_and_bad_ones_are_refused) {
   const std::string in = write_damaged_tetrahedron(dir);
   const std::string out = dir.file("kept.mesh");
   const auto kept = run_tool({"clean", in, "-o", out, "-p", "remove_duplicate_triangles=no", "-q"});
-  // The repeated face is still there, and the result is said not to be ready.
+  // The repeated face is still there, its edges used by three triangles, and
+  // the result is said not to be ready.
   EXPECT_EQ(kept.status, 1) << kept.err;
-  EXPECT_NE(kept.out.find("not ready even after clean: 1 overlapping pair"), std::string::npos)
+  EXPECT_NE(kept.out.find("not ready even after clean: 3 non-manifold edges, 1 overlapping pair"),
+            std::string::npos)
       << kept.out;
   EXPECT_EQ(run_tool({"check", out, "-q"}).status, 1);
   const auto refused =

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <numeric>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -38,9 +39,37 @@ struct defect_list {
   const char* meaning;
   int count;
   std::vector<int> first;  // the first entries, two per Inter_1d pair
+  // For FreeEdge, which lists both: the edges used by one triangle and the
+  // edges used by three or more, counted on the surface the list is of.
+  int free_edges = 0, non_manifold_edges = 0;
 };
 
-std::vector<defect_list> read_lists(Ostrel::cleaner& c) {
+// Edges used by one triangle, and by three or more, of `surface`.
+std::pair<int, int> edge_uses(const Ostrel::mesh& surface) {
+  std::vector<std::pair<int, int>> sides;
+  const int n = surface.get_triangle_count();
+  sides.reserve(3 * static_cast<std::size_t>(n));
+  for (int t = 1; t <= n; ++t) {
+    int v[3] = {0, 0, 0};
+    surface.get_triangle_vertices(t, v);
+    for (int k = 0; k < 3; ++k)
+      if (v[k] != v[(k + 1) % 3])
+        sides.emplace_back(std::min(v[k], v[(k + 1) % 3]), std::max(v[k], v[(k + 1) % 3]));
+  }
+  std::sort(sides.begin(), sides.end());
+  std::pair<int, int> uses{0, 0};
+  for (std::size_t i = 0; i < sides.size();) {
+    std::size_t j = i;
+    while (j < sides.size() && sides[j] == sides[i]) ++j;
+    if (j - i == 1) ++uses.first;
+    if (j - i > 2) ++uses.second;
+    i = j;
+  }
+  return uses;
+}
+
+// `surface` is the surface the lists are of.
+std::vector<defect_list> read_lists(Ostrel::cleaner& c, const Ostrel::mesh& surface) {
   struct single {
     const char* name;
     const char* meaning;
@@ -54,7 +83,7 @@ std::vector<defect_list> read_lists(Ostrel::cleaner& c) {
        &Ostrel::cleaner::get_BadShape},
       {"Overlap", "overlapping triangles, in pairs", &Ostrel::cleaner::get_Overlap_count,
        &Ostrel::cleaner::get_Overlap},
-      {"FreeEdge", "triangles with a free edge, once per edge",
+      {"FreeEdge", "triangles with a free or non-manifold edge, once per edge and triangle",
        &Ostrel::cleaner::get_FreeEdge_count, &Ostrel::cleaner::get_FreeEdge},
       {"Inter", "intersecting triangles, in pairs", &Ostrel::cleaner::get_Inter_count,
        &Ostrel::cleaner::get_Inter},
@@ -65,6 +94,8 @@ std::vector<defect_list> read_lists(Ostrel::cleaner& c) {
   for (const single& s : singles) {
     defect_list l{s.name, s.meaning, (c.*s.count)(), {}};
     for (int i = 1; i <= l.count && i <= shown_entries; ++i) l.first.push_back((c.*s.entry)(i));
+    if (l.count > 0 && std::string(l.name) == "FreeEdge")
+      std::tie(l.free_edges, l.non_manifold_edges) = edge_uses(surface);
     lists.push_back(std::move(l));
   }
   defect_list points{"PointFixable", "duplicate vertices", c.get_PointFixable_count(), {}};
@@ -131,8 +162,15 @@ std::string described(const std::vector<defect_list>& lists, bool blocking) {
     if (w.blocking != blocking) continue;
     for (const defect_list& l : lists) {
       if (std::string(l.name) != w.name || l.count == 0) continue;
-      const int n = items_of(l);
-      text += fmt::format("{}{} {}", text.empty() ? "" : ", ", n, n == 1 ? w.one : w.many);
+      const auto add = [&](int n, const char* one, const char* many) {
+        if (n > 0) text += fmt::format("{}{} {}", text.empty() ? "" : ", ", n, n == 1 ? one : many);
+      };
+      if (std::string(l.name) == "FreeEdge") {
+        add(l.free_edges, w.one, w.many);
+        add(l.non_manifold_edges, "non-manifold edge", "non-manifold edges");
+      } else {
+        add(items_of(l), w.one, w.many);
+      }
     }
   }
   return text;
@@ -265,7 +303,7 @@ int run_check(const std::string& input, const std::vector<std::string>& params,
   }
   end_progress();
   throw_if_interrupted();
-  const std::vector<defect_list> lists = read_lists(*op);
+  const std::vector<defect_list> lists = read_lists(*op, *surface);
   std::vector<defect_list> after;
   const bool blocked = !described(lists, true).empty();
   if (blocked) {
@@ -278,7 +316,8 @@ int run_check(const std::string& input, const std::vector<std::string>& params,
     }
     end_progress();
     throw_if_interrupted();
-    after = read_lists(*op);
+    const mesh_handle trial = op->get_mesh();
+    after = read_lists(*op, *trial);
   }
   const verdict v = verdict_of(lists, blocked ? &after : nullptr);
   print_engine_messages(op->get_message_data(), true);
@@ -321,7 +360,7 @@ int run_clean(const std::string& input, const std::string& output,
   write.binary = options.binary;
   write.ascii = options.ascii;
   write_output(*result, output, write);
-  const std::vector<defect_list> left = read_lists(*op);
+  const std::vector<defect_list> left = read_lists(*op, *result);
   const verdict v = verdict_of(left, &left);
   print_engine_messages(sink, options.quiet || options.json);
   if (options.json) {
@@ -358,7 +397,7 @@ repaired_surface repair_before_meshing(Ostrel::mesh& surface, const std::string&
   repaired.mesh = repaired.cleaner->get_mesh();
   // The fix's own summary says what it changed.
   print_engine_messages(sink, options.quiet);
-  const std::vector<defect_list> left = read_lists(*repaired.cleaner);
+  const std::vector<defect_list> left = read_lists(*repaired.cleaner, *repaired.mesh);
   if (!options.quiet) std::printf("repair: %s\n", verdict_of(left, &left).line.c_str());
   return repaired;
 }

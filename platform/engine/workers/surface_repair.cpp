@@ -1,15 +1,18 @@
-// The polygon-mesh repairs of a fix, on a halfedge surface: degenerate
-// faces, non-manifold vertices, self-intersections, holes, small components
-// and the optional wrapping envelope. Built into the cleaner's worker only.
+// The polygon-mesh repairs of a fix, one step per run, on a halfedge
+// surface: non-manifold vertices and touching bodies, degenerate faces,
+// self-intersections, holes, small components and the optional wrapping
+// envelope. Built into the cleaner's worker only.
 #include "cleaner/surface_repair.h"
 
 #include <CGAL/AABB_traits.h>
 #include <CGAL/AABB_tree.h>
 #include <CGAL/AABB_triangle_primitive.h>
+#include <CGAL/Box_intersection_d/Box_with_info_d.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/border.h>
 #include <CGAL/Polygon_mesh_processing/connected_components.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Polygon_mesh_processing/merge_border_vertices.h>
 #include <CGAL/Polygon_mesh_processing/orient_polygon_soup.h>
 #include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
@@ -21,6 +24,7 @@
 #include <CGAL/Polygon_mesh_processing/triangulate_hole.h>
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/alpha_wrap_3.h>
+#include <CGAL/box_intersection_d.h>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +32,7 @@
 #include <cstdio>
 #include <exception>
 #include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +77,8 @@ class input_triangles {
   CGAL::AABB_tree<CGAL::AABB_traits<kernel, primitive>> tree_;
 };
 
+using polygon_soup = std::vector<std::vector<std::size_t>>;
+
 int crossing_pairs(const halfedge_surface& surface) {
   std::vector<std::pair<face_index, face_index>> pairs;
   pmp::self_intersections(surface, std::back_inserter(pairs));
@@ -84,25 +91,250 @@ int degenerate_faces(const halfedge_surface& surface) {
   return n;
 }
 
-// Refines the surface where it crosses itself and keeps what bounds a
-// volume; where that fails, removes and refills the crossing patches. The
-// surface is left as it was when neither helps.
-void resolve_crossings(halfedge_surface& surface) {
-  const halfedge_surface before = surface;
-  bool solved = false;
-  try {
-    solved = pmp::experimental::autorefine_and_remove_self_intersections(surface);
-  } catch (const std::exception&) {
-    solved = false;
+// The copies that orienting the soup made of a vertex where sheets meet
+// only there (bodies touching at a vertex or along an edge) are moved apart,
+// each by `distance` toward the middle of its own sheet's faces around it,
+// so that the bodies no longer touch and no merge joins them again.
+// Returns the number of vertices moved.
+int separate_touching(std::vector<point>& points, const polygon_soup& polygons,
+                      std::size_t given_points, double distance) {
+  if (distance <= 0 || points.size() == given_points) return 0;
+  std::map<point, std::size_t> original_at;
+  for (std::size_t i = 0; i < given_points; ++i) original_at.emplace(points[i], i);
+  std::vector<char> split(points.size(), 0);
+  for (std::size_t i = given_points; i < points.size(); ++i) {
+    const auto found = original_at.find(points[i]);
+    if (found == original_at.end()) continue;
+    split[i] = 1;
+    split[found->second] = 1;
   }
-  if (solved && crossing_pairs(surface) == 0) return;
-  surface = before;
-  try {
-    (void)pmp::experimental::remove_self_intersections(surface);
-  } catch (const std::exception&) {
-    surface = before;
+  std::vector<kernel::Vector_3> pull(points.size(), CGAL::NULL_VECTOR);
+  for (const auto& polygon : polygons) {
+    kernel::Vector_3 sum = CGAL::NULL_VECTOR;
+    for (std::size_t v : polygon) sum = sum + (points[v] - CGAL::ORIGIN);
+    const point middle = CGAL::ORIGIN + sum / static_cast<double>(polygon.size());
+    for (std::size_t v : polygon) {
+      if (!split[v]) continue;
+      const kernel::Vector_3 d = middle - points[v];
+      const double length = std::sqrt(d.squared_length());
+      if (length > 0) pull[v] = pull[v] + d / length;
+    }
   }
-  if (!CGAL::is_valid_polygon_mesh(surface) || !CGAL::is_triangle_mesh(surface)) surface = before;
+  int moved = 0;
+  for (std::size_t v = 0; v < points.size(); ++v) {
+    const double length = std::sqrt(pull[v].squared_length());
+    if (!split[v] || !(length > 0)) continue;
+    points[v] = points[v] + pull[v] * (distance / length);
+    ++moved;
+  }
+  return moved;
+}
+
+// Bodies that touch along an edge or at a vertex: the triangles joined
+// through edges that exactly two triangles share make up each body, and a
+// vertex used by several bodies gets a copy of its own for each body after
+// the first. An edge where two closed bodies touch thus becomes an edge of
+// each body (splitting by how the soup happens to be ordered could pair a
+// triangle of one body with one of the other and open both). Returns the
+// number of copies added.
+int split_touching_bodies(std::vector<point>& points, polygon_soup& polygons) {
+  std::vector<std::pair<std::pair<std::size_t, std::size_t>, std::size_t>> sides;
+  for (std::size_t f = 0; f < polygons.size(); ++f)
+    for (std::size_t k = 0; k < polygons[f].size(); ++k) {
+      const std::size_t a = polygons[f][k], b = polygons[f][(k + 1) % polygons[f].size()];
+      sides.push_back({{std::min(a, b), std::max(a, b)}, f});
+    }
+  std::sort(sides.begin(), sides.end());
+  std::vector<std::size_t> parent(polygons.size());
+  for (std::size_t f = 0; f < parent.size(); ++f) parent[f] = f;
+  const auto root = [&](std::size_t f) {
+    while (parent[f] != f) f = parent[f] = parent[parent[f]];
+    return f;
+  };
+  bool non_manifold = false;
+  for (std::size_t i = 0; i < sides.size();) {
+    std::size_t j = i;
+    while (j < sides.size() && sides[j].first == sides[i].first) ++j;
+    if (j - i == 2) parent[root(sides[i].second)] = root(sides[i + 1].second);
+    non_manifold = non_manifold || j - i > 2;
+    i = j;
+  }
+  if (!non_manifold) return 0;
+  // (vertex, body) -> the vertex's number for that body.
+  std::map<std::pair<std::size_t, std::size_t>, std::size_t> copy_of;
+  std::vector<std::size_t> first_body(points.size(), polygons.size());
+  int added = 0;
+  for (std::size_t f = 0; f < polygons.size(); ++f) {
+    const std::size_t body = root(f);
+    for (std::size_t& v : polygons[f]) {
+      if (first_body[v] == polygons.size()) first_body[v] = body;
+      if (first_body[v] == body) continue;
+      const auto found = copy_of.emplace(std::make_pair(v, body), points.size());
+      if (found.second) {
+        const point p = points[v];
+        points.push_back(p);
+        ++added;
+      }
+      v = found.first->second;
+    }
+  }
+  return added;
+}
+
+// The soup of `faces` of the surface, with vertices of its own.
+void append_faces(const halfedge_surface& surface, const std::vector<face_index>& faces,
+                  std::vector<point>& points, polygon_soup& polygons) {
+  std::map<halfedge_surface::Vertex_index, std::size_t> number;
+  for (face_index f : faces) {
+    std::vector<std::size_t> polygon;
+    for (auto v : CGAL::vertices_around_face(surface.halfedge(f), surface)) {
+      const auto found = number.emplace(v, points.size());
+      if (found.second) points.push_back(surface.point(v));
+      polygon.push_back(found.first->second);
+    }
+    polygons.push_back(std::move(polygon));
+  }
+}
+
+halfedge_surface surface_of(const halfedge_surface& surface, const std::vector<face_index>& faces) {
+  std::vector<point> points;
+  polygon_soup polygons;
+  append_faces(surface, faces, points, polygons);
+  halfedge_surface part;
+  pmp::polygon_soup_to_polygon_mesh(points, polygons, part);
+  return part;
+}
+
+double area(const halfedge_surface& surface) {
+  double total = 0;
+  for (face_index f : surface.faces()) total += pmp::face_area(f, surface);
+  return total;
+}
+
+// Share of a part's area below which what refining keeps is not the part
+// repaired but most of it lost: keeping what bounds a volume removes only
+// what lies inside another piece of the part.
+constexpr double least_area_kept = 0.5;
+
+// A closed part is refined where it crosses itself, keeping what bounds a
+// volume; an open part bounds none, so it (and a closed part whose
+// refinement fails or loses most of it) has its crossing patches removed and
+// refilled instead. The part is left as it was when neither lessens its
+// crossings.
+void resolve_part(halfedge_surface& part, surface_repair_counts& counts) {
+  const halfedge_surface before = part;
+  const int found = crossing_pairs(part);
+  if (CGAL::is_closed(part)) {
+    bool solved = false;
+    try {
+      solved = pmp::experimental::autorefine_and_remove_self_intersections(part);
+    } catch (const std::exception&) {
+      solved = false;
+    }
+    if (solved && CGAL::is_valid_polygon_mesh(part) && crossing_pairs(part) == 0 &&
+        area(part) >= least_area_kept * area(before)) {
+      ++counts.refined_parts;
+      return;
+    }
+    part = before;
+  }
+  try {
+    (void)pmp::experimental::remove_self_intersections(part);
+  } catch (const std::exception&) {
+    part = before;
+  }
+  part.collect_garbage();
+  if (CGAL::is_valid_polygon_mesh(part) && CGAL::is_triangle_mesh(part) &&
+      crossing_pairs(part) < found && area(part) >= least_area_kept * area(before)) {
+    ++counts.refilled_parts;
+    return;
+  }
+  part = before;
+}
+
+// Resolves crossings part by part: connected components that cross one
+// another (two bodies of one export that overlap) form one part, each
+// component that crosses only itself another; components that cross
+// nothing are left as they are. How a part is repaired is chosen for that
+// part alone.
+void resolve_crossings(halfedge_surface& surface, surface_repair_counts& counts) {
+  std::vector<std::pair<face_index, face_index>> pairs;
+  pmp::self_intersections(surface, std::back_inserter(pairs));
+  counts.crossings_found = static_cast<int>(pairs.size());
+  counts.crossings_left = counts.crossings_found;
+  if (pairs.empty()) return;
+  surface.collect_garbage();
+  auto component = surface.add_property_map<face_index, std::size_t>("f:part", 0).first;
+  const std::size_t components = pmp::connected_components(surface, component);
+  std::vector<std::size_t> parent(components);
+  for (std::size_t c = 0; c < components; ++c) parent[c] = c;
+  const auto root = [&](std::size_t c) {
+    while (parent[c] != c) c = parent[c] = parent[parent[c]];
+    return c;
+  };
+  std::vector<char> crossing(components, 0);
+  for (const auto& p : pairs) {
+    const std::size_t a = root(component[p.first]), b = root(component[p.second]);
+    parent[a] = b;
+  }
+  for (const auto& p : pairs) crossing[root(component[p.first])] = 1;
+  std::map<std::size_t, std::vector<face_index>> parts;
+  std::vector<face_index> untouched;
+  for (face_index f : surface.faces()) {
+    const std::size_t r = root(component[f]);
+    (crossing[r] ? parts[r] : untouched).push_back(f);
+  }
+  std::vector<point> points;
+  polygon_soup polygons;
+  append_faces(surface, untouched, points, polygons);
+  for (const auto& entry : parts) {
+    halfedge_surface part = surface_of(surface, entry.second);
+    resolve_part(part, counts);
+    std::vector<face_index> faces(part.faces().begin(), part.faces().end());
+    append_faces(part, faces, points, polygons);
+  }
+  halfedge_surface resolved;
+  pmp::polygon_soup_to_polygon_mesh(points, polygons, resolved);
+  surface = std::move(resolved);
+  counts.crossings_left = crossing_pairs(surface);
+}
+// For each border, whether it runs within its own mean side length of
+// another border: then it is one side of a crack or of a gap between
+// patches, which filling would bridge with a patch lying on the other side,
+// not a hole.
+std::vector<char> borders_beside_others(const halfedge_surface& surface,
+                                        const std::vector<halfedge_index>& borders) {
+  using box = CGAL::Box_intersection_d::Box_with_info_d<double, 3, std::size_t>;
+  std::vector<kernel::Segment_3> segments;
+  std::vector<std::size_t> owner;
+  std::vector<double> mean(borders.size(), 0);
+  for (std::size_t i = 0; i < borders.size(); ++i) {
+    const std::size_t first = segments.size();
+    for (halfedge_index h : CGAL::halfedges_around_face(borders[i], surface)) {
+      segments.emplace_back(surface.point(surface.source(h)), surface.point(surface.target(h)));
+      owner.push_back(i);
+      mean[i] += std::sqrt(segments.back().squared_length());
+    }
+    mean[i] /= static_cast<double>(std::max<std::size_t>(1, segments.size() - first));
+  }
+  std::vector<box> boxes;
+  boxes.reserve(segments.size());
+  for (std::size_t k = 0; k < segments.size(); ++k) {
+    const CGAL::Bbox_3 b = segments[k].bbox();
+    const double d = mean[owner[k]];
+    double lo[3] = {b.xmin() - d, b.ymin() - d, b.zmin() - d};
+    double hi[3] = {b.xmax() + d, b.ymax() + d, b.zmax() + d};
+    boxes.emplace_back(lo, hi, k);
+  }
+  std::vector<char> beside(borders.size(), 0);
+  CGAL::box_self_intersection_d(boxes.begin(), boxes.end(), [&](const box& x, const box& y) {
+    const std::size_t a = owner[x.info()], b = owner[y.info()];
+    if (a == b) return;
+    const double d2 = CGAL::squared_distance(segments[x.info()], segments[y.info()]);
+    if (d2 < mean[a] * mean[a]) beside[a] = 1;
+    if (d2 < mean[b] * mean[b]) beside[b] = 1;
+  });
+  return beside;
 }
 
 void fill_holes(halfedge_surface& surface, int max_edges, surface_repair_counts& counts) {
@@ -125,12 +357,14 @@ void fill_holes(halfedge_surface& surface, int max_edges, surface_repair_counts&
       owner[i] = component_size[component[inside]];
   }
   surface.remove_property_map(component);
+  const std::vector<char> beside = borders_beside_others(surface, borders);
   for (std::size_t i = 0; i < borders.size(); ++i) {
     const halfedge_index h = borders[i];
     const int edges = sides[i];
     // A border is a hole when the part it bounds is much larger than the
-    // border itself; the outline of an open sheet is not one.
-    if (edges > max_edges || owner[i] < 2 * edges) {
+    // border itself, and no other border runs beside it; the outline of an
+    // open sheet and the sides of a crack are not holes.
+    if (edges > max_edges || owner[i] < 2 * edges || beside[i]) {
       ++counts.holes_left;
       continue;
     }
@@ -155,55 +389,58 @@ surface_repair_counts repair_surface(editable_surface& soup,
   std::vector<point> points;
   points.reserve(soup.points.size());
   for (const auto& p : soup.points) points.push_back(input_triangles::to_point(p));
-  std::vector<std::vector<std::size_t>> polygons;
+  polygon_soup polygons;
   polygons.reserve(soup.triangles.size());
   for (const auto& t : soup.triangles)
     polygons.push_back({static_cast<std::size_t>(t[0]), static_cast<std::size_t>(t[1]),
                         static_cast<std::size_t>(t[2])});
   // Non-manifold vertices and edges are split by giving each sheet its own
-  // copy of the vertex; the soup's orientation is made consistent where it can be.
+  // copy of the vertex; the soup's orientation is made consistent where it
+  // can be. Every step starts so, as a halfedge surface needs it.
   const std::size_t given_points = points.size();
+  if (options.step == repair_step::prepare) (void)split_touching_bodies(points, polygons);
   (void)pmp::orient_polygon_soup(points, polygons);
-  counts.non_manifold_split = static_cast<int>(points.size() - given_points);
   halfedge_surface surface;
+  if (options.step == repair_step::prepare) {
+    counts.non_manifold_split = static_cast<int>(points.size() - given_points);
+    counts.separated = separate_touching(points, polygons, given_points, options.separation);
+  }
   pmp::polygon_soup_to_polygon_mesh(points, polygons, surface);
 
-  pmp::merge_duplicated_vertices_in_boundary_cycles(surface);
-  counts.stitched = static_cast<int>(pmp::stitch_borders(surface));
-
-  if (options.remove_degenerate) {
-    const int before = degenerate_faces(surface);
-    if (before > 0) {
-      try {
-        (void)pmp::remove_degenerate_faces(surface);
-      } catch (const std::exception&) {
+  switch (options.step) {
+    case repair_step::prepare:
+      pmp::merge_duplicated_vertices_in_boundary_cycles(surface);
+      counts.stitched = static_cast<int>(pmp::stitch_borders(surface));
+      if (options.remove_degenerate) {
+        const int before = degenerate_faces(surface);
+        if (before > 0) {
+          try {
+            (void)pmp::remove_degenerate_faces(surface);
+          } catch (const std::exception&) {
+          }
+          surface.collect_garbage();
+          counts.degenerate_removed = before - degenerate_faces(surface);
+        }
       }
-      surface.collect_garbage();
-      counts.degenerate_removed = before - degenerate_faces(surface);
+      break;
+    case repair_step::crossings:
+      resolve_crossings(surface, counts);
+      break;
+    case repair_step::holes:
+      if (options.max_hole_edges > 0) fill_holes(surface, options.max_hole_edges, counts);
+      break;
+    case repair_step::components:
+      if (options.min_component_triangles > 0)
+        counts.components_removed = static_cast<int>(pmp::keep_large_connected_components(
+            surface, static_cast<std::size_t>(options.min_component_triangles)));
+      break;
+    case repair_step::wrap: {
+      halfedge_surface envelope;
+      CGAL::alpha_wrap_3(surface, options.wrap_alpha, options.wrap_offset, envelope);
+      surface = std::move(envelope);
+      counts.wrapped = true;
+      break;
     }
-  }
-
-  counts.crossings_found = crossing_pairs(surface);
-  counts.crossings_left = counts.crossings_found;
-  if (options.resolve_intersections && counts.crossings_found > 0) {
-    resolve_crossings(surface);
-    surface.collect_garbage();
-    counts.crossings_left = crossing_pairs(surface);
-  }
-
-  if (options.max_hole_edges > 0) fill_holes(surface, options.max_hole_edges, counts);
-
-  if (options.min_component_triangles > 0) {
-    counts.components_removed = static_cast<int>(pmp::keep_large_connected_components(
-        surface, static_cast<std::size_t>(options.min_component_triangles)));
-    surface.collect_garbage();
-  }
-
-  if (options.wrap) {
-    halfedge_surface envelope;
-    CGAL::alpha_wrap_3(surface, options.wrap_alpha, options.wrap_offset, envelope);
-    surface = std::move(envelope);
-    counts.wrapped = true;
   }
   surface.collect_garbage();
 

@@ -34,8 +34,10 @@ MESHGEMS_API int meshgems_cleaner_check(meshgems_cleaner_session_t* session);
  * degenerate faces, splits non-manifold vertices, resolves crossings, fills
  * holes of up to max_hole_size sides, drops components smaller than
  * min_component_size and, with wrap, replaces the surface by an envelope
- * wrap_offset outside it; these are kept only when they leave fewer such
- * problems than they found. Last, orients each connected component
+ * wrap_offset outside it; each of these steps runs in a process of its
+ * own, and one that crashes or takes longer than repair_time_limit seconds
+ * is reported as not done while the next runs on; these are kept only when
+ * they leave fewer such problems than they found. Last, orients each connected component
  * consistently (closed ones outward). Tags follow their triangles; a new
  * triangle takes the tag of the nearest input triangle. Then checks the
  * repaired surface, which later checks and fixes start from. A stop or a
@@ -63,7 +65,9 @@ MESHGEMS_API int meshgems_cleaner_regain_mesh(meshgems_cleaner_session_t* sessio
  *     are nearer than near_distance, or than a tenth of their shortest side
  *     when near_distance is 0;
  *   FreeEdge  one entry per side used by one triangle only: the triangle
- *     that has it (a triangle with two free sides appears twice);
+ *     that has it (a triangle with two free sides appears twice); and for
+ *     a non-manifold side, used by three triangles or more (bodies touching
+ *     along an edge), one entry per triangle that has it;
  *   PointFixable  the vertices a fix merges into a lower-numbered vertex,
  *     ascending;
  *   Inter_1d  pairs of crossing edge elements, read a pair at a time; its

@@ -45,6 +45,9 @@ constexpr mgs::param_spec cleaner_parameters[] = {
      "number of sides up to which fixing fills a hole, 0 for none"},
     {"min_component_size", mgs::param_type::integer, "0", 0, mgs::unbounded, nullptr,
      "number of triangles below which fixing removes a connected component, 0 for none"},
+    {"repair_time_limit", mgs::param_type::real, "60", 0, mgs::unbounded, nullptr,
+     "seconds each polygon-mesh repair step (splitting, crossings, holes, components, wrap) "
+     "may take before it is stopped and reported as not done, 0 for no limit"},
     {"wrap", mgs::param_type::boolean, "no", 0, 0, nullptr,
      "whether fixing replaces the surface by a closed envelope without crossings that lies "
      "within wrap_offset outside it"},
@@ -127,6 +130,7 @@ mgs::cleaner::settings settings_of(const mgs::param_table& params) {
   s.wrap = params.get_bool("wrap");
   s.wrap_alpha = params.get_real("wrap_alpha");
   s.wrap_offset = params.get_real("wrap_offset");
+  s.repair_time_limit = params.get_real("repair_time_limit");
   return s;
 }
 

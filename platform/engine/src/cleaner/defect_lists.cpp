@@ -6,7 +6,7 @@
 #include "core/mesh_store.h"
 
 #include <algorithm>
-#include <map>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +48,35 @@ int shared_points(const checks::triangle_soup& s, int t, int u) {
   return shared;
 }
 
+// Whether a plane through a side of t, upright on t, or t's own plane has
+// all of u farther than `limit` beyond it: then the triangles are farther
+// apart than `limit` (a separating direction bounds their distance from
+// below). Cheap, and it settles most pairs of nearby triangles of a surface
+// without the full distance. The margin keeps rounding from ever ruling out
+// a near pair.
+bool beyond_a_side(const geometry::triangle& t, const geometry::triangle& u, double limit) {
+  const vec3 normal = geometry::cross(geometry::sub(t[1], t[0]), geometry::sub(t[2], t[0]));
+  const double margin = limit * (1 + 1e-9) + 1e-12 * geometry::norm(geometry::sub(t[1], t[0]));
+  const auto apart_along = [&](vec3 d, const vec3& from) {
+    const double length = geometry::norm(d);
+    if (!(length > 0)) return false;
+    d = geometry::scaled(d, 1 / length);
+    double lo = HUGE_VAL;
+    for (const vec3& p : u) lo = std::min(lo, geometry::dot(d, geometry::sub(p, from)));
+    return lo > margin;
+  };
+  if (apart_along(normal, t[0]) || apart_along(geometry::scaled(normal, -1), t[0])) return true;
+  for (int k = 0; k < 3; ++k) {
+    const vec3& a = t[k];
+    const vec3& b = t[(k + 1) % 3];
+    const vec3& c = t[(k + 2) % 3];
+    vec3 out = geometry::cross(geometry::sub(b, a), normal);
+    if (geometry::dot(out, geometry::sub(c, a)) > 0) out = geometry::scaled(out, -1);
+    if (apart_along(out, a)) return true;
+  }
+  return false;
+}
+
 // Pairs sorted, then flattened to 1-based entries.
 std::vector<int> flatten(std::vector<std::pair<int, int>> pairs) {
   std::sort(pairs.begin(), pairs.end());
@@ -71,17 +100,23 @@ void find_shape_defects(const surface_view& s, const thresholds& limits, defects
   }
 }
 
+// A side used by one triangle is free; a side used by three or more is
+// non-manifold (bodies touching along an edge, or sheets meeting there), and
+// each triangle using it is listed. Entries follow the sides' order.
 void find_free_edges(const surface_view& s, defects& d) {
-  // Edge (lower vertex, higher vertex) -> triangles using it, counted once
-  // per triangle side.
-  std::map<std::pair<int, int>, int> uses;
-  for (int t = 0; t < s.triangle_count(); ++t)
-    for (int k = 0; k < 3; ++k) ++uses[s.edge_key(t, k)];
-  for (int t = 0; t < s.triangle_count(); ++t)
-    for (int k = 0; k < 3; ++k) {
-      const auto key = s.edge_key(t, k);
-      if (key.first != key.second && uses[key] == 1) d.free_edge.push_back(t + 1);
-    }
+  const side_groups g = group_sides(s);
+  std::vector<int> listed;
+  for (int e = 0; e < g.groups(); ++e) {
+    const int size = g.size(e);
+    if (size == 2) continue;
+    const int first = g.side[static_cast<std::size_t>(g.start[e])];
+    const auto key = s.edge_key(first / 3, first % 3);
+    if (key.first == key.second) continue;
+    for (int i = g.start[e]; i < g.start[e + 1]; ++i) listed.push_back(g.side[i]);
+  }
+  std::sort(listed.begin(), listed.end());
+  d.free_edge.reserve(listed.size());
+  for (int side : listed) d.free_edge.push_back(side / 3 + 1);
 }
 
 // Overlap and Inter hold exactly the pairs a volume mesher's pre-check
@@ -95,10 +130,20 @@ void find_pair_defects(const surface_view& s, const thresholds& limits, run_moni
   std::vector<geometry::box> boxes(static_cast<std::size_t>(n));
   std::vector<double> near(static_cast<std::size_t>(n));
   std::vector<char> usable(static_cast<std::size_t>(n));
+  // A ball around each triangle (centred at its centroid): two triangles
+  // whose balls are farther apart than the near limit cannot be near, which
+  // spares the distance computation for most neighbours of neighbours.
+  std::vector<vec3> centre(static_cast<std::size_t>(n));
+  std::vector<double> radius(static_cast<std::size_t>(n));
   for (int t = 0; t < n; ++t) {
     usable[t] = !soup.degenerate(t);
     near[t] = near_limit(s, limits, t);
     boxes[t] = soup.box_of(t, near[t]);
+    const geometry::triangle c = soup.corners(t);
+    centre[t] = geometry::scaled(geometry::add(geometry::add(c[0], c[1]), c[2]), 1.0 / 3);
+    double r = 0;
+    for (const vec3& p : c) r = std::max(r, geometry::norm(geometry::sub(p, centre[t])));
+    radius[t] = r;
   }
   std::vector<std::pair<int, int>> overlap, inter, near_tri;
   for_meeting_boxes(boxes, monitor, [&](int t, int u) {
@@ -113,9 +158,15 @@ void find_pair_defects(const surface_view& s, const thresholds& limits, run_moni
       case checks::contact::none:
         break;
     }
-    if (shared_points(soup, t, u) == 0 &&
-        geometry::triangle_distance(soup.corners(t), soup.corners(u)) < std::min(near[t], near[u]))
-      near_tri.emplace_back(t, u);
+    const double limit = std::min(near[t], near[u]);
+    // The balls' gap is a lower bound of the triangles' distance; the
+    // factor keeps rounding from ever ruling out a near pair.
+    const double gap = geometry::norm(geometry::sub(centre[t], centre[u])) - radius[t] - radius[u];
+    if (gap > limit * (1 + 1e-9) + 1e-12 * (radius[t] + radius[u])) return;
+    if (shared_points(soup, t, u) != 0) return;
+    const geometry::triangle ct = soup.corners(t), cu = soup.corners(u);
+    if (beyond_a_side(ct, cu, limit) || beyond_a_side(cu, ct, limit)) return;
+    if (geometry::triangle_distance(ct, cu) < limit) near_tri.emplace_back(t, u);
   });
   d.overlap = flatten(std::move(overlap));
   d.inter = flatten(std::move(inter));

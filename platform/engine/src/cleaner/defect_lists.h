@@ -37,8 +37,9 @@ struct settings {
   int max_hole_size = 0;       // in sides; 0 fills no hole
   int min_component_size = 0;  // in triangles; 0 keeps every component
   bool wrap = false;
-  double wrap_alpha = 0;   // 0: a fiftieth of the bounding-box diagonal
-  double wrap_offset = 0;  // 0: a thousandth of the bounding-box diagonal
+  double wrap_alpha = 0;         // 0: a fiftieth of the bounding-box diagonal
+  double wrap_offset = 0;        // 0: a thousandth of the bounding-box diagonal
+  double repair_time_limit = 0;  // seconds each polygon-mesh repair step may take; 0 no limit
 };
 thresholds resolve(const settings& given, const meshgems_mesh_t_& mesh);
 
@@ -46,7 +47,8 @@ thresholds resolve(const settings& given, const meshgems_mesh_t_& mesh);
 // entries 2k-1 and 2k are the two triangles of pair k. Overlap and Inter are
 // the pairs that lie on each other and that otherwise cross or touch, judged
 // exactly as every volume mesher's pre-check judges them. FreeEdge holds, for
-// each free edge, the triangle that has it. PointFixable holds the vertices
+// each free edge, the triangle that has it, and for each edge used by three
+// triangles or more, every triangle that has it. PointFixable holds the vertices
 // a fix merges into a lower-numbered vertex. Inter_1d holds pairs of edge
 // elements that cross: entries 2k-1 and 2k.
 struct defects {

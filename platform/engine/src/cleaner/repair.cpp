@@ -169,19 +169,31 @@ void flip(meshgems_mesh_t_& mesh, int t) {
 int orient_components(meshgems_mesh_t_& mesh, int* non_orientable) {
   const int n = mesh.triangles.count;
   const surface_view s{mesh};
-  // (undirected side, triangle) sorted by side: the triangles of a side are
-  // one run; a side shared by exactly two triangles links them.
-  std::vector<std::pair<std::pair<int, int>, int>> side_users;
-  side_users.reserve(3 * static_cast<std::size_t>(n));
-  for (int t = 0; t < n; ++t)
-    for (int k = 0; k < 3; ++k) side_users.push_back({s.edge_key(t, k), t});
-  std::sort(side_users.begin(), side_users.end());
-  const auto users_of = [&](const std::pair<int, int>& key) {
-    const auto first =
-        std::lower_bound(side_users.begin(), side_users.end(), std::make_pair(key, -1));
-    auto last = first;
-    while (last != side_users.end() && last->first == key) ++last;
-    return std::make_pair(first, last);
+  // For each side 3t+k as the triangles first stand, the other triangle on
+  // its edge when exactly two triangles share it, or -1, and the corner
+  // opposite it: flipping a triangle renumbers its sides but keeps the
+  // corner opposite each.
+  std::vector<int> across(3 * static_cast<std::size_t>(n), -1);
+  std::vector<int> opposite(3 * static_cast<std::size_t>(n), 0);
+  {
+    const side_groups g = group_sides(s);
+    for (int e = 0; e < g.groups(); ++e) {
+      if (g.size(e) != 2) continue;
+      const int x = g.side[static_cast<std::size_t>(g.start[e])];
+      const int y = g.side[static_cast<std::size_t>(g.start[e]) + 1];
+      across[static_cast<std::size_t>(x)] = y / 3;
+      across[static_cast<std::size_t>(y)] = x / 3;
+    }
+    for (int t = 0; t < n; ++t)
+      for (int k = 0; k < 3; ++k)
+        opposite[3 * static_cast<std::size_t>(t) + k] = s.corner(t, (k + 2) % 3);
+  }
+  // The triangle across the side of t opposite its corner c.
+  const auto neighbour = [&](int t, int c) {
+    for (int j = 0; j < 3; ++j)
+      if (opposite[3 * static_cast<std::size_t>(t) + j] == c)
+        return across[3 * static_cast<std::size_t>(t) + j];
+    return -1;
   };
   std::vector<int> component(static_cast<std::size_t>(n), -1);
   std::vector<char> flipped(static_cast<std::size_t>(n), 0);
@@ -202,12 +214,11 @@ int orient_components(meshgems_mesh_t_& mesh, int* non_orientable) {
       const int t = members[i];
       for (int k = 0; k < 3; ++k) {
         const int a = s.corner(t, k), b = s.corner(t, (k + 1) % 3);
-        const auto users = users_of(s.edge_key(t, k));
-        if (users.second - users.first != 2) {
+        const int u = neighbour(t, s.corner(t, (k + 2) % 3));
+        if (u < 0 || u == t) {
           closed = false;
           continue;
         }
-        const int u = users.first->second == t ? (users.first + 1)->second : users.first->second;
         const bool agrees = runs(u, b, a);
         if (component[u] < 0) {
           component[u] = seed;
@@ -326,21 +337,11 @@ void replace_surface(meshgems_mesh_t_& mesh, const editable_surface& e) {
 // What only the polygon-mesh repairs mend: sides not shared by exactly two
 // triangles, degenerate triangles, and pairs of triangles that cross or
 // overlap as every mesher's pre-check judges them. 0 for a sound surface.
-// `found` are the surface's lists, which give the free sides and the pairs.
+// `found` are the surface's lists, which give the free and non-manifold
+// sides and the pairs.
 long long surface_problems(const meshgems_mesh_t_& mesh, const defects& found) {
   const surface_view s{mesh};
-  std::vector<std::pair<int, int>> sides;
-  sides.reserve(3 * static_cast<std::size_t>(mesh.triangles.count));
-  for (int t = 0; t < mesh.triangles.count; ++t)
-    for (int k = 0; k < 3; ++k) sides.push_back(s.edge_key(t, k));
-  std::sort(sides.begin(), sides.end());
   long long problems = 0;
-  for (std::size_t i = 0; i < sides.size();) {
-    std::size_t j = i;
-    while (j < sides.size() && sides[j] == sides[i]) ++j;
-    problems += j - i > 2;  // free sides are counted from the lists
-    i = j;
-  }
   for (int t = 0; t < mesh.triangles.count; ++t) problems += geometry::degenerate(s.corners(t));
   return problems + static_cast<long long>(found.free_edge.size() + found.inter.size() / 2 +
                                            found.overlap.size() / 2);
@@ -380,19 +381,23 @@ std::string repair(meshgems_mesh_t_& mesh, const thresholds& limits, const setti
   if (given.wrap || problems > 0) {
     if (!monitor.progress(50)) throw run_interrupted{};
     surface_repair_options options;
+    options.time_limit = given.repair_time_limit;
+    options.separation = 0.9 * limits.merge_distance;
     options.remove_degenerate = given.remove_degenerate;
-    options.resolve_intersections = given.resolve_intersections;
     options.max_hole_edges = given.max_hole_size;
     options.min_component_triangles = given.min_component_size;
-    options.wrap = given.wrap;
     const double diagonal = surface_view{mesh}.bounding_diagonal();
     options.wrap_alpha = given.wrap_alpha > 0 ? given.wrap_alpha : diagonal / 50;
     options.wrap_offset = given.wrap_offset > 0 ? given.wrap_offset : diagonal / 1000;
+    std::vector<repair_step> steps{repair_step::prepare};
+    if (given.resolve_intersections) steps.push_back(repair_step::crossings);
+    if (given.max_hole_size > 0) steps.push_back(repair_step::holes);
+    if (given.min_component_size > 0) steps.push_back(repair_step::components);
+    if (given.wrap) steps.push_back(repair_step::wrap);
     editable_surface e = editable_of(mesh);
-    surface_repair_counts counts;
-    std::string failure;
-    if (!repair_surface_in_worker(e, options, monitor, counts, &failure)) {
-      deeper = "; " + failure + ", so they were not made";
+    const surface_repair_outcome repaired = repair_surface_in_workers(e, options, steps, monitor);
+    if (repaired.not_done.size() == steps.size()) {
+      deeper = "; the surface repairs were not made: " + repaired.sentence();
     } else {
       meshgems_mesh_t_ candidate;
       copy_mesh_content(candidate, mesh);
@@ -405,11 +410,11 @@ std::string repair(meshgems_mesh_t_& mesh, const thresholds& limits, const setti
       if (given.wrap ? left == 0 : left < problems) {
         copy_mesh_content(mesh, candidate);
         *found = std::move(candidate_found);
-        deeper = "; " + counts.sentence();
+        deeper = "; " + repaired.sentence();
       } else {
         deeper = "; the surface repairs were undone, as they left " + std::to_string(left) +
                  " problems where there were " + std::to_string(problems) + " (" +
-                 counts.sentence() + ")";
+                 repaired.sentence() + ")";
       }
     }
   }

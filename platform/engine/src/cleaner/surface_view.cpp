@@ -86,6 +86,52 @@ std::vector<int> surface_view::merge_targets(double tolerance) const {
   return target;
 }
 
+side_groups group_sides(const surface_view& s) {
+  const int n = s.triangle_count();
+  const auto nv = static_cast<std::size_t>(s.mesh.vertices.count);
+  const auto sides = 3 * static_cast<std::size_t>(n);
+  // Sides bucketed by their lower vertex (a counting sort), then each small
+  // bucket ordered by the higher vertex: equal edges are then neighbours.
+  std::vector<int> offset(nv + 2, 0);
+  for (std::size_t i = 0; i < sides; ++i)
+    ++offset[static_cast<std::size_t>(
+        s.edge_key(static_cast<int>(i / 3), static_cast<int>(i % 3)).first)];
+  int total = 0;
+  for (int& o : offset) {
+    const int here = o;
+    o = total;
+    total += here;
+  }
+  side_groups g;
+  g.side.resize(sides);
+  std::vector<int> high(sides);
+  std::vector<int> cursor(offset.begin(), offset.end());
+  for (std::size_t i = 0; i < sides; ++i) {
+    const auto key = s.edge_key(static_cast<int>(i / 3), static_cast<int>(i % 3));
+    const int at = cursor[static_cast<std::size_t>(key.first)]++;
+    g.side[static_cast<std::size_t>(at)] = static_cast<int>(i);
+    high[static_cast<std::size_t>(at)] = key.second;
+  }
+  std::vector<std::pair<int, int>> bucket;
+  for (std::size_t v = 0; v + 1 < offset.size(); ++v) {
+    const auto first = static_cast<std::size_t>(offset[v]),
+               last = static_cast<std::size_t>(offset[v + 1]);
+    if (last - first > 1) {
+      bucket.clear();
+      for (std::size_t i = first; i < last; ++i) bucket.emplace_back(high[i], g.side[i]);
+      std::sort(bucket.begin(), bucket.end());
+      for (std::size_t i = first; i < last; ++i) {
+        high[i] = bucket[i - first].first;
+        g.side[i] = bucket[i - first].second;
+      }
+    }
+    for (std::size_t i = first; i < last; ++i)
+      if (i == first || high[i] != high[i - 1]) g.start.push_back(static_cast<int>(i));
+  }
+  g.start.push_back(static_cast<int>(sides));
+  return g;
+}
+
 std::vector<int> surface_view::duplicate_vertices(double tolerance) const {
   const std::vector<int> target = merge_targets(tolerance);
   std::vector<int> out;

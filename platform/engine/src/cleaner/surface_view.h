@@ -45,6 +45,18 @@ struct surface_view {
   std::vector<int> duplicate_vertices(double tolerance) const;
 };
 
+// The sides of all triangles grouped by the edge they lie on: the sides of
+// group g are side[start[g]] .. side[start[g+1]-1], each numbered 3t+k for
+// side k (from corner k to corner k+1) of triangle t, ascending within a
+// group. Built in time linear in the number of triangles.
+struct side_groups {
+  std::vector<int> side;
+  std::vector<int> start;
+  int groups() const { return static_cast<int>(start.size()) - 1; }
+  int size(int g) const { return start[g + 1] - start[g]; }
+};
+side_groups group_sides(const surface_view& s);
+
 }  // namespace cleaner
 }  // namespace mgs
 
