@@ -13,10 +13,12 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/core_engine_fixture.h"
@@ -298,6 +300,98 @@ TEST_F(hexa_session, every_shape_gives_a_positive_conforming_mesh_of_its_volume)
   }
 }
 
+// A unit sphere with a narrow bump on top: vertices within `width`
+// radians of +z are pushed out by up to `height`, so the bump curves far
+// more strongly than the sphere around it.
+surface sphere_with_bump(double height, double width) {
+  surface s = ostrel_test::sphere_surface(1, 5, 1);
+  for (int v = 0; v < s.vertex_count(); ++v) {
+    double* p = &s.xyz[3 * static_cast<std::size_t>(v)];
+    const double angle = std::acos(std::clamp(p[2], -1.0, 1.0));
+    const double r = 1 + height * std::exp(-(angle / width) * (angle / width));
+    for (int d = 0; d < 3; ++d) p[d] *= r;
+  }
+  return s;
+}
+
+// The shortest and the longest edge of the hexahedra that are still the
+// grid's boxes (every corner right-angled) with their centre within
+// `within` of a point; {0, 0} when there are none.
+std::pair<double, double> box_edges_near(const hex_result& r, const std::array<double, 3>& at,
+                                         double within) {
+  double shortest = 0, longest = 0;
+  for (const auto& h : r.hexahedra) {
+    if (r.scaled_jacobian(h) < 1 - 1e-9) continue;
+    const double* a = r.at(h[0]);
+    const double* b = r.at(h[6]);
+    const double c[3] = {(a[0] + b[0]) / 2 - at[0], (a[1] + b[1]) / 2 - at[1],
+                         (a[2] + b[2]) / 2 - at[2]};
+    if (std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) > within) continue;
+    for (int d = 0; d < 3; ++d) {
+      const double e = std::fabs(b[d] - a[d]);
+      shortest = shortest == 0 ? e : std::min(shortest, e);
+      longest = std::max(longest, e);
+    }
+  }
+  return {shortest, longest};
+}
+
+// Graded grids: small cells where the surface asks for them (a bump that
+// curves strongly, a slot narrower than the cells), the size elsewhere,
+// and the result as sound as a uniform grid's.
+struct graded_case {
+  const char* name;
+  surface (*make)();
+  const char* size;
+  const char* min_size;
+  std::array<double, 3> feature;  // where the cells must be of min_size or a little more
+  // Where the planes of one axis at least keep the size (the grid refines
+  // whole planes, so the other axes may be fine there).
+  std::array<double, 3> away;
+};
+
+const graded_case graded_cases[] = {
+    {"sphere with a bump",
+     [] { return sphere_with_bump(0.25, 0.15); },
+     "0.2",
+     "0.05",
+     {0, 0, 1.05},
+     {0, 0, -0.5}},
+};
+
+TEST_F(hexa_session, graded_grid_is_fine_at_small_features_and_coarse_elsewhere) {
+  for (const graded_case& c : graded_cases) {
+    SCOPED_TRACE(c.name);
+    const surface s = c.make();
+    set("size", c.size);
+    set("min_size", c.min_size);
+    set("gradation", "1.5");
+    expect_valid_mesh(s, 0.05, c.name);
+    meshgems_mesh_t* m = nullptr;
+    ASSERT_EQ(meshgems_hexa_compute_mesh(session_), 0) << errors();
+    ASSERT_EQ(meshgems_hexa_get_mesh(session_, &m), 0);
+    const hex_result graded(m);
+    EXPECT_EQ(meshgems_hexa_regain_mesh(session_, m), 0);
+    const double size = std::atof(c.size), finest = std::atof(c.min_size);
+    const auto [feature_shortest, feature_longest] = box_edges_near(graded, c.feature, size);
+    EXPECT_GT(feature_shortest, 0.99 * finest);
+    EXPECT_LT(feature_longest, 2 * finest);
+    const double away_longest = box_edges_near(graded, c.away, size).second;
+    EXPECT_GT(away_longest, 0.99 * size);
+    EXPECT_LT(away_longest, 1.1 * size);
+    // The uniform grid at the finest size, for the count.
+    set("size", c.min_size);
+    set("gradation", "0");
+    ASSERT_EQ(meshgems_hexa_compute_mesh(session_), 0) << errors();
+    ASSERT_EQ(meshgems_hexa_get_mesh(session_, &m), 0);
+    const hex_result fine(m);
+    EXPECT_EQ(meshgems_hexa_regain_mesh(session_, m), 0);
+    std::printf("[ hexa ] %s: %zu graded against %zu uniform hexahedra at %s\n", c.name,
+                graded.hexahedra.size(), fine.hexahedra.size(), c.min_size);
+    EXPECT_LT(3 * graded.hexahedra.size(), fine.hexahedra.size());
+  }
+}
+
 // A part thinner than the grid can fit says so and names the way out; the
 // subdivision meshes it (above).
 TEST_F(hexa_session, grid_too_coarse_for_a_thin_part_fails_naming_the_remedy) {
@@ -344,6 +438,12 @@ TEST_F(hexa_session, contradicting_sizes_and_bad_values_are_refused) {
   EXPECT_NE(errors().find("min_size (0.5) is larger than max_size (0.2)"), std::string::npos)
       << errors();
   EXPECT_EQ(meshgems_hexa_set_param(session_, "mode", "octree"), bad_parameter);
+  set("min_size", "0");
+  set("gradation", "0.8");
+  EXPECT_EQ(meshgems_hexa_compute_mesh(session_), bad_parameter);
+  EXPECT_NE(errors().find("gradation (0.8) must be 0 (cubes of one size) or larger than 1"),
+            std::string::npos)
+      << errors();
   EXPECT_EQ(meshgems_hexa_set_param(session_, "size", "-1"), bad_parameter);
 }
 

@@ -1,0 +1,45 @@
+// Where a graded grid needs small cells, and the grid planes that give
+// them: sizes asked for by the surface's curvature and by how thin the
+// solid (or the gap beside it) is, spread with a bounded growth.
+#ifndef MGS_HEXA_GRID_SIZING_H
+#define MGS_HEXA_GRID_SIZING_H
+
+#include <cstddef>
+#include <vector>
+
+#include "hexa/hex_mesh.h"
+
+namespace mgs {
+namespace hexa {
+
+class surface_index;
+
+// A cell edge asked for at a point of the surface.
+struct size_target {
+  vec3 at{0, 0, 0};
+  double size = 0;
+};
+
+// One target per input vertex that asks for anything: a cell turns the
+// surface by a quarter of a radian at most (edges sharper than
+// `feature_angle` degrees are features, snapped to, not curvature), and
+// three cells fit across the solid and across a gap of the outside
+// between two of its walls.
+std::vector<size_target> surface_size_targets(const input_view& input, const surface_index& surface,
+                                              double feature_angle);
+
+// The grid planes along `axis` (0, 1, 2) covering [lo, hi] with a margin:
+// each cell at most the smallest of `base` and, over the targets, the
+// target's size (kept within [finest, base]) plus (growth - 1) times the
+// distance to it along the axis, so that neighbouring cells differ by
+// about `growth` at most. `shift` (a fraction of a cell) moves the planes
+// off where they would line up with the surface. Increasing coordinates;
+// stops after `most` planes, which the caller treats as too many.
+std::vector<double> graded_planes(const std::vector<size_target>& targets, int axis, double lo,
+                                  double hi, double base, double finest, double growth,
+                                  double shift, std::size_t most);
+
+}  // namespace hexa
+}  // namespace mgs
+
+#endif
