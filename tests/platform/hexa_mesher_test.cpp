@@ -314,11 +314,11 @@ surface sphere_with_bump(double height, double width) {
   return s;
 }
 
-// The shortest and the longest edge of the hexahedra that are still the
-// grid's boxes (every corner right-angled) with their centre within
-// `within` of a point; {0, 0} when there are none.
-std::pair<double, double> box_edges_near(const hex_result& r, const std::array<double, 3>& at,
-                                         double within) {
+// The shortest and the longest edge along `axis` of the hexahedra that
+// are still the grid's boxes (every corner right-angled) with their centre
+// within `within` of a point; {0, 0} when there are none.
+std::pair<double, double> box_edges_near(const hex_result& r, int axis,
+                                         const std::array<double, 3>& at, double within) {
   double shortest = 0, longest = 0;
   for (const auto& h : r.hexahedra) {
     if (r.scaled_jacobian(h) < 1 - 1e-9) continue;
@@ -327,11 +327,9 @@ std::pair<double, double> box_edges_near(const hex_result& r, const std::array<d
     const double c[3] = {(a[0] + b[0]) / 2 - at[0], (a[1] + b[1]) / 2 - at[1],
                          (a[2] + b[2]) / 2 - at[2]};
     if (std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) > within) continue;
-    for (int d = 0; d < 3; ++d) {
-      const double e = std::fabs(b[d] - a[d]);
-      shortest = shortest == 0 ? e : std::min(shortest, e);
-      longest = std::max(longest, e);
-    }
+    const double e = std::fabs(b[axis] - a[axis]);
+    shortest = shortest == 0 ? e : std::min(shortest, e);
+    longest = std::max(longest, e);
   }
   return {shortest, longest};
 }
@@ -344,9 +342,11 @@ struct graded_case {
   surface (*make)();
   const char* size;
   const char* min_size;
-  std::array<double, 3> feature;  // where the cells must be of min_size or a little more
-  // Where the planes of one axis at least keep the size (the grid refines
-  // whole planes, so the other axes may be fine there).
+  // The grid refines whole planes: along this axis some cells must be of
+  // about min_size near the feature, and the cells of the size away from
+  // it.
+  int axis;
+  std::array<double, 3> feature;
   std::array<double, 3> away;
 };
 
@@ -355,8 +355,25 @@ const graded_case graded_cases[] = {
      [] { return sphere_with_bump(0.25, 0.15); },
      "0.2",
      "0.05",
+     2,
      {0, 0, 1.05},
      {0, 0, -0.5}},
+    // A 12 x 8 x 3 plate with a slot one unit wide and two deep across it:
+    // cells of the size would bridge the slot.
+    {"plate with a thin slot",
+     [] {
+       std::set<std::array<int, 3>> voxels;
+       for (int i = 0; i < 12; ++i)
+         for (int j = 0; j < 8; ++j)
+           for (int k = 0; k < 3; ++k)
+             if (i != 6 || k == 0) voxels.insert({i, j, k});
+       return voxel_surface(voxels);
+     },
+     "1.5",
+     "0.25",
+     0,
+     {5.5, 4, 1.5},
+     {2, 4, 1.5}},
 };
 
 TEST_F(hexa_session, graded_grid_is_fine_at_small_features_and_coarse_elsewhere) {
@@ -373,10 +390,10 @@ TEST_F(hexa_session, graded_grid_is_fine_at_small_features_and_coarse_elsewhere)
     const hex_result graded(m);
     EXPECT_EQ(meshgems_hexa_regain_mesh(session_, m), 0);
     const double size = std::atof(c.size), finest = std::atof(c.min_size);
-    const auto [feature_shortest, feature_longest] = box_edges_near(graded, c.feature, size);
-    EXPECT_GT(feature_shortest, 0.99 * finest);
-    EXPECT_LT(feature_longest, 2 * finest);
-    const double away_longest = box_edges_near(graded, c.away, size).second;
+    // Fine cells at the feature, none finer than min_size anywhere.
+    EXPECT_LT(box_edges_near(graded, c.axis, c.feature, size).first, 2 * finest);
+    EXPECT_GT(box_edges_near(graded, c.axis, c.feature, 1e9).first, 0.99 * finest);
+    const double away_longest = box_edges_near(graded, c.axis, c.away, size).second;
     EXPECT_GT(away_longest, 0.99 * size);
     EXPECT_LT(away_longest, 1.1 * size);
     // The uniform grid at the finest size, for the count.

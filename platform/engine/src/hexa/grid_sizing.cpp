@@ -16,6 +16,9 @@ namespace {
 constexpr double turn_per_cell = 0.25;
 // Cells that must fit across a thin part of the solid or a narrow gap.
 constexpr double cells_across = 3;
+// A crossing asks for small cells along the axes it runs along by at least
+// this share of its length; cells are boxes, so the others are free.
+constexpr double least_share = 0.3;
 
 vec3 minus(const vec3& a, const vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 vec3 cross(const vec3& a, const vec3& b) {
@@ -56,7 +59,7 @@ std::vector<size_target> surface_size_targets(const input_view& in, const surfac
     }
   }
   const double infinite = std::numeric_limits<double>::infinity();
-  std::vector<double> size(n, infinite);
+  std::vector<vec3> size(n, vec3{infinite, infinite, infinite});
   const double sharp = feature_angle * M_PI / 180.0;
   for (const auto& [edge, faces] : edge_triangles) {
     if (faces.size() != 2) continue;
@@ -66,7 +69,8 @@ std::vector<size_target> surface_size_targets(const input_view& in, const surfac
     const double l = length(minus(point(edge.first), point(edge.second)));
     if (!(turn > 0) || turn > sharp || !(l > 0)) continue;
     const double s = turn_per_cell * l / turn;
-    for (const int v : {edge.first, edge.second}) size[v - 1] = std::min(size[v - 1], s);
+    for (const int v : {edge.first, edge.second})
+      for (double& along : size[v - 1]) along = std::min(along, s);
   }
   // Rays start a hair off the vertex so that its own triangles are not
   // met at once.
@@ -82,12 +86,18 @@ std::vector<size_target> surface_size_targets(const input_view& in, const surfac
       const surface_point hit = surface.first_hit(start, dir, 2 * diagonal);
       if (hit.triangle == 0) continue;
       const double across = length(minus(hit.at, p));
-      if (across > 2 * hair) size[v - 1] = std::min(size[v - 1], across / cells_across);
+      if (!(across > 2 * hair)) continue;
+      for (int d = 0; d < 3; ++d) {
+        const double share = std::fabs(dir[d]);
+        if (share >= least_share)
+          size[v - 1][d] = std::min(size[v - 1][d], share * across / cells_across);
+      }
     }
   }
   std::vector<size_target> targets;
   for (int v = 1; v <= in.vertex_count; ++v)
-    if (size[v - 1] < infinite) targets.push_back({point(v), size[v - 1]});
+    if (*std::min_element(size[v - 1].begin(), size[v - 1].end()) < infinite)
+      targets.push_back({point(v), size[v - 1]});
   return targets;
 }
 
@@ -99,7 +109,7 @@ std::vector<double> graded_planes(const std::vector<size_target>& targets, int a
   // distance over which the growth climbs back to the base size.
   std::vector<std::pair<double, double>> near;  // coordinate, size
   for (const size_target& t : targets) {
-    const double s = std::clamp(t.size, finest, base);
+    const double s = std::clamp(t.size[axis], finest, base);
     if (s < base) near.emplace_back(t.at[axis], s);
   }
   std::sort(near.begin(), near.end());

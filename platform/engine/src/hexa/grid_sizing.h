@@ -14,17 +14,19 @@ namespace hexa {
 
 class surface_index;
 
-// A cell edge asked for at a point of the surface.
+// The cell edges asked for at a point of the surface, along each axis
+// (infinite where nothing is asked).
 struct size_target {
   vec3 at{0, 0, 0};
-  double size = 0;
+  vec3 size{0, 0, 0};
 };
 
 // One target per input vertex that asks for anything: a cell turns the
-// surface by a quarter of a radian at most (edges sharper than
-// `feature_angle` degrees are features, snapped to, not curvature), and
-// three cells fit across the solid and across a gap of the outside
-// between two of its walls.
+// surface by a quarter of a radian at most, along every axis (edges
+// sharper than `feature_angle` degrees are features, snapped to, not
+// curvature); and three cells fit across the solid and across a gap of
+// the outside between two of its walls, along the axes that the crossing
+// runs along (a plate is thin across, not along).
 std::vector<size_target> surface_size_targets(const input_view& input, const surface_index& surface,
                                               double feature_angle);
 
