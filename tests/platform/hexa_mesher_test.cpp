@@ -300,20 +300,6 @@ TEST_F(hexa_session, every_shape_gives_a_positive_conforming_mesh_of_its_volume)
   }
 }
 
-// A unit sphere with a narrow bump on top: vertices within `width`
-// radians of +z are pushed out by up to `height`, so the bump curves far
-// more strongly than the sphere around it.
-surface sphere_with_bump(double height, double width) {
-  surface s = ostrel_test::sphere_surface(1, 5, 1);
-  for (int v = 0; v < s.vertex_count(); ++v) {
-    double* p = &s.xyz[3 * static_cast<std::size_t>(v)];
-    const double angle = std::acos(std::clamp(p[2], -1.0, 1.0));
-    const double r = 1 + height * std::exp(-(angle / width) * (angle / width));
-    for (int d = 0; d < 3; ++d) p[d] *= r;
-  }
-  return s;
-}
-
 // The shortest and the longest edge along `axis` of the hexahedra that
 // are still the grid's boxes (every corner right-angled) with their centre
 // within `within` of a point; {0, 0} when there are none.
@@ -352,7 +338,7 @@ struct graded_case {
 
 const graded_case graded_cases[] = {
     {"sphere with a bump",
-     [] { return sphere_with_bump(0.25, 0.15); },
+     [] { return ostrel_test::sphere_with_bump(0.25, 0.15, 5, 1); },
      "0.2",
      "0.05",
      2,
