@@ -395,6 +395,18 @@ TEST_F(hexa_session, graded_grid_is_fine_at_small_features_and_coarse_elsewhere)
   }
 }
 
+// Grading changes the grid, not what the result must be: every grid shape
+// above gives a sound mesh graded too.
+TEST_F(hexa_session, graded_grid_meshes_every_grid_shape_soundly) {
+  set("gradation", "1.5");
+  for (const shape_case& c : shape_cases) {
+    if (std::string(c.mode) != "grid") continue;
+    SCOPED_TRACE(c.name);
+    set("size", c.size);
+    expect_valid_mesh(c.make(), c.volume_share, (std::string(c.name) + ", graded").c_str());
+  }
+}
+
 // A part thinner than the grid can fit says so and names the way out; the
 // subdivision meshes it (above).
 TEST_F(hexa_session, grid_too_coarse_for_a_thin_part_fails_naming_the_remedy) {
