@@ -319,15 +319,18 @@ hex_mesh grid_attempt(const meshgems_mesh_t_& mesh, const input_view& in, const 
   grid g;
   std::vector<char> kept;
   std::vector<double> distance;
-  double finest = h;
   for (int attempt = 0;; ++attempt) {
-    finest = graded ? (st.min_size > 0 ? std::min(st.min_size, h) : h / 8) : h;
+    const double finest = graded ? (st.min_size > 0 ? std::min(st.min_size, h) : h / 8) : h;
     g = graded ? make_graded_grid(in, targets, h, finest, st.gradation, shift)
                : make_grid(in, h, shift);
     kept = inside_cells(g, surface, mesh, distance, monitor);
     make_manifold(g, kept, distance);
     if (std::count(kept.begin(), kept.end(), 1) > 0) break;
     const bool may_halve = automatic && attempt < 4 && !(st.min_size > 0 && h / 2 < st.min_size);
+    if (!may_halve && graded)
+      throw method_failure("no cell of the graded grid (" + number(finest) + " to " + number(h) +
+                           ") fits well inside the surface: give a smaller min_size, or use "
+                           "mode=subdivide");
     if (!may_halve)
       throw method_failure("no cube of size " + number(h) +
                            " fits well inside the surface (its thinnest part is thinner than "
