@@ -239,7 +239,7 @@ void engine(benchmark::State& state) {
 void graded_grid(benchmark::State& state) {
   static const ostrel_test::surface bump = ostrel_test::sphere_with_bump(0.25, 0.15, 5, 1);
   const param_list params[] = {{{"size", "0.2"}},
-                               {{"size", "0.2"}, {"min_size", "0.05"}, {"gradation", "1.5"}},
+                               {{"size", "0.2"}, {"min_size", "0.05"}, {"gradation", "1.3"}},
                                {{"size", "0.05"}}};
   run_mesher(state, bump, 0, params[state.range(0)]);
 }

@@ -328,6 +328,7 @@ struct graded_case {
   surface (*make)();
   const char* size;
   const char* min_size;
+  const char* gradation;
   // The grid refines whole planes: along this axis some cells must be of
   // about min_size near the feature, and the cells of the size away from
   // it.
@@ -341,6 +342,7 @@ const graded_case graded_cases[] = {
      [] { return ostrel_test::sphere_with_bump(0.25, 0.15, 5, 1); },
      "0.2",
      "0.05",
+     "1.3",
      2,
      {0, 0, 1.05},
      {0, 0, -0.5}},
@@ -357,6 +359,7 @@ const graded_case graded_cases[] = {
      },
      "1.5",
      "0.25",
+     "1.5",
      0,
      {5.5, 4, 1.5},
      {2, 4, 1.5}},
@@ -368,7 +371,7 @@ TEST_F(hexa_session, graded_grid_is_fine_at_small_features_and_coarse_elsewhere)
     const surface s = c.make();
     set("size", c.size);
     set("min_size", c.min_size);
-    set("gradation", "1.5");
+    set("gradation", c.gradation);
     expect_valid_mesh(s, 0.05, c.name);
     meshgems_mesh_t* m = nullptr;
     ASSERT_EQ(meshgems_hexa_compute_mesh(session_), 0) << errors();

@@ -301,12 +301,13 @@ grid make_graded_grid(const input_view& in, const std::vector<size_target>& targ
 // Which way the outer faces at a node look: a bit per axis direction.
 int direction_bit(int face) { return 1 << face; }
 
-// One try with the grid shifted by `shift` cubes along every axis.
-// *used receives the cube size the try settled on.
+// One try with the grid shifted by `shift` cubes along every axis, its
+// progress from `progress` within `share` per cent. *used receives the cube
+// size the try settled on.
 hex_mesh grid_attempt(const meshgems_mesh_t_& mesh, const input_view& in, const grid_settings& st,
                       const surface_index& surface, const std::vector<size_target>& targets,
-                      double shift, double progress, run_monitor& monitor, std::string& report,
-                      double* used) {
+                      double shift, double progress, double share, run_monitor& monitor,
+                      std::string& report, double* used) {
   const bool graded = st.gradation > 1;
   const bool automatic = !(st.size > 0);
   double h = automatic ? default_size(in) : st.size;
@@ -339,7 +340,7 @@ hex_mesh grid_attempt(const meshgems_mesh_t_& mesh, const input_view& in, const 
     h /= 2;
   }
   const std::size_t cells_kept = static_cast<std::size_t>(std::count(kept.begin(), kept.end(), 1));
-  if (!monitor.progress(progress + 10)) throw run_interrupted{};
+  if (!monitor.progress(progress + share / 3)) throw run_interrupted{};
 
   hex_mesh out;
   std::vector<int> node_id((static_cast<std::size_t>(g.n[0]) + 1) * (g.n[1] + 1) * (g.n[2] + 1), 0);
@@ -531,10 +532,10 @@ hex_mesh grid_attempt(const meshgems_mesh_t_& mesh, const input_view& in, const 
     out.quadrangles.insert(out.quadrangles.end(), v + 4, v + 8);
   }
   out.hexahedron_tags.assign(static_cast<std::size_t>(out.hexahedron_count()), 1);
-  if (!monitor.progress(progress + 20)) throw run_interrupted{};
+  if (!monitor.progress(progress + 2 * share / 3)) throw run_interrupted{};
 
   const quality_summary first = summarise(out);
-  smooth(out, fixed, on_surface, surface, st.smoothing_iterations, monitor);
+  smooth(out, fixed, on_surface, surface, st.smoothing_iterations, monitor, graded);
   // A node put on a sharp edge or corner that leaves a hexahedron inverted
   // gives that feature up: it goes back to its closest point and may move,
   // and the smoothing runs again around it.
@@ -552,7 +553,7 @@ hex_mesh grid_attempt(const meshgems_mesh_t_& mesh, const input_view& in, const 
       }
     }
     if (released == 0) break;
-    smooth(out, fixed, on_surface, surface, std::min(3, st.smoothing_iterations), monitor);
+    smooth(out, fixed, on_surface, surface, std::min(3, st.smoothing_iterations), monitor, graded);
   }
 
   // Each boundary face takes the tag of the input triangle nearest its
@@ -625,13 +626,17 @@ hex_mesh grid_mesh(const meshgems_mesh_t_& mesh, const input_view& in, const gri
     hex_mesh best;
     int best_inverted = -1;
     double size = 0;
-    const double shifts[] = {0.0, 0.31, 0.62};
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    // A graded grid's boxes of unlike edges leave the layer less room, and
+    // more shifts are worth their time there.
+    const double shifts[] = {0.0, 0.31, 0.62, 0.17, 0.47, 0.83};
+    const int attempts = st.gradation > 1 ? 6 : 3;
+    const double share = 90.0 / attempts;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
       std::string said;
       double used = 0;
       // Each try has its share of the progress, so that it only grows.
       hex_mesh out = grid_attempt(mesh, in, local, surface, targets, shifts[attempt],
-                                  5.0 + 30.0 * attempt, monitor, said, &used);
+                                  5.0 + share * attempt, share, monitor, said, &used);
       const int inverted = summarise(out).inverted;
       if (best_inverted < 0 || inverted < best_inverted) {
         best = std::move(out);

@@ -57,10 +57,17 @@ double worst_around(const hex_mesh& mesh, const std::vector<int>& hexahedra) {
   return worst;
 }
 
+int inverted_around(const hex_mesh& mesh, const std::vector<int>& hexahedra) {
+  int inverted = 0;
+  for (const int h : hexahedra) inverted += scaled_jacobian(mesh, h) <= 0 ? 1 : 0;
+  return inverted;
+}
+
 }  // namespace
 
 void smooth(hex_mesh& mesh, const std::vector<char>& fixed, const std::vector<char>& on_surface,
-            const surface_index& surface, int iterations, run_monitor& monitor) {
+            const surface_index& surface, int iterations, run_monitor& monitor,
+            bool fewer_inverted_first) {
   const neighbourhood nb = build(mesh);
   const int n = mesh.vertex_count();
   std::vector<char> perfect(static_cast<std::size_t>(mesh.hexahedron_count()), 0);
@@ -108,6 +115,10 @@ void smooth(hex_mesh& mesh, const std::vector<char>& fixed, const std::vector<ch
       vec3 best = old;
       int best_parent = mesh.vertex_parents[i];
       double best_worst = before;
+      // Where hexahedra around are inverted, a move that raises the worst
+      // of them but inverts another is no gain: fewer inverted comes first.
+      int best_inverted =
+          fewer_inverted_first && before <= 0 ? inverted_around(mesh, nb.hexahedra[i]) : 0;
       for (vec3 c : candidates) {
         int parent = 0;
         if (boundary) {
@@ -117,9 +128,15 @@ void smooth(hex_mesh& mesh, const std::vector<char>& fixed, const std::vector<ch
         }
         for (int d = 0; d < 3; ++d) mesh.xyz[3 * i + d] = c[d];
         const double after = worst_around(mesh, nb.hexahedra[i]);
-        if (after > best_worst + 1e-12 || (after >= best_worst && best_worst >= poor && c != old)) {
+        const int inverted = fewer_inverted_first && (best_inverted > 0 || after <= 0)
+                                 ? inverted_around(mesh, nb.hexahedra[i])
+                                 : 0;
+        if (inverted > best_inverted) continue;
+        if (inverted < best_inverted || after > best_worst + 1e-12 ||
+            (after >= best_worst && best_worst >= poor && c != old)) {
           best = c;
           best_worst = after;
+          best_inverted = inverted;
           best_parent = boundary ? parent : 0;
         }
       }
