@@ -186,11 +186,13 @@ int compute(meshgems_hexa_session_t_& s, meshgems_context_t_* context, const cha
   }
   const quality_summary q = summarise(out);
   if (q.inverted > 0)
-    return fail(
-        context, code::meshing_failed, fn,
-        std::to_string(q.inverted) + (q.inverted == 1 ? " hexahedron is" : " hexahedra are") +
-            " inverted or flat (scaled Jacobian at or below 0; the worst, " + number(q.worst) +
-            ": " + where(out, q.worst_at) + "): give a smaller size, or use mode=subdivide");
+    return fail(context, code::meshing_failed, fn,
+                std::to_string(q.inverted) +
+                    (q.inverted == 1 ? " hexahedron is" : " hexahedra are") +
+                    " inverted or flat (scaled Jacobian at or below 0; the worst, " +
+                    number(q.worst) + ": " + where(out, q.worst_at) + "): give a smaller size" +
+                    (!subdivide && s.params.get_real("gradation") > 1 ? " or gradation" : "") +
+                    ", or use mode=subdivide");
   if (s.params.get_bool("verify_result")) {
     const std::string fault = prove(out, *s.surface);
     if (!fault.empty())
