@@ -45,7 +45,8 @@ struct grid {
   double widest = 0;              // the largest cell edge
   double narrowest = 0;           // the smallest cell edge
   // Cubes: their edge and the lowest corner, from which centres and corners
-  // are computed as they always were (0 for a graded grid).
+  // are computed directly, to the last bit the same for every cube (h is 0
+  // for a graded grid).
   double h = 0;
   vec3 origin{};
   std::size_t cell(int i, int j, int k) const {
