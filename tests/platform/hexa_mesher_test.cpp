@@ -487,12 +487,15 @@ struct stop_after {
   }
 };
 
-TEST_F(hexa_session, interrupt_stops_either_method_and_leaves_no_result) {
+TEST_F(hexa_session, interrupt_stops_every_method_and_leaves_no_result) {
   give_surface(ostrel_test::sphere_surface(1, 3, 1));
-  for (const char* mode : {"grid", "subdivide"})
+  const std::pair<const char*, const char*> methods[] = {
+      {"grid", "0"}, {"grid", "1.5"}, {"subdivide", "0"}};  // mode, gradation
+  for (const auto& [mode, gradation] : methods)
     for (const int stop_at : {1, 4}) {
-      SCOPED_TRACE(std::string(mode) + " " + std::to_string(stop_at));
+      SCOPED_TRACE(std::string(mode) + " " + gradation + " " + std::to_string(stop_at));
       set("mode", mode);
+      set("gradation", gradation);
       stop_after stopper{0, stop_at};
       ASSERT_EQ(meshgems_context_set_interrupt_callback(context(), &stop_after::answer, &stopper),
                 0);

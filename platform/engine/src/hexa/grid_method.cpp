@@ -615,9 +615,9 @@ constexpr int chord_halvings = 2;
 hex_mesh grid_mesh(const meshgems_mesh_t_& mesh, const input_view& in, const grid_settings& st,
                    run_monitor& monitor, std::string& report) {
   const surface_index surface(in, st.feature_angle);
-  const std::vector<size_target> targets = st.gradation > 1
-                                               ? surface_size_targets(in, surface, st.feature_angle)
-                                               : std::vector<size_target>{};
+  const std::vector<size_target> targets =
+      st.gradation > 1 ? surface_size_targets(in, surface, st.feature_angle, monitor)
+                       : std::vector<size_target>{};
   if (!monitor.progress(5)) throw run_interrupted{};
   // A grid that lines up with a concave edge of the surface leaves its
   // cubes a notch there that the layer cannot fill without a flat

@@ -1,5 +1,6 @@
 #include "hexa/grid_sizing.h"
 
+#include "core/engine.h"
 #include "hexa/surface_index.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ double length(const vec3& a) { return std::sqrt(dot(a, a)); }
 }  // namespace
 
 std::vector<size_target> surface_size_targets(const input_view& in, const surface_index& surface,
-                                              double feature_angle) {
+                                              double feature_angle, run_monitor& monitor) {
   const auto n = static_cast<std::size_t>(in.vertex_count);
   auto point = [&](int v) {
     const double* p = in.xyz + 3 * static_cast<std::size_t>(v - 1);
@@ -76,6 +77,8 @@ std::vector<size_target> surface_size_targets(const input_view& in, const surfac
   // met at once.
   const double hair = 1e-6 * diagonal;
   for (int v = 1; v <= in.vertex_count; ++v) {
+    // Two ray queries per vertex: a large surface takes a while.
+    if (v % 4096 == 0 && !monitor.poll()) throw run_interrupted{};
     const vec3 m = vertex_normal[v - 1];
     const double l = length(m);
     if (!(l > 0)) continue;

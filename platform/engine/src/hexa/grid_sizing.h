@@ -10,6 +10,7 @@
 #include "hexa/hex_mesh.h"
 
 namespace mgs {
+class run_monitor;
 namespace hexa {
 
 class surface_index;
@@ -26,9 +27,10 @@ struct size_target {
 // sharper than `feature_angle` degrees are features, snapped to, not
 // curvature); and three cells fit across the solid and across a gap of
 // the outside between two of its walls, along the axes that the crossing
-// runs along (a plate is thin across, not along).
+// runs along (a plate is thin across, not along). Polls the monitor as it
+// goes; throws run_interrupted on a stop.
 std::vector<size_target> surface_size_targets(const input_view& input, const surface_index& surface,
-                                              double feature_angle);
+                                              double feature_angle, run_monitor& monitor);
 
 // The grid planes along `axis` (0, 1, 2) covering [lo, hi] with a margin:
 // each cell at most the smallest of `base` and, over the targets, the
