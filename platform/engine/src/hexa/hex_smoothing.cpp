@@ -104,8 +104,11 @@ void smooth(hex_mesh& mesh, const std::vector<char>& fixed, const std::vector<ch
       for (const double t : {1.0, 0.5, 0.25})
         candidates.push_back({old[0] + t * (mean[0] - old[0]), old[1] + t * (mean[1] - old[1]),
                               old[2] + t * (mean[2] - old[2])});
+      // Graded grids' boxes are thin along some axis: a finer step too.
+      const std::vector<double> steps = fewer_inverted_first ? std::vector<double>{0.2, 0.05, 0.01}
+                                                             : std::vector<double>{0.2, 0.05};
       if (before < poor)
-        for (const double s : {0.2, 0.05})
+        for (const double s : steps)
           for (int d = 0; d < 3; ++d)
             for (const double sign : {-1.0, 1.0}) {
               vec3 c = old;
