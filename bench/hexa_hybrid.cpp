@@ -3,7 +3,8 @@
 // subdivision of its tetrahedra into hexahedra on the same sphere. Both
 // sides are counted and measured from the MSH 2.2 files they write.
 // OSTREL_BENCH_HEXA_LEVEL sets the sphere's subdivision level (default 4,
-// 5 120 triangles).
+// 5 120 triangles). Then the grid graded to a small bump against cubes of
+// its coarsest and of its finest size.
 #include <meshgems/hexa.h>
 #include <meshgems/hybrid.h>
 #include <meshgems/meshgems.h>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Benchmarks link no test library: the shape builders are compiled in.
@@ -183,22 +185,25 @@ void report(benchmark::State& state, const file_figures& r, long runs) {
   state.SetItemsProcessed(runs * (r.hexahedra + r.prisms + r.tetrahedra));
 }
 
-// Arg 0: hexa mode=grid, 1: hexa mode=subdivide, 2: hybrid (5 layers).
-void engine(benchmark::State& state) {
-  const int which = static_cast<int>(state.range(0));
+using param_list = std::vector<std::pair<const char*, const char*>>;
+
+// Meshes `shape` by hexa with `params` (which < 2) or by hybrid with five
+// layers, timing the run alone, and reports the figures of the result.
+void run_mesher(benchmark::State& state, const ostrel_test::surface& shape, int which,
+                const param_list& params) {
   const std::filesystem::path dir = work_dir("bench_hexa_hybrid");
   const std::string out = (dir / "out.msh").string();
   long runs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     meshgems_context_t* context = meshgems_context_new();
-    meshgems_mesh_t* input = ostrel_test::make_engine_mesh(context, sphere());
+    meshgems_mesh_t* input = ostrel_test::make_engine_mesh(context, shape);
     meshgems_mesh_t* result = nullptr;
     int status = 0;
     if (which < 2) {
       meshgems_hexa_session_t* session = meshgems_hexa_session_new(context);
       (void)meshgems_hexa_set_surface_mesh(session, input);
-      (void)meshgems_hexa_set_param(session, "mode", which == 0 ? "grid" : "subdivide");
+      for (const auto& [name, value] : params) (void)meshgems_hexa_set_param(session, name, value);
       state.ResumeTiming();
       status = meshgems_hexa_compute_mesh(session);
       state.PauseTiming();
@@ -221,6 +226,22 @@ void engine(benchmark::State& state) {
   }
   report(state, read_msh2(out), runs);
   std::filesystem::remove_all(dir);
+}
+
+// Arg 0: hexa mode=grid, 1: hexa mode=subdivide, 2: hybrid (5 layers).
+void engine(benchmark::State& state) {
+  const int which = static_cast<int>(state.range(0));
+  run_mesher(state, sphere(), which, {{"mode", which == 0 ? "grid" : "subdivide"}});
+}
+
+// The grid on a unit sphere with a narrow bump: arg 0 cubes of 0.2, 1 a
+// graded grid from 0.05 near the bump to 0.2, 2 cubes of 0.05.
+void graded_grid(benchmark::State& state) {
+  static const ostrel_test::surface bump = ostrel_test::sphere_with_bump(0.25, 0.15, 5, 1);
+  const param_list params[] = {{{"size", "0.2"}},
+                               {{"size", "0.2"}, {"min_size", "0.05"}, {"gradation", "1.3"}},
+                               {{"size", "0.05"}}};
+  run_mesher(state, bump, 0, params[state.range(0)]);
 }
 
 // Gmsh's route to hexahedra: its tetrahedra, each split into four
@@ -251,6 +272,13 @@ void gmsh_subdivide(benchmark::State& state) {
 
 BENCHMARK(engine)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(gmsh_subdivide)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(graded_grid)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -65,11 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
         parameter_case{"hexa", "verbosity", "10", 0, ""},
         parameter_case{"hexa", "verbosity", "0", 0, ""},
         parameter_case{"hexa", "max_size", "2.5", 0, ""},
-        parameter_case{
-            "hexa", "colour", "red", bad_parameter,
-            "meshgems_hexa_set_param: unknown parameter \"colour\"; accepted "
-            "parameters: mode, size, min_size, max_size, feature_angle, smoothing_iterations, "
-            "verbosity, verify_result"},
+        parameter_case{"hexa", "colour", "red", bad_parameter,
+                       "meshgems_hexa_set_param: unknown parameter \"colour\"; accepted "
+                       "parameters: mode, size, min_size, max_size, gradation, feature_angle, "
+                       "smoothing_iterations, verbosity, verify_result"},
         parameter_case{"hexa", "verbosity", "abc", bad_parameter,
                        "meshgems_hexa_set_param: parameter \"verbosity\" takes an integer in "
                        "0..10, not \"abc\""},
@@ -104,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "NULL"}));
 
 TEST(parameter_tables, list_what_each_mesher_accepts) {
-  ASSERT_EQ(meshgems_parameters_count("hexa"), 8);
+  ASSERT_EQ(meshgems_parameters_count("hexa"), 9);
   const char *name = nullptr, *type = nullptr, *default_value = nullptr, *range = nullptr,
              *help = nullptr;
   ASSERT_EQ(meshgems_parameters_describe("hexa", 1, &name, &type, &default_value, &range, &help),
@@ -124,7 +123,7 @@ TEST(parameter_tables, list_what_each_mesher_accepts) {
   EXPECT_STREQ(range, "");
   EXPECT_LT(meshgems_parameters_describe("hexa", 0, &name, &type, &default_value, &range, &help),
             0);
-  EXPECT_LT(meshgems_parameters_describe("hexa", 9, &name, &type, &default_value, &range, &help),
+  EXPECT_LT(meshgems_parameters_describe("hexa", 10, &name, &type, &default_value, &range, &help),
             0);
   EXPECT_LT(meshgems_parameters_count("no_such_mesher"), 0);
   EXPECT_LT(meshgems_parameters_count(nullptr), 0);

@@ -13,10 +13,12 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/core_engine_fixture.h"
@@ -298,6 +300,116 @@ TEST_F(hexa_session, every_shape_gives_a_positive_conforming_mesh_of_its_volume)
   }
 }
 
+// The shortest and the longest edge along `axis` of the hexahedra that
+// are still the grid's boxes (every corner right-angled) with their centre
+// within `within` of a point; {0, 0} when there are none.
+std::pair<double, double> box_edges_near(const hex_result& r, int axis,
+                                         const std::array<double, 3>& at, double within) {
+  double shortest = 0, longest = 0;
+  for (const auto& h : r.hexahedra) {
+    if (r.scaled_jacobian(h) < 1 - 1e-9) continue;
+    const double* a = r.at(h[0]);
+    const double* b = r.at(h[6]);
+    const double c[3] = {(a[0] + b[0]) / 2 - at[0], (a[1] + b[1]) / 2 - at[1],
+                         (a[2] + b[2]) / 2 - at[2]};
+    if (std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) > within) continue;
+    const double e = std::fabs(b[axis] - a[axis]);
+    shortest = shortest == 0 ? e : std::min(shortest, e);
+    longest = std::max(longest, e);
+  }
+  return {shortest, longest};
+}
+
+// Graded grids: small cells where the surface asks for them (a bump that
+// curves strongly, a slot narrower than the cells), the size elsewhere,
+// and the result as sound as a uniform grid's.
+struct graded_case {
+  const char* name;
+  surface (*make)();
+  const char* size;
+  const char* min_size;
+  const char* gradation;
+  // The grid refines whole planes: along this axis some cells must be of
+  // about min_size near the feature, and the cells of the size away from
+  // it.
+  int axis;
+  std::array<double, 3> feature;
+  std::array<double, 3> away;
+};
+
+const graded_case graded_cases[] = {
+    {"sphere with a bump",
+     [] { return ostrel_test::sphere_with_bump(0.25, 0.15, 5, 1); },
+     "0.2",
+     "0.05",
+     "1.3",
+     2,
+     {0, 0, 1.05},
+     {0, 0, -0.5}},
+    // A 12 x 8 x 3 plate with a slot one unit wide and two deep across it:
+    // cells of the size would bridge the slot.
+    {"plate with a thin slot",
+     [] {
+       std::set<std::array<int, 3>> voxels;
+       for (int i = 0; i < 12; ++i)
+         for (int j = 0; j < 8; ++j)
+           for (int k = 0; k < 3; ++k)
+             if (i != 6 || k == 0) voxels.insert({i, j, k});
+       return voxel_surface(voxels);
+     },
+     "1.5",
+     "0.25",
+     "1.5",
+     0,
+     {5.5, 4, 1.5},
+     {2, 4, 1.5}},
+};
+
+TEST_F(hexa_session, graded_grid_is_fine_at_small_features_and_coarse_elsewhere) {
+  for (const graded_case& c : graded_cases) {
+    SCOPED_TRACE(c.name);
+    const surface s = c.make();
+    set("size", c.size);
+    set("min_size", c.min_size);
+    set("gradation", c.gradation);
+    expect_valid_mesh(s, 0.05, c.name);
+    meshgems_mesh_t* m = nullptr;
+    ASSERT_EQ(meshgems_hexa_compute_mesh(session_), 0) << errors();
+    ASSERT_EQ(meshgems_hexa_get_mesh(session_, &m), 0);
+    const hex_result graded(m);
+    EXPECT_EQ(meshgems_hexa_regain_mesh(session_, m), 0);
+    const double size = std::atof(c.size), finest = std::atof(c.min_size);
+    // Fine cells at the feature, none finer than min_size anywhere.
+    EXPECT_LT(box_edges_near(graded, c.axis, c.feature, size).first, 2 * finest);
+    EXPECT_GT(box_edges_near(graded, c.axis, c.feature, 1e9).first, 0.99 * finest);
+    const double away_longest = box_edges_near(graded, c.axis, c.away, size).second;
+    EXPECT_GT(away_longest, 0.99 * size);
+    EXPECT_LT(away_longest, 1.1 * size);
+    // The uniform grid at the finest size, for the count.
+    set("size", c.min_size);
+    set("gradation", "0");
+    ASSERT_EQ(meshgems_hexa_compute_mesh(session_), 0) << errors();
+    ASSERT_EQ(meshgems_hexa_get_mesh(session_, &m), 0);
+    const hex_result fine(m);
+    EXPECT_EQ(meshgems_hexa_regain_mesh(session_, m), 0);
+    std::printf("[ hexa ] %s: %zu graded against %zu uniform hexahedra at %s\n", c.name,
+                graded.hexahedra.size(), fine.hexahedra.size(), c.min_size);
+    EXPECT_LT(3 * graded.hexahedra.size(), fine.hexahedra.size());
+  }
+}
+
+// Grading changes the grid, not what the result must be: every grid shape
+// above gives a sound mesh graded too.
+TEST_F(hexa_session, graded_grid_meshes_every_grid_shape_soundly) {
+  set("gradation", "1.5");
+  for (const shape_case& c : shape_cases) {
+    if (std::string(c.mode) != "grid") continue;
+    SCOPED_TRACE(c.name);
+    set("size", c.size);
+    expect_valid_mesh(c.make(), c.volume_share, (std::string(c.name) + ", graded").c_str());
+  }
+}
+
 // A part thinner than the grid can fit says so and names the way out; the
 // subdivision meshes it (above).
 TEST_F(hexa_session, grid_too_coarse_for_a_thin_part_fails_naming_the_remedy) {
@@ -344,6 +456,12 @@ TEST_F(hexa_session, contradicting_sizes_and_bad_values_are_refused) {
   EXPECT_NE(errors().find("min_size (0.5) is larger than max_size (0.2)"), std::string::npos)
       << errors();
   EXPECT_EQ(meshgems_hexa_set_param(session_, "mode", "octree"), bad_parameter);
+  set("min_size", "0");
+  set("gradation", "0.8");
+  EXPECT_EQ(meshgems_hexa_compute_mesh(session_), bad_parameter);
+  EXPECT_NE(errors().find("gradation (0.8) must be 0 (cubes of one size) or larger than 1"),
+            std::string::npos)
+      << errors();
   EXPECT_EQ(meshgems_hexa_set_param(session_, "size", "-1"), bad_parameter);
 }
 
@@ -369,12 +487,15 @@ struct stop_after {
   }
 };
 
-TEST_F(hexa_session, interrupt_stops_either_method_and_leaves_no_result) {
+TEST_F(hexa_session, interrupt_stops_every_method_and_leaves_no_result) {
   give_surface(ostrel_test::sphere_surface(1, 3, 1));
-  for (const char* mode : {"grid", "subdivide"})
+  const std::pair<const char*, const char*> methods[] = {
+      {"grid", "0"}, {"grid", "1.5"}, {"subdivide", "0"}};  // mode, gradation
+  for (const auto& [mode, gradation] : methods)
     for (const int stop_at : {1, 4}) {
-      SCOPED_TRACE(std::string(mode) + " " + std::to_string(stop_at));
+      SCOPED_TRACE(std::string(mode) + " " + gradation + " " + std::to_string(stop_at));
       set("mode", mode);
+      set("gradation", gradation);
       stop_after stopper{0, stop_at};
       ASSERT_EQ(meshgems_context_set_interrupt_callback(context(), &stop_after::answer, &stopper),
                 0);

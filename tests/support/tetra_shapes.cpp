@@ -148,6 +148,17 @@ surface sphere_surface(double radius, int levels, int tag) {
   return s;
 }
 
+surface sphere_with_bump(double height, double width, int levels, int tag) {
+  surface s = sphere_surface(1, levels, tag);
+  for (int v = 0; v < s.vertex_count(); ++v) {
+    double* p = &s.xyz[3 * static_cast<std::size_t>(v)];
+    const double angle = std::acos(std::clamp(p[2], -1.0, 1.0));
+    const double r = 1 + height * std::exp(-(angle / width) * (angle / width));
+    for (int d = 0; d < 3; ++d) p[d] *= r;
+  }
+  return s;
+}
+
 surface torus_surface(double R, double r, int nu, int nv, int tag) {
   surface s;
   for (int i = 0; i < nu; ++i)

@@ -28,6 +28,10 @@ surface box_surface(const double lo[3], const double hi[3], int n, int first_tag
 surface box_surface(const double lo[3], const double hi[3], const int n[3], int first_tag);
 // Sphere of the given radius: an icosahedron subdivided `levels` times.
 surface sphere_surface(double radius, int levels, int tag);
+// A unit sphere (levels as above) with a narrow bump on top: vertices
+// within about `width` radians of +z pushed out by up to `height`, so that
+// the bump curves far more strongly than the sphere around it.
+surface sphere_with_bump(double height, double width, int levels, int tag);
 // Torus around the z axis: major radius R, minor radius r, nu x nv quads.
 surface torus_surface(double R, double r, int nu, int nv, int tag);
 // Appends b's vertices and triangles to a (b's indices shifted).

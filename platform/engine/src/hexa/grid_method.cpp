@@ -3,6 +3,7 @@
 #include "checks/surface_check.h"
 #include "core/engine.h"
 #include "core/mesh_store.h"
+#include "hexa/grid_sizing.h"
 #include "hexa/hex_smoothing.h"
 #include "hexa/surface_index.h"
 
@@ -10,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <vector>
@@ -35,10 +37,18 @@ constexpr int face_step[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0},
 constexpr int corner_offset[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
                                      {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
 
+// A rectilinear grid: cells are boxes between planes along each axis, all
+// one size (cubes) unless the grid is graded.
 struct grid {
-  vec3 origin{};
+  std::vector<double> planes[3];  // increasing coordinates along each axis
+  int n[3] = {0, 0, 0};           // cells per axis
+  double widest = 0;              // the largest cell edge
+  double narrowest = 0;           // the smallest cell edge
+  // Cubes: their edge and the lowest corner, from which centres and corners
+  // are computed directly, to the last bit the same for every cube (h is 0
+  // for a graded grid).
   double h = 0;
-  int n[3] = {0, 0, 0};  // cells per axis
+  vec3 origin{};
   std::size_t cell(int i, int j, int k) const {
     return (static_cast<std::size_t>(k) * n[1] + j) * n[0] + i;
   }
@@ -48,11 +58,46 @@ struct grid {
   bool inside_grid(int i, int j, int k) const {
     return i >= 0 && j >= 0 && k >= 0 && i < n[0] && j < n[1] && k < n[2];
   }
+  double width(int axis, int i) const { return planes[axis][i + 1] - planes[axis][i]; }
   vec3 centre(int i, int j, int k) const {
-    return {origin[0] + (i + 0.5) * h, origin[1] + (j + 0.5) * h, origin[2] + (k + 0.5) * h};
+    if (h > 0)
+      return {origin[0] + (i + 0.5) * h, origin[1] + (j + 0.5) * h, origin[2] + (k + 0.5) * h};
+    return {planes[0][i] + 0.5 * width(0, i), planes[1][j] + 0.5 * width(1, j),
+            planes[2][k] + 0.5 * width(2, k)};
   }
   vec3 corner(int i, int j, int k) const {
-    return {origin[0] + i * h, origin[1] + j * h, origin[2] + k * h};
+    if (h > 0) return {origin[0] + i * h, origin[1] + j * h, origin[2] + k * h};
+    return {planes[0][i], planes[1][j], planes[2][k]};
+  }
+  // Along each axis, the shorter of the two cell edges at a node: how far
+  // the node may move that way before it passes its neighbour.
+  vec3 node_spacing(int i, int j, int k) const {
+    if (h > 0) return {h, h, h};
+    const int at[3] = {i, j, k};
+    vec3 s{0, 0, 0};
+    for (int d = 0; d < 3; ++d) {
+      double e = std::numeric_limits<double>::infinity();
+      if (at[d] > 0) e = std::min(e, width(d, at[d] - 1));
+      if (at[d] < n[d]) e = std::min(e, width(d, at[d]));
+      s[d] = e;
+    }
+    return s;
+  }
+  void finish() {
+    if (h > 0) {
+      for (int d = 0; d < 3; ++d) n[d] = static_cast<int>(planes[d].size()) - 1;
+      widest = narrowest = h;
+      return;
+    }
+    widest = 0;
+    narrowest = std::numeric_limits<double>::infinity();
+    for (int d = 0; d < 3; ++d) {
+      n[d] = static_cast<int>(planes[d].size()) - 1;
+      for (int i = 0; i < n[d]; ++i) {
+        widest = std::max(widest, width(d, i));
+        narrowest = std::min(narrowest, width(d, i));
+      }
+    }
   }
 };
 
@@ -68,9 +113,29 @@ std::vector<char> inside_cells(const grid& g, const surface_index& surface,
   std::vector<char> far(total, 0), known(total, 0);
   // Distance changes no faster than position: a cube at distance D vouches
   // for the cubes up to (D - keep) / (h sqrt 3) steps away being far too,
-  // with D less their offset as a lower bound. Queries far from the surface
-  // are the slow ones, and this spares most of them.
-  const double step = g.h * std::sqrt(3.0);
+  // with D less their offset as a lower bound, h the widest cell (in a
+  // graded grid no cell is further from its neighbour). Queries far from
+  // the surface are the slow ones, and this spares most of them.
+  const double step = g.widest * std::sqrt(3.0);
+  // Cubes are far when the ball of radius keep_distance h around their
+  // centre misses the surface. A graded grid's boxes are far when the box
+  // twice their size around their centre does: then each axis keeps room
+  // for the layer in proportion to the cell's edge along it, as cubes do,
+  // and no surface lies between two far neighbours (the segment between
+  // their centres is inside their two boxes). A distance of at least the
+  // box's half-diagonal settles it without the box query, and that is what
+  // one cell can vouch for.
+  const bool graded = !(g.h > 0);
+  const double vouched = graded ? std::sqrt(3.0) * g.widest : keep_distance * g.widest;
+  auto is_far = [&](int i, int j, int k, double d) {
+    if (!graded) return d >= keep_distance * g.h;
+    const vec3 w{g.width(0, i), g.width(1, j), g.width(2, k)};
+    if (d * d >= w[0] * w[0] + w[1] * w[1] + w[2] * w[2]) return true;
+    if (d < std::min({w[0], w[1], w[2]})) return false;
+    const vec3 c = g.centre(i, j, k);
+    return !surface.meets_box({c[0] - w[0], c[1] - w[1], c[2] - w[2]},
+                              {c[0] + w[0], c[1] + w[1], c[2] + w[2]});
+  };
   for (int k = 0; k < g.n[2]; ++k) {
     if (!monitor.poll()) throw run_interrupted{};
     for (int j = 0; j < g.n[1]; ++j)
@@ -80,8 +145,8 @@ std::vector<char> inside_cells(const grid& g, const surface_index& surface,
         const double d = std::sqrt(surface.squared_distance(g.centre(i, j, k)));
         distance[c] = d;
         known[c] = 1;
-        far[c] = d >= keep_distance * g.h ? 1 : 0;
-        const int reach = static_cast<int>((d - keep_distance * g.h) / step);
+        far[c] = is_far(i, j, k, d) ? 1 : 0;
+        const int reach = static_cast<int>((d - vouched) / step);
         for (int z = std::max(0, k - reach); z <= std::min(g.n[2] - 1, k + reach); ++z)
           for (int y = std::max(0, j - reach); y <= std::min(g.n[1] - 1, j + reach); ++y)
             for (int x = std::max(0, i - reach); x <= std::min(g.n[0] - 1, i + reach); ++x) {
@@ -173,49 +238,78 @@ void make_manifold(const grid& g, std::vector<char>& kept, const std::vector<dou
   }
 }
 
-double default_size(const input_view& in) {
-  vec3 lo{in.xyz[0], in.xyz[1], in.xyz[2]}, hi = lo;
+void bounding_box(const input_view& in, vec3& lo, vec3& hi) {
+  lo = {in.xyz[0], in.xyz[1], in.xyz[2]};
+  hi = lo;
   for (int v = 0; v < in.vertex_count; ++v)
     for (int d = 0; d < 3; ++d) {
       lo[d] = std::min(lo[d], in.xyz[3 * v + d]);
       hi[d] = std::max(hi[d], in.xyz[3 * v + d]);
     }
+}
+
+double default_size(const input_view& in) {
+  vec3 lo, hi;
+  bounding_box(in, lo, hi);
   const double diagonal =
       std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
                 (hi[2] - lo[2]) * (hi[2] - lo[2]));
   return diagonal / 25;
 }
 
+// Cubes of edge h.
 grid make_grid(const input_view& in, double h, double shift) {
-  vec3 lo{in.xyz[0], in.xyz[1], in.xyz[2]}, hi = lo;
-  for (int v = 0; v < in.vertex_count; ++v)
-    for (int d = 0; d < 3; ++d) {
-      lo[d] = std::min(lo[d], in.xyz[3 * v + d]);
-      hi[d] = std::max(hi[d], in.xyz[3 * v + d]);
-    }
-  grid g;
-  g.h = h;
-  double cells = 1;
-  for (int d = 0; d < 3; ++d) {
-    // Centred on the box, so that a symmetric shape gets a symmetric grid.
-    g.n[d] = static_cast<int>(std::ceil((hi[d] - lo[d]) / h)) + 3;
-    g.origin[d] = 0.5 * (lo[d] + hi[d]) - (0.5 * g.n[d] - shift) * h;
-    cells *= g.n[d];
-  }
+  vec3 lo, hi;
+  bounding_box(in, lo, hi);
+  int n[3];
+  for (int d = 0; d < 3; ++d) n[d] = static_cast<int>(std::ceil((hi[d] - lo[d]) / h)) + 3;
+  const double cells = static_cast<double>(n[0]) * n[1] * n[2];
   if (cells > most_cells)
     throw method_failure("size " + number(h) + " asks for " + number(cells) +
                          " grid cubes, more than this mesher handles: give a larger size");
+  grid g;
+  g.h = h;
+  for (int d = 0; d < 3; ++d) {
+    // Centred on the box, so that a symmetric shape gets a symmetric grid.
+    g.origin[d] = 0.5 * (lo[d] + hi[d]) - (0.5 * n[d] - shift) * h;
+    for (int i = 0; i <= n[d]; ++i) g.planes[d].push_back(g.origin[d] + i * h);
+  }
+  g.finish();
+  return g;
+}
+
+// Cells of edge h where nothing asks for smaller ones, down to `finest`
+// near the targets.
+grid make_graded_grid(const input_view& in, const std::vector<size_target>& targets, double h,
+                      double finest, double growth, double shift) {
+  vec3 lo, hi;
+  bounding_box(in, lo, hi);
+  grid g;
+  // Each axis has two cells at least, so one with more than a quarter of
+  // the cells' limit in planes is already too many.
+  const auto most_planes = static_cast<std::size_t>(most_cells / 4);
+  for (int d = 0; d < 3; ++d)
+    g.planes[d] = graded_planes(targets, d, lo[d], hi[d], h, finest, growth, shift, most_planes);
+  g.finish();
+  const double cells = static_cast<double>(g.n[0]) * g.n[1] * g.n[2];
+  if (cells > most_cells)
+    throw method_failure("sizes from " + number(finest) + " to " + number(h) + " ask for " +
+                         number(cells) +
+                         " grid cells, more than this mesher handles: give a larger min_size");
   return g;
 }
 
 // Which way the outer faces at a node look: a bit per axis direction.
 int direction_bit(int face) { return 1 << face; }
 
-// One try with the grid shifted by `shift` cubes along every axis.
-// *used receives the cube size the try settled on.
+// One try with the grid shifted by `shift` cubes along every axis, its
+// progress from `progress` within `share` per cent. *used receives the cube
+// size the try settled on.
 hex_mesh grid_attempt(const meshgems_mesh_t_& mesh, const input_view& in, const grid_settings& st,
-                      const surface_index& surface, double shift, double progress,
-                      run_monitor& monitor, std::string& report, double* used) {
+                      const surface_index& surface, const std::vector<size_target>& targets,
+                      double shift, double progress, double share, run_monitor& monitor,
+                      std::string& report, double* used) {
+  const bool graded = st.gradation > 1;
   const bool automatic = !(st.size > 0);
   double h = automatic ? default_size(in) : st.size;
   if (st.max_size > 0) h = std::min(h, st.max_size);
@@ -228,11 +322,17 @@ hex_mesh grid_attempt(const meshgems_mesh_t_& mesh, const input_view& in, const 
   std::vector<char> kept;
   std::vector<double> distance;
   for (int attempt = 0;; ++attempt) {
-    g = make_grid(in, h, shift);
+    const double finest = graded ? (st.min_size > 0 ? std::min(st.min_size, h) : h / 8) : h;
+    g = graded ? make_graded_grid(in, targets, h, finest, st.gradation, shift)
+               : make_grid(in, h, shift);
     kept = inside_cells(g, surface, mesh, distance, monitor);
     make_manifold(g, kept, distance);
     if (std::count(kept.begin(), kept.end(), 1) > 0) break;
     const bool may_halve = automatic && attempt < 4 && !(st.min_size > 0 && h / 2 < st.min_size);
+    if (!may_halve && graded)
+      throw method_failure("no cell of the graded grid (" + number(finest) + " to " + number(h) +
+                           ") fits well inside the surface: give a smaller min_size, or use "
+                           "mode=subdivide");
     if (!may_halve)
       throw method_failure("no cube of size " + number(h) +
                            " fits well inside the surface (its thinnest part is thinner than "
@@ -240,15 +340,20 @@ hex_mesh grid_attempt(const meshgems_mesh_t_& mesh, const input_view& in, const 
                            number(2.5 * h) + "): give a smaller size, or use mode=subdivide");
     h /= 2;
   }
-  if (!monitor.progress(progress + 10)) throw run_interrupted{};
+  const std::size_t cells_kept = static_cast<std::size_t>(std::count(kept.begin(), kept.end(), 1));
+  if (!monitor.progress(progress + share / 3)) throw run_interrupted{};
 
   hex_mesh out;
   std::vector<int> node_id((static_cast<std::size_t>(g.n[0]) + 1) * (g.n[1] + 1) * (g.n[2] + 1), 0);
+  // Per grid node (1-based index - 1): the cell edges around it along each
+  // axis, the scale its search for a place on the surface works at.
+  std::vector<vec3> spacing;
   auto node = [&](int i, int j, int k) {
     int& id = node_id[g.node(i, j, k)];
     if (id == 0) {
       const vec3 p = g.corner(i, j, k);
       out.xyz.insert(out.xyz.end(), p.begin(), p.end());
+      spacing.push_back(g.node_spacing(i, j, k));
       id = out.vertex_count();
     }
     return id;
@@ -298,14 +403,15 @@ hex_mesh grid_attempt(const meshgems_mesh_t_& mesh, const input_view& in, const 
     return (x[0] - y[0]) * (x[0] - y[0]) + (x[1] - y[1]) * (x[1] - y[1]) +
            (x[2] - y[2]) * (x[2] - y[2]);
   };
-  auto outward = [&](int bits, const vec3& from, const vec3& to, double reach) {
+  auto outward = [&](int bits, const vec3& from, const vec3& to, const vec3& h, double reach) {
     if (distance2(from, to) > reach * reach) return false;
     for (int axis = 0; axis < 3; ++axis) {
       const int looking = (bits >> (2 * axis)) & 3;
       const double step = to[axis] - from[axis];
       // Out along the directions the node looks in; about level along the
       // others.
-      if (looking == 0 ? std::fabs(step) > 0.75 * g.h : (looking == 2 ? step : -step) < 0.25 * g.h)
+      if (looking == 0 ? std::fabs(step) > 0.75 * h[axis]
+                       : (looking == 2 ? step : -step) < 0.25 * h[axis])
         return false;
     }
     return true;
@@ -319,6 +425,8 @@ hex_mesh grid_attempt(const meshgems_mesh_t_& mesh, const input_view& in, const 
     const int bits = looks[v - 1];
     if (bits == 0) continue;
     const vec3 p = out.point(v);
+    const vec3& along = spacing[v - 1];
+    const double h = std::max({along[0], along[1], along[2]});
     auto& list = choices[v - 1];
     int axes = 0;
     bool opposite = false;
@@ -329,20 +437,24 @@ hex_mesh grid_attempt(const meshgems_mesh_t_& mesh, const input_view& in, const 
     if (!opposite && axes == 3) {
       const surface_point* best = nullptr;
       for (const surface_point& c : surface.corners())
-        if (outward(bits, p, c.at, 3 * g.h) &&
+        if (outward(bits, p, c.at, along, 3 * h) &&
             (best == nullptr || distance2(p, c.at) < distance2(p, best->at)))
           best = &c;
       if (best != nullptr) list.push_back({*best, true});
     }
     if (!opposite && axes >= 2) {
       const surface_point edge = surface.closest_on_sharp_edges(p);
-      if (edge.triangle != 0 && outward(bits, p, edge.at, 2.5 * g.h)) list.push_back({edge, true});
+      if (edge.triangle != 0 && outward(bits, p, edge.at, along, 2.5 * h))
+        list.push_back({edge, true});
     }
     const surface_point near = surface.closest(p);
-    const double reach = 1.5 * std::sqrt(distance2(p, near.at)) + 0.5 * g.h;
+    const double reach = 1.5 * std::sqrt(distance2(p, near.at)) + 0.5 * h;
+    // Each direction weighted by the cells' edge along it: in a graded grid,
+    // a node between a short and a long edge goes out mostly along the long
+    // one, so that it does not pass its near neighbour (cubes: the plain mean).
     vec3 mean{0, 0, 0};
     for (int f = 0; f < 6; ++f)
-      if ((bits & (1 << f)) != 0) mean[f / 2] += f % 2 == 1 ? 1 : -1;
+      if ((bits & (1 << f)) != 0) mean[f / 2] += (f % 2 == 1 ? 1 : -1) * along[f / 2] / h;
     if (mean != vec3{0, 0, 0}) {
       const surface_point hit = surface.first_hit(p, mean, reach);
       if (hit.triangle != 0) list.push_back({hit, false});
@@ -367,7 +479,7 @@ hex_mesh grid_attempt(const meshgems_mesh_t_& mesh, const input_view& in, const 
     const double dy = distance2(out.point(y), choices[y - 1][0].at.at);
     return dx != dy ? dx < dy : x < y;
   });
-  const double cell = 1e-6 * g.h;
+  const double cell = 1e-6 * g.narrowest;
   auto key = [&](const vec3& p) {
     return std::array<long long, 3>{std::llround(p[0] / cell), std::llround(p[1] / cell),
                                     std::llround(p[2] / cell)};
@@ -387,7 +499,12 @@ hex_mesh grid_attempt(const meshgems_mesh_t_& mesh, const input_view& in, const 
   }
   std::vector<int> surface_node(static_cast<std::size_t>(grid_nodes), 0);
   out.vertex_parents.assign(static_cast<std::size_t>(grid_nodes), 0);
+  // In a graded grid the mean of a node's neighbours is not where it is, so
+  // smoothing would drift the inner boxes towards one size: only the nodes
+  // on the grid's outer faces may move there.
   std::vector<char> fixed(static_cast<std::size_t>(grid_nodes), 0);
+  if (graded)
+    for (int v = 1; v <= grid_nodes; ++v) fixed[v - 1] = looks[v - 1] == 0 ? 1 : 0;
   // Where a feature node goes if it must give its feature up.
   std::vector<surface_point> unsnapped(static_cast<std::size_t>(grid_nodes));
   for (int v = 1; v <= grid_nodes; ++v) {
@@ -416,10 +533,10 @@ hex_mesh grid_attempt(const meshgems_mesh_t_& mesh, const input_view& in, const 
     out.quadrangles.insert(out.quadrangles.end(), v + 4, v + 8);
   }
   out.hexahedron_tags.assign(static_cast<std::size_t>(out.hexahedron_count()), 1);
-  if (!monitor.progress(progress + 20)) throw run_interrupted{};
+  if (!monitor.progress(progress + 2 * share / 3)) throw run_interrupted{};
 
   const quality_summary first = summarise(out);
-  smooth(out, fixed, on_surface, surface, st.smoothing_iterations, monitor);
+  smooth(out, fixed, on_surface, surface, st.smoothing_iterations, monitor, graded);
   // A node put on a sharp edge or corner that leaves a hexahedron inverted
   // gives that feature up: it goes back to its closest point and may move,
   // and the smoothing runs again around it.
@@ -437,7 +554,7 @@ hex_mesh grid_attempt(const meshgems_mesh_t_& mesh, const input_view& in, const 
       }
     }
     if (released == 0) break;
-    smooth(out, fixed, on_surface, surface, std::min(3, st.smoothing_iterations), monitor);
+    smooth(out, fixed, on_surface, surface, std::min(3, st.smoothing_iterations), monitor, graded);
   }
 
   // Each boundary face takes the tag of the input triangle nearest its
@@ -453,8 +570,10 @@ hex_mesh grid_attempt(const meshgems_mesh_t_& mesh, const input_view& in, const 
     out.quadrangle_tags.push_back(in.tags[parent - 1]);
   }
   *used = h;
-  report = "grid of cubes of size " + number(h) + ", " +
-           std::to_string(std::count(kept.begin(), kept.end(), 1)) + " cubes and " +
+  report = (graded ? "graded grid of cells from " + number(g.narrowest) + " to " +
+                         number(g.widest) + ", " + std::to_string(cells_kept) + " cells and "
+                   : "grid of cubes of size " + number(h) + ", " + std::to_string(cells_kept) +
+                         " cubes and ") +
            std::to_string(outer.size() / 4) + " boundary hexahedra; " +
            std::to_string(surface.sharp_edge_count()) + " sharp edges; worst scaled Jacobian " +
            number(first.worst) + " before smoothing";
@@ -496,6 +615,9 @@ constexpr int chord_halvings = 2;
 hex_mesh grid_mesh(const meshgems_mesh_t_& mesh, const input_view& in, const grid_settings& st,
                    run_monitor& monitor, std::string& report) {
   const surface_index surface(in, st.feature_angle);
+  const std::vector<size_target> targets =
+      st.gradation > 1 ? surface_size_targets(in, surface, st.feature_angle, monitor)
+                       : std::vector<size_target>{};
   if (!monitor.progress(5)) throw run_interrupted{};
   // A grid that lines up with a concave edge of the surface leaves its
   // cubes a notch there that the layer cannot fill without a flat
@@ -505,13 +627,17 @@ hex_mesh grid_mesh(const meshgems_mesh_t_& mesh, const input_view& in, const gri
     hex_mesh best;
     int best_inverted = -1;
     double size = 0;
-    const double shifts[] = {0.0, 0.31, 0.62};
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    // A graded grid's boxes of unlike edges leave the layer less room, and
+    // more shifts are worth their time there.
+    const double shifts[] = {0.0, 0.31, 0.62, 0.17, 0.47, 0.83};
+    const int attempts = st.gradation > 1 ? 6 : 3;
+    const double share = 90.0 / attempts;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
       std::string said;
       double used = 0;
       // Each try has its share of the progress, so that it only grows.
-      hex_mesh out = grid_attempt(mesh, in, local, surface, shifts[attempt], 5.0 + 30.0 * attempt,
-                                  monitor, said, &used);
+      hex_mesh out = grid_attempt(mesh, in, local, surface, targets, shifts[attempt],
+                                  5.0 + share * attempt, share, monitor, said, &used);
       const int inverted = summarise(out).inverted;
       if (best_inverted < 0 || inverted < best_inverted) {
         best = std::move(out);

@@ -25,6 +25,10 @@ struct grid_settings {
   double size = 0;  // cube edge; 0: from the surface's extent
   double min_size = 0;
   double max_size = 0;
+  // 0: cubes of one size. Above 1: a graded grid, whose cells grow by about
+  // this ratio from min_size (an eighth of the size when 0) where the
+  // surface asks for small cells up to the size elsewhere.
+  double gradation = 0;
   double feature_angle = 30;  // degrees
   int smoothing_iterations = 10;
 };

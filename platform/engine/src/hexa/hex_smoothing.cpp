@@ -57,10 +57,17 @@ double worst_around(const hex_mesh& mesh, const std::vector<int>& hexahedra) {
   return worst;
 }
 
+int inverted_around(const hex_mesh& mesh, const std::vector<int>& hexahedra) {
+  int inverted = 0;
+  for (const int h : hexahedra) inverted += scaled_jacobian(mesh, h) <= 0 ? 1 : 0;
+  return inverted;
+}
+
 }  // namespace
 
 void smooth(hex_mesh& mesh, const std::vector<char>& fixed, const std::vector<char>& on_surface,
-            const surface_index& surface, int iterations, run_monitor& monitor) {
+            const surface_index& surface, int iterations, run_monitor& monitor,
+            bool fewer_inverted_first) {
   const neighbourhood nb = build(mesh);
   const int n = mesh.vertex_count();
   std::vector<char> perfect(static_cast<std::size_t>(mesh.hexahedron_count()), 0);
@@ -97,8 +104,11 @@ void smooth(hex_mesh& mesh, const std::vector<char>& fixed, const std::vector<ch
       for (const double t : {1.0, 0.5, 0.25})
         candidates.push_back({old[0] + t * (mean[0] - old[0]), old[1] + t * (mean[1] - old[1]),
                               old[2] + t * (mean[2] - old[2])});
+      // Graded grids' boxes are thin along some axis: a finer step too.
+      const std::vector<double> steps = fewer_inverted_first ? std::vector<double>{0.2, 0.05, 0.01}
+                                                             : std::vector<double>{0.2, 0.05};
       if (before < poor)
-        for (const double s : {0.2, 0.05})
+        for (const double s : steps)
           for (int d = 0; d < 3; ++d)
             for (const double sign : {-1.0, 1.0}) {
               vec3 c = old;
@@ -108,6 +118,10 @@ void smooth(hex_mesh& mesh, const std::vector<char>& fixed, const std::vector<ch
       vec3 best = old;
       int best_parent = mesh.vertex_parents[i];
       double best_worst = before;
+      // Where hexahedra around are inverted, a move that raises the worst
+      // of them but inverts another is no gain: fewer inverted comes first.
+      int best_inverted =
+          fewer_inverted_first && before <= 0 ? inverted_around(mesh, nb.hexahedra[i]) : 0;
       for (vec3 c : candidates) {
         int parent = 0;
         if (boundary) {
@@ -117,9 +131,15 @@ void smooth(hex_mesh& mesh, const std::vector<char>& fixed, const std::vector<ch
         }
         for (int d = 0; d < 3; ++d) mesh.xyz[3 * i + d] = c[d];
         const double after = worst_around(mesh, nb.hexahedra[i]);
-        if (after > best_worst + 1e-12 || (after >= best_worst && best_worst >= poor && c != old)) {
+        const int inverted = fewer_inverted_first && (best_inverted > 0 || after <= 0)
+                                 ? inverted_around(mesh, nb.hexahedra[i])
+                                 : 0;
+        if (inverted > best_inverted) continue;
+        if (inverted < best_inverted || after > best_worst + 1e-12 ||
+            (after >= best_worst && best_worst >= poor && c != old)) {
           best = c;
           best_worst = after;
+          best_inverted = inverted;
           best_parent = boundary ? parent : 0;
         }
       }

@@ -43,9 +43,14 @@ constexpr param_spec hexa_params[] = {
      "edge length of the grid's cubes; 0: a 25th of the bounding box diagonal, halved where no "
      "cube fits"},
     {"min_size", param_type::real, "0", 0, unbounded, nullptr,
-     "smallest cube edge the grid may use, 0 for no limit"},
+     "smallest cube edge the grid may use (with gradation: its finest cells), 0 for no limit"},
     {"max_size", param_type::real, "0", 0, unbounded, nullptr,
      "largest cube edge (grid) or tetrahedron edge (subdivide), 0 for no limit"},
+    {"gradation", param_type::real, "0", 0, 10, nullptr,
+     "0: cubes of one size; above 1: the grid is graded, its cells growing by about this ratio "
+     "from min_size (an eighth of the size when 0) near strong curvature, thin parts and narrow "
+     "gaps to the size elsewhere; the grid stays rectilinear, so a refinement spans whole "
+     "planes of cells"},
     {"feature_angle", param_type::real, "30", 0, 180, nullptr,
      "surface edges whose triangles turn by more than this many degrees are sharp, and the "
      "grid's edges and corners are put on them"},
@@ -158,8 +163,13 @@ int compute(meshgems_hexa_session_t_& s, meshgems_context_t_* context, const cha
       st.size = s.params.get_real("size");
       st.min_size = s.params.get_real("min_size");
       st.max_size = s.params.get_real("max_size");
+      st.gradation = s.params.get_real("gradation");
       st.feature_angle = s.params.get_real("feature_angle");
       st.smoothing_iterations = static_cast<int>(s.params.get_int("smoothing_iterations"));
+      if (st.gradation > 0 && !(st.gradation > 1))
+        return fail(context, code::bad_parameter, fn,
+                    "gradation (" + number(st.gradation) +
+                        ") must be 0 (cubes of one size) or larger than 1");
       if (st.min_size > 0 && st.max_size > 0 && st.min_size > st.max_size)
         return fail(context, code::bad_parameter, fn,
                     "min_size (" + number(st.min_size) + ") is larger than max_size (" +
@@ -176,11 +186,13 @@ int compute(meshgems_hexa_session_t_& s, meshgems_context_t_* context, const cha
   }
   const quality_summary q = summarise(out);
   if (q.inverted > 0)
-    return fail(
-        context, code::meshing_failed, fn,
-        std::to_string(q.inverted) + (q.inverted == 1 ? " hexahedron is" : " hexahedra are") +
-            " inverted or flat (scaled Jacobian at or below 0; the worst, " + number(q.worst) +
-            ": " + where(out, q.worst_at) + "): give a smaller size, or use mode=subdivide");
+    return fail(context, code::meshing_failed, fn,
+                std::to_string(q.inverted) +
+                    (q.inverted == 1 ? " hexahedron is" : " hexahedra are") +
+                    " inverted or flat (scaled Jacobian at or below 0; the worst, " +
+                    number(q.worst) + ": " + where(out, q.worst_at) + "): give a smaller size" +
+                    (!subdivide && s.params.get_real("gradation") > 1 ? " or gradation" : "") +
+                    ", or use mode=subdivide");
   if (s.params.get_bool("verify_result")) {
     const std::string fault = prove(out, *s.surface);
     if (!fault.empty())

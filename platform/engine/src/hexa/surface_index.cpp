@@ -105,6 +105,11 @@ surface_point surface_index::first_hit(const vec3& p, const vec3& direction, dou
   return {to_vec(*at), static_cast<int>(hit->second - trees_->triangles.cbegin()) + 1};
 }
 
+bool surface_index::meets_box(const vec3& lo, const vec3& hi) const {
+  return trees_->triangle_search.do_intersect(
+      CGAL::Bbox_3(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]));
+}
+
 surface_point surface_index::closest_on_sharp_edges(const vec3& p) const {
   if (trees_->segments.empty()) return {};
   const auto found = trees_->segment_search.closest_point_and_primitive(to_point(p));

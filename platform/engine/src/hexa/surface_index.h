@@ -33,6 +33,8 @@ class surface_index {
   // Where the ray from p along `direction` first meets the surface within
   // `reach`; triangle 0 when it does not (or only grazes along a side).
   surface_point first_hit(const vec3& p, const vec3& direction, double reach) const;
+  // Whether the surface meets the axis-aligned box from lo to hi.
+  bool meets_box(const vec3& lo, const vec3& hi) const;
   // The closest point on a sharp edge; triangle 0 when there is none.
   surface_point closest_on_sharp_edges(const vec3& p) const;
   // The sharp corners, each on one of its triangles.
