@@ -13,11 +13,11 @@
 #include <array>
 #include <cmath>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/core_engine_fixture.h"
+#include "support/mesher_test_fixture.h"
 #include "support/tetra_shapes.h"
 #include "support/volume_fixtures.h"
 
@@ -193,11 +193,12 @@ double check_result(const hybrid_mesh& h, const surface& input, int layers,
   return volume;
 }
 
-class hybrid_session : public ::testing::Test {
+class hybrid_session : public ostrel_test::capturing_context_test<> {
  protected:
+  hybrid_session() : capturing_context_test({}) {}
   void SetUp() override {
-    context_ = std::make_unique<ostrel_test::capturing_context>();
-    session_ = meshgems_hybrid_session_new(context_->get());
+    capturing_context_test::SetUp();
+    session_ = meshgems_hybrid_session_new(context());
     ASSERT_NE(session_, nullptr);
   }
   int mesh(const surface& s) {
@@ -223,7 +224,6 @@ class hybrid_session : public ::testing::Test {
     return "(none)";
   }
 
-  std::unique_ptr<ostrel_test::capturing_context> context_;
   meshgems_hybrid_session_t* session_ = nullptr;
 };
 
