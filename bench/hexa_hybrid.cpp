@@ -10,8 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -22,26 +20,12 @@
 #include <string>
 #include <vector>
 
-// Benchmarks link no test library: the shape builders are compiled in.
-#include "support/tetra_shapes.cpp"  // NOLINT(bugprone-suspicious-include)
+#include "volume_bench_inputs.h"
 
 namespace {
 
-int level() {
-  const char* text = std::getenv("OSTREL_BENCH_HEXA_LEVEL");
-  return text != nullptr ? std::atoi(text) : 4;
-}
-
 const ostrel_test::surface& sphere() {
-  static const ostrel_test::surface s = ostrel_test::sphere_surface(1.0, level(), 1);
-  return s;
-}
-
-std::filesystem::path work_dir(const char* name) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    (std::string(name) + "_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  return dir;
+  return ostrel_bench::sphere_from_env("OSTREL_BENCH_HEXA_LEVEL", 4);
 }
 
 // MSH 2.2 element types and node counts.
@@ -186,26 +170,25 @@ void report(benchmark::State& state, const file_figures& r, long runs) {
 // Arg 0: hexa mode=grid, 1: hexa mode=subdivide, 2: hybrid (5 layers).
 void engine(benchmark::State& state) {
   const int which = static_cast<int>(state.range(0));
-  const std::filesystem::path dir = work_dir("bench_hexa_hybrid");
+  const std::filesystem::path dir = ostrel_bench::work_dir("bench_hexa_hybrid");
   const std::string out = (dir / "out.msh").string();
   long runs = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    meshgems_context_t* context = meshgems_context_new();
-    meshgems_mesh_t* input = ostrel_test::make_engine_mesh(context, sphere());
+    const ostrel_bench::run_input in = ostrel_bench::start_run(sphere());
     meshgems_mesh_t* result = nullptr;
     int status = 0;
     if (which < 2) {
-      meshgems_hexa_session_t* session = meshgems_hexa_session_new(context);
-      (void)meshgems_hexa_set_surface_mesh(session, input);
+      meshgems_hexa_session_t* session = meshgems_hexa_session_new(in.context);
+      (void)meshgems_hexa_set_surface_mesh(session, in.mesh);
       (void)meshgems_hexa_set_param(session, "mode", which == 0 ? "grid" : "subdivide");
       state.ResumeTiming();
       status = meshgems_hexa_compute_mesh(session);
       state.PauseTiming();
       if (status == 0) (void)meshgems_hexa_get_mesh(session, &result);
     } else {
-      meshgems_hybrid_session_t* session = meshgems_hybrid_session_new(context);
-      (void)meshgems_hybrid_set_surface_mesh(session, input);
+      meshgems_hybrid_session_t* session = meshgems_hybrid_session_new(in.context);
+      (void)meshgems_hybrid_set_surface_mesh(session, in.mesh);
       (void)meshgems_hybrid_set_param(session, "layers", "5");
       (void)meshgems_hybrid_set_param(session, "first_height", "0.01");
       state.ResumeTiming();
@@ -215,7 +198,7 @@ void engine(benchmark::State& state) {
     }
     if (status != 0 || result == nullptr || !write_msh2(result, out))
       state.SkipWithError("the engine made no mesh");
-    meshgems_context_delete(context);
+    meshgems_context_delete(in.context);
     ++runs;
     state.ResumeTiming();
   }
@@ -226,16 +209,10 @@ void engine(benchmark::State& state) {
 // Gmsh's route to hexahedra: its tetrahedra, each split into four
 // hexahedra (linear new nodes, as a discrete surface needs).
 void gmsh_subdivide(benchmark::State& state) {
-  const std::filesystem::path dir = work_dir("bench_hexa_gmsh");
-  {
-    if (!ostrel_test::write_surface_msh2(sphere(), (dir / "sphere.msh").string()))
-      state.SkipWithError("cannot write the sphere");
-    std::FILE* geo = std::fopen((dir / "sphere.geo").c_str(), "w");
-    std::fprintf(geo,
-                 "Merge \"sphere.msh\";\nSurface Loop(1) = {1};\nVolume(1) = {1};\n"
-                 "Mesh.SubdivisionAlgorithm = 2;\nMesh.SecondOrderLinear = 1;\n");
-    std::fclose(geo);
-  }
+  const std::filesystem::path dir = ostrel_bench::work_dir("bench_hexa_gmsh");
+  if (!ostrel_bench::write_gmsh_input(
+          sphere(), dir, "Mesh.SubdivisionAlgorithm = 2;\nMesh.SecondOrderLinear = 1;\n"))
+    state.SkipWithError("cannot write the sphere");
   const std::string line =
       "cd " + dir.string() + " && gmsh sphere.geo -3 -save_all -o out.msh -format msh2 > /dev/null";
   long runs = 0;

@@ -10,8 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-// Benchmarks link no test library: the shape builders are compiled in.
-#include "support/tetra_shapes.cpp"  // NOLINT(bugprone-suspicious-include)
+#include "volume_bench_inputs.h"
 
 namespace {
 
@@ -35,23 +34,16 @@ void tetra_run(benchmark::State& state) {
   long tets = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    meshgems_context_t* context = meshgems_context_new();
-    meshgems_mesh_t* input = ostrel_test::make_engine_mesh(context, box());
-    meshgems_tetra_session_t* session = meshgems_tetra_session_new(context);
-    (void)meshgems_tetra_set_surface_mesh(session, input);
+    const ostrel_bench::run_input in = ostrel_bench::start_run(box());
+    meshgems_tetra_session_t* session = meshgems_tetra_session_new(in.context);
+    (void)meshgems_tetra_set_surface_mesh(session, in.mesh);
     (void)meshgems_tetra_set_param(session, "max_size", size.c_str());
     (void)meshgems_tetra_set_param(session, "verify_result", verify);
     state.ResumeTiming();
     if (meshgems_tetra_compute_mesh(session) != 0) state.SkipWithError("compute_mesh failed");
     meshgems_mesh_t* result = nullptr;
     (void)meshgems_tetra_get_mesh(session, &result);
-    int count = 0;
-    (void)meshgems_mesh_get_tetrahedron_count(result, &count);
-    benchmark::DoNotOptimize(count);
-    tets += count;
-    state.PauseTiming();
-    meshgems_context_delete(context);
-    state.ResumeTiming();
+    tets += ostrel_bench::end_run(state, in, result);
   }
   state.counters["tets"] = static_cast<double>(tets) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(tets);
