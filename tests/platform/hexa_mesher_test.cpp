@@ -189,14 +189,9 @@ struct hex_result {
   }
 };
 
-class hexa_session : public ostrel_test::capturing_context_test<> {
+class hexa_session
+    : public ostrel_test::mesher_session_test<meshgems_hexa_session_t, &meshgems_hexa_session_new> {
  protected:
-  void SetUp() override {
-    capturing_context_test::SetUp();
-    session_ = meshgems_hexa_session_new(context());
-    ASSERT_NE(session_, nullptr);
-  }
-
   void give_surface(const surface& s) {
     ostrel_test::give_surface(context(), session_, &meshgems_hexa_set_surface_mesh, s);
   }
@@ -232,8 +227,6 @@ class hexa_session : public ostrel_test::capturing_context_test<> {
                 r.hexahedra.size(), worst, sum / static_cast<double>(r.hexahedra.size()));
     EXPECT_EQ(meshgems_hexa_regain_mesh(session_, m), 0);
   }
-
-  meshgems_hexa_session_t* session_ = nullptr;
 };
 
 // The grid's boundary is made of chords of the surface and cuts the sharp

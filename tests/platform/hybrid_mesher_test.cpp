@@ -193,14 +193,10 @@ double check_result(const hybrid_mesh& h, const surface& input, int layers,
   return volume;
 }
 
-class hybrid_session : public ostrel_test::capturing_context_test<> {
+class hybrid_session : public ostrel_test::mesher_session_test<meshgems_hybrid_session_t,
+                                                               &meshgems_hybrid_session_new> {
  protected:
-  hybrid_session() : capturing_context_test({}) {}
-  void SetUp() override {
-    capturing_context_test::SetUp();
-    session_ = meshgems_hybrid_session_new(context());
-    ASSERT_NE(session_, nullptr);
-  }
+  hybrid_session() : mesher_session_test({}) {}
   int mesh(const surface& s) {
     meshgems_mesh_t* m = ostrel_test::make_engine_mesh(context_->get(), s);
     const int set = meshgems_hybrid_set_surface_mesh(session_, m);
@@ -223,8 +219,6 @@ class hybrid_session : public ostrel_test::capturing_context_test<> {
       if (m.description.find(" prisms in ") != std::string::npos) return m.description;
     return "(none)";
   }
-
-  meshgems_hybrid_session_t* session_ = nullptr;
 };
 
 struct shape_case {

@@ -13,17 +13,12 @@ namespace {
 
 using ostrel_test::surface;
 
-class tetra_hpc_session : public ostrel_test::capturing_context_test<> {
+class tetra_hpc_session : public ostrel_test::mesher_session_test<meshgems_tetra_hpc_session_t,
+                                                                  &meshgems_tetra_hpc_session_new> {
  protected:
-  void SetUp() override {
-    capturing_context_test::SetUp();
-    session_ = meshgems_tetra_hpc_session_new(context());
-    ASSERT_NE(session_, nullptr);
-  }
   void give(const surface& s) {
     ostrel_test::give_surface(context(), session_, &meshgems_tetra_hpc_set_input_mesh, s);
   }
-  meshgems_tetra_hpc_session_t* session_ = nullptr;
 };
 
 TEST_F(tetra_hpc_session, meshes_a_sphere_in_parallel_and_keeps_its_surface) {

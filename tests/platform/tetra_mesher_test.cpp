@@ -42,14 +42,9 @@ surface nested_boxes() {
 
 // A context with a tetra session on it, and the live object counts checked
 // when the test ends.
-class tetra_session : public ostrel_test::capturing_context_test<> {
+class tetra_session : public ostrel_test::mesher_session_test<meshgems_tetra_session_t,
+                                                              &meshgems_tetra_session_new> {
  protected:
-  void SetUp() override {
-    capturing_context_test::SetUp();
-    session_ = meshgems_tetra_session_new(context());
-    ASSERT_NE(session_, nullptr);
-  }
-
   void give_surface(const surface& s) {
     ostrel_test::give_surface(context(), session_, &meshgems_tetra_set_surface_mesh, s);
   }
@@ -63,8 +58,6 @@ class tetra_session : public ostrel_test::capturing_context_test<> {
     EXPECT_EQ(meshgems_tetra_get_mesh(session_, &m), 0) << context_->last_description();
     return m;
   }
-
-  meshgems_tetra_session_t* session_ = nullptr;
 };
 
 // The result's triangles are exactly the input's: same vertices, order and tags.

@@ -22,21 +22,19 @@ const std::string part = std::string(OSTREL_SOURCE_DIR) + "/examples/data/part_w
 // A tetra session on the part (a plate with a hole, whose tetrahedra leave
 // some of TetGen's vertices unused); live meshes are counted back when the
 // test ends.
-class tetra_messages : public ostrel_test::capturing_context_test<> {
+class tetra_messages : public ostrel_test::mesher_session_test<meshgems_tetra_session_t,
+                                                               &meshgems_tetra_session_new> {
  protected:
-  tetra_messages() : capturing_context_test({"mesh"}) {}
+  tetra_messages() : mesher_session_test({"mesh"}) {}
   void SetUp() override {
-    capturing_context_test::SetUp();
-    session_ = meshgems_tetra_session_new(context_->get());
-    ASSERT_NE(session_, nullptr);
+    mesher_session_test::SetUp();
+    if (HasFatalFailure()) return;
     meshgems_mesh_t* m = meshgems_mesh_new_read_mesh(context_->get(), part.c_str());
     ASSERT_NE(m, nullptr) << context_->last_description();
     ASSERT_EQ(meshgems_tetra_set_surface_mesh(session_, m), 0);
     meshgems_mesh_delete(m);
   }
   std::string with_code(int code) const { return ostrel_test::text_with_code(*context_, code); }
-
-  meshgems_tetra_session_t* session_ = nullptr;
 };
 
 TEST_F(tetra_messages, summary_counts_the_vertices_of_the_lent_mesh) {

@@ -48,16 +48,12 @@ bool no_child_left() {
 
 // A tetra session on a context of its own with a surface given; live
 // counts are checked when the test ends, and worker faults disarmed.
-class tetra_worker : public ostrel_test::capturing_context_test<> {
+class tetra_worker : public ostrel_test::mesher_session_test<meshgems_tetra_session_t,
+                                                             &meshgems_tetra_session_new> {
  protected:
-  void SetUp() override {
-    capturing_context_test::SetUp();
-    session_ = meshgems_tetra_session_new(context());
-    ASSERT_NE(session_, nullptr);
-  }
   void TearDown() override {
     (void)ostrel_engine_worker_fault(worker, 0);
-    capturing_context_test::TearDown();
+    mesher_session_test::TearDown();
     EXPECT_TRUE(no_child_left());
   }
   void give_surface(const ostrel_test::surface& s) {
@@ -69,8 +65,6 @@ class tetra_worker : public ostrel_test::capturing_context_test<> {
       if (m.code == 9001 && !m.reals.empty()) reports.push_back(m.reals[0]);
     return reports;
   }
-
-  meshgems_tetra_session_t* session_ = nullptr;
 };
 
 TEST_F(tetra_worker, a_worker_that_dies_is_a_failed_run_and_the_next_run_works) {

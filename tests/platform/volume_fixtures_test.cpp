@@ -54,14 +54,11 @@ volume_summary summarise(meshgems_mesh_t* m) {
 
 // A tetra session on a capturing context; live objects are counted back to
 // where they were when the test ends.
-class tetra_on_fixture : public ostrel_test::capturing_context_test<::testing::TestWithParam<int>> {
+class tetra_on_fixture
+    : public ostrel_test::mesher_session_test<meshgems_tetra_session_t, &meshgems_tetra_session_new,
+                                              ::testing::TestWithParam<int>> {
  protected:
-  tetra_on_fixture() : capturing_context_test({"mesh"}) {}
-  void SetUp() override {
-    capturing_context_test::SetUp();
-    session_ = meshgems_tetra_session_new(context());
-    ASSERT_NE(session_, nullptr);
-  }
+  tetra_on_fixture() : mesher_session_test({"mesh"}) {}
   void give(const ostrel_test::surface& s) {
     ostrel_test::give_surface(context(), session_, &meshgems_tetra_set_surface_mesh, s);
   }
@@ -78,8 +75,6 @@ class tetra_on_fixture : public ostrel_test::capturing_context_test<::testing::T
     EXPECT_EQ(s.subdomains, f.subdomains);
     EXPECT_NEAR(s.volume, f.enclosed_volume, 1e-9 * f.enclosed_volume);
   }
-
-  meshgems_tetra_session_t* session_ = nullptr;
 };
 
 // An outside reader's verdict on a volume mesh file: meshio reads it, and

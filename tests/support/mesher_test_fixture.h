@@ -67,6 +67,23 @@ class capturing_context_test : public Base {
   live_counts counts_;
 };
 
+// A capturing_context_test with a session of one mesher made on its context
+// in SetUp (New is the mesher's session_new); the session goes with the
+// context. A fixture that overrides SetUp calls this one's first.
+template <class Session, Session* (*New)(meshgems_context_t*), class Base = ::testing::Test>
+class mesher_session_test : public capturing_context_test<Base> {
+ protected:
+  using capturing_context_test<Base>::capturing_context_test;
+
+  void SetUp() override {
+    capturing_context_test<Base>::SetUp();
+    session_ = New(this->context());
+    ASSERT_NE(session_, nullptr);
+  }
+
+  Session* session_ = nullptr;
+};
+
 // Gives s to a session through its setter (meshgems_tetra_set_surface_mesh
 // and the like) as an engine mesh on the context, then deletes that mesh:
 // the session keeps its own copy. A failed step fails the test.
