@@ -4,7 +4,6 @@
 // subdivision level (default 5, about 20 000 surface triangles); CI runs it
 // with 2.
 #include <meshgems/meshgems.h>
-#include <meshgems/tetra.h>
 
 #include <benchmark/benchmark.h>
 
@@ -46,18 +45,9 @@ int remember_switches(meshgems_message_t* message, void*) {
 
 void engine(benchmark::State& state) {
   long tets = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const ostrel_bench::run_input in = ostrel_bench::start_run(sphere(), &remember_switches);
-    meshgems_tetra_session_t* session = meshgems_tetra_session_new(in.context);
-    (void)meshgems_tetra_set_surface_mesh(session, in.mesh);
-    (void)meshgems_tetra_set_param(session, "radius_edge_ratio", "1.3");
-    state.ResumeTiming();
-    if (meshgems_tetra_compute_mesh(session) != 0) state.SkipWithError("compute_mesh failed");
-    meshgems_mesh_t* result = nullptr;
-    (void)meshgems_tetra_get_mesh(session, &result);
-    tets += ostrel_bench::end_run(state, in, result);
-  }
+  for (auto _ : state)
+    tets += ostrel_bench::timed_tetra_run(state, sphere(), {{"radius_edge_ratio", "1.3"}},
+                                          &remember_switches);
   state.counters["tets"] = static_cast<double>(tets) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(tets);
 }

@@ -1,12 +1,14 @@
 // What the volume mesher benchmarks share: the sphere they mesh, built once
 // from a level read from the environment; the engine's input for one run,
-// made and deleted outside the timing; and the gmsh command's input files.
+// made and deleted outside the timing; a timed tetra run; and the gmsh
+// command's input files.
 // Benchmarks link no test library: the shape builders are compiled in here,
 // so a benchmark includes this header in its one source file.
 #ifndef OSTREL_BENCH_VOLUME_BENCH_INPUTS_H
 #define OSTREL_BENCH_VOLUME_BENCH_INPUTS_H
 
 #include <meshgems/meshgems.h>
+#include <meshgems/tetra.h>
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "support/tetra_shapes.cpp"  // NOLINT(bugprone-suspicious-include)
 
@@ -63,6 +67,24 @@ inline long end_run(benchmark::State& state, const run_input& in, meshgems_mesh_
   meshgems_context_delete(in.context);
   state.ResumeTiming();
   return count;
+}
+
+// One run of tetra on s with the given parameters (name, value), timed from
+// meshing to counting the result; the rest is done with the timing paused.
+// The tetrahedra it made (0 when it failed, which skips the benchmark).
+inline long timed_tetra_run(benchmark::State& state, const ostrel_test::surface& s,
+                            std::initializer_list<std::pair<const char*, const char*>> params,
+                            meshgems_message_callback_t on_message = nullptr) {
+  state.PauseTiming();
+  const run_input in = start_run(s, on_message);
+  meshgems_tetra_session_t* session = meshgems_tetra_session_new(in.context);
+  (void)meshgems_tetra_set_surface_mesh(session, in.mesh);
+  for (const auto& [name, value] : params) (void)meshgems_tetra_set_param(session, name, value);
+  state.ResumeTiming();
+  if (meshgems_tetra_compute_mesh(session) != 0) state.SkipWithError("compute_mesh failed");
+  meshgems_mesh_t* result = nullptr;
+  (void)meshgems_tetra_get_mesh(session, &result);
+  return end_run(state, in, result);
 }
 
 // A new directory under the system's temporary one, named for the

@@ -2,9 +2,6 @@
 // and =no, through the engine's C functions. The unit box is filled with
 // tetrahedra of max_size OSTREL_BENCH_PROOF_MAX_SIZE (default 0.025, about
 // 500 000 tetrahedra); CI runs it with a coarser size.
-#include <meshgems/meshgems.h>
-#include <meshgems/tetra.h>
-
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -32,19 +29,9 @@ void tetra_run(benchmark::State& state) {
   const char* verify = state.range(0) != 0 ? "yes" : "no";
   const std::string size = max_size();
   long tets = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const ostrel_bench::run_input in = ostrel_bench::start_run(box());
-    meshgems_tetra_session_t* session = meshgems_tetra_session_new(in.context);
-    (void)meshgems_tetra_set_surface_mesh(session, in.mesh);
-    (void)meshgems_tetra_set_param(session, "max_size", size.c_str());
-    (void)meshgems_tetra_set_param(session, "verify_result", verify);
-    state.ResumeTiming();
-    if (meshgems_tetra_compute_mesh(session) != 0) state.SkipWithError("compute_mesh failed");
-    meshgems_mesh_t* result = nullptr;
-    (void)meshgems_tetra_get_mesh(session, &result);
-    tets += ostrel_bench::end_run(state, in, result);
-  }
+  for (auto _ : state)
+    tets += ostrel_bench::timed_tetra_run(state, box(),
+                                          {{"max_size", size.c_str()}, {"verify_result", verify}});
   state.counters["tets"] = static_cast<double>(tets) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(tets);
 }
