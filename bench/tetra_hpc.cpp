@@ -28,15 +28,9 @@
 #include <string>
 #include <thread>
 
-// Benchmarks link no test library: the shape builders are compiled in.
-#include "support/tetra_shapes.cpp"  // NOLINT(bugprone-suspicious-include)
+#include "volume_bench_inputs.h"
 
 namespace {
-
-int level() {
-  const char* text = std::getenv("OSTREL_BENCH_TETRA_HPC_LEVEL");
-  return text != nullptr ? std::atoi(text) : 7;
-}
 
 std::string size() {
   const char* text = std::getenv("OSTREL_BENCH_TETRA_HPC_SIZE");
@@ -44,8 +38,7 @@ std::string size() {
 }
 
 const ostrel_test::surface& sphere() {
-  static const ostrel_test::surface s = ostrel_test::sphere_surface(1.0, level(), 1);
-  return s;
+  return ostrel_bench::sphere_from_env("OSTREL_BENCH_TETRA_HPC_LEVEL", 7);
 }
 
 int threads_of(const benchmark::State& state) {
@@ -87,10 +80,9 @@ void engine(benchmark::State& state) {
   long tets = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    meshgems_context_t* context = meshgems_context_new();
-    meshgems_mesh_t* input = ostrel_test::make_engine_mesh(context, sphere());
-    meshgems_tetra_hpc_session_t* session = meshgems_tetra_hpc_session_new(context);
-    (void)meshgems_tetra_hpc_set_input_mesh(session, input);
+    const ostrel_bench::run_input in = ostrel_bench::start_run(sphere());
+    meshgems_tetra_hpc_session_t* session = meshgems_tetra_hpc_session_new(in.context);
+    (void)meshgems_tetra_hpc_set_input_mesh(session, in.mesh);
     (void)meshgems_tetra_hpc_set_param(session, "threads", std::to_string(threads).c_str());
     (void)meshgems_tetra_hpc_set_param(session, "max_size", size().c_str());
     (void)meshgems_tetra_hpc_set_param(session, "verbosity", "0");
@@ -99,13 +91,7 @@ void engine(benchmark::State& state) {
     if (meshgems_tetra_hpc_mesh(session) != 0) state.SkipWithError("tetra_hpc failed");
     meshgems_mesh_t* result = nullptr;
     (void)meshgems_tetra_hpc_get_mesh(session, &result);
-    int count = 0;
-    (void)meshgems_mesh_get_tetrahedron_count(result, &count);
-    benchmark::DoNotOptimize(count);
-    tets += count;
-    state.PauseTiming();
-    meshgems_context_delete(context);
-    state.ResumeTiming();
+    tets += ostrel_bench::end_run(state, in, result);
   }
   const double per_run = static_cast<double>(tets) / static_cast<double>(state.iterations());
   state.counters["threads"] = threads;
@@ -116,34 +102,11 @@ void engine(benchmark::State& state) {
   state.SetItemsProcessed(tets);
 }
 
-// MSH 2.2 ASCII: the nodes, then the triangles as elements of type 2 with
-// two tags (physical 1, elementary 1).
-bool write_msh2(const ostrel_test::surface& s, const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  if (f == nullptr) return false;
-  std::fprintf(f, "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n%d\n", s.vertex_count());
-  for (int v = 0; v < s.vertex_count(); ++v)
-    std::fprintf(f, "%d %.17g %.17g %.17g\n", v + 1, s.xyz[3 * v], s.xyz[3 * v + 1],
-                 s.xyz[3 * v + 2]);
-  std::fprintf(f, "$EndNodes\n$Elements\n%d\n", s.triangle_count());
-  for (int t = 0; t < s.triangle_count(); ++t)
-    std::fprintf(f, "%d 2 2 1 1 %d %d %d\n", t + 1, s.triangles[3 * t], s.triangles[3 * t + 1],
-                 s.triangles[3 * t + 2]);
-  std::fprintf(f, "$EndElements\n");
-  return std::fclose(f) == 0;
-}
-
 void command(benchmark::State& state) {
   const int threads = threads_of(state);
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("bench_tetra_hpc_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  write_msh2(sphere(), (dir / "sphere.msh").string());
-  {
-    std::FILE* geo = std::fopen((dir / "sphere.geo").c_str(), "w");
-    std::fprintf(geo, "Merge \"sphere.msh\";\nSurface Loop(1) = {1};\nVolume(1) = {1};\n");
-    std::fclose(geo);
-  }
+  const std::filesystem::path dir = ostrel_bench::work_dir("bench_tetra_hpc");
+  if (!ostrel_bench::write_gmsh_input(sphere(), dir))
+    state.SkipWithError("cannot write the sphere");
   const std::string line = "cd " + dir.string() + " && gmsh sphere.geo -3 -algo hxt -nt " +
                            std::to_string(threads) + " -clmax " + size() +
                            " -o out.msh -format msh2 -save_all 2>&1";

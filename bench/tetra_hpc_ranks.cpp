@@ -32,17 +32,11 @@
 
 #include "tetra_hpc/rank_job.h"
 
-// Benchmarks link no test library: the shape builders are compiled in.
-#include "support/tetra_shapes.cpp"  // NOLINT(bugprone-suspicious-include)
+#include "volume_bench_inputs.h"
 
 extern char** environ;
 
 namespace {
-
-int level() {
-  const char* text = std::getenv("OSTREL_BENCH_RANKS_LEVEL");
-  return text != nullptr ? std::atoi(text) : 5;
-}
 
 double size() {
   const char* text = std::getenv("OSTREL_BENCH_RANKS_SIZE");
@@ -50,8 +44,7 @@ double size() {
 }
 
 const ostrel_test::surface& sphere() {
-  static const ostrel_test::surface s = ostrel_test::sphere_surface(1.0, level(), 1);
-  return s;
+  return ostrel_bench::sphere_from_env("OSTREL_BENCH_RANKS_LEVEL", 5);
 }
 
 double mean_ratio(const double* a, const double* b, const double* c, const double* d) {
@@ -140,10 +133,9 @@ void engine_run(benchmark::State& state, int count, bool threads) {
   std::vector<int> tets;
   for (auto _ : state) {
     state.PauseTiming();
-    meshgems_context_t* context = meshgems_context_new();
-    meshgems_mesh_t* input = ostrel_test::make_engine_mesh(context, sphere());
-    meshgems_tetra_hpc_session_t* session = meshgems_tetra_hpc_session_new(context);
-    (void)meshgems_tetra_hpc_set_input_mesh(session, input);
+    const ostrel_bench::run_input in = ostrel_bench::start_run(sphere());
+    meshgems_tetra_hpc_session_t* session = meshgems_tetra_hpc_session_new(in.context);
+    (void)meshgems_tetra_hpc_set_input_mesh(session, in.mesh);
     (void)meshgems_tetra_hpc_set_param(session, threads ? "threads" : "ranks",
                                        std::to_string(count).c_str());
     (void)meshgems_tetra_hpc_set_param(session, "ranks_launcher_args", "--oversubscribe");
@@ -164,7 +156,7 @@ void engine_run(benchmark::State& state, int count, bool threads) {
       for (int t = 1; t <= nt; ++t)
         (void)meshgems_mesh_get_tetrahedron_vertices(result, t, &tets[4 * (t - 1)]);
     }
-    meshgems_context_delete(context);
+    meshgems_context_delete(in.context);
     state.ResumeTiming();
   }
   state.counters[threads ? "threads" : "ranks"] = count;

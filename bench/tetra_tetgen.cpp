@@ -4,21 +4,16 @@
 // subdivision level (default 5, about 20 000 surface triangles); CI runs it
 // with 2.
 #include <meshgems/meshgems.h>
-#include <meshgems/tetra.h>
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
 
-// Benchmarks link no test library: the shape builders are compiled in.
-#include "support/tetra_shapes.cpp"  // NOLINT(bugprone-suspicious-include)
+#include "volume_bench_inputs.h"
 
 namespace {
 
@@ -28,14 +23,8 @@ std::string tetgen_program() {
   return text != nullptr ? text : "/usr/bin/tetgen";
 }
 
-int level() {
-  const char* text = std::getenv("OSTREL_BENCH_TETRA_LEVEL");
-  return text != nullptr ? std::atoi(text) : 5;
-}
-
 const ostrel_test::surface& sphere() {
-  static const ostrel_test::surface s = ostrel_test::sphere_surface(1.0, level(), 1);
-  return s;
+  return ostrel_bench::sphere_from_env("OSTREL_BENCH_TETRA_LEVEL", 5);
 }
 
 // The switch string the engine reports in its summary message.
@@ -56,26 +45,9 @@ int remember_switches(meshgems_message_t* message, void*) {
 
 void engine(benchmark::State& state) {
   long tets = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    meshgems_context_t* context = meshgems_context_new();
-    (void)meshgems_context_set_message_callback(context, &remember_switches, nullptr);
-    meshgems_mesh_t* input = ostrel_test::make_engine_mesh(context, sphere());
-    meshgems_tetra_session_t* session = meshgems_tetra_session_new(context);
-    (void)meshgems_tetra_set_surface_mesh(session, input);
-    (void)meshgems_tetra_set_param(session, "radius_edge_ratio", "1.3");
-    state.ResumeTiming();
-    if (meshgems_tetra_compute_mesh(session) != 0) state.SkipWithError("compute_mesh failed");
-    meshgems_mesh_t* result = nullptr;
-    (void)meshgems_tetra_get_mesh(session, &result);
-    int count = 0;
-    (void)meshgems_mesh_get_tetrahedron_count(result, &count);
-    benchmark::DoNotOptimize(count);
-    tets += count;
-    state.PauseTiming();
-    meshgems_context_delete(context);
-    state.ResumeTiming();
-  }
+  for (auto _ : state)
+    tets += ostrel_bench::timed_tetra_run(state, sphere(), {{"radius_edge_ratio", "1.3"}},
+                                          &remember_switches);
   state.counters["tets"] = static_cast<double>(tets) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(tets);
 }
@@ -85,9 +57,7 @@ void command(benchmark::State& state) {
     state.SkipWithError("run the engine benchmark first: it gives the switches");
     return;
   }
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("bench_tetra_tetgen_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = ostrel_bench::work_dir("bench_tetra_tetgen");
   const std::string input = (dir / "sphere.smesh").string();
   ostrel_test::write_smesh(sphere(), input);
   const std::string line =

@@ -2,16 +2,12 @@
 // and =no, through the engine's C functions. The unit box is filled with
 // tetrahedra of max_size OSTREL_BENCH_PROOF_MAX_SIZE (default 0.025, about
 // 500 000 tetrahedra); CI runs it with a coarser size.
-#include <meshgems/meshgems.h>
-#include <meshgems/tetra.h>
-
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <string>
 
-// Benchmarks link no test library: the shape builders are compiled in.
-#include "support/tetra_shapes.cpp"  // NOLINT(bugprone-suspicious-include)
+#include "volume_bench_inputs.h"
 
 namespace {
 
@@ -33,26 +29,9 @@ void tetra_run(benchmark::State& state) {
   const char* verify = state.range(0) != 0 ? "yes" : "no";
   const std::string size = max_size();
   long tets = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    meshgems_context_t* context = meshgems_context_new();
-    meshgems_mesh_t* input = ostrel_test::make_engine_mesh(context, box());
-    meshgems_tetra_session_t* session = meshgems_tetra_session_new(context);
-    (void)meshgems_tetra_set_surface_mesh(session, input);
-    (void)meshgems_tetra_set_param(session, "max_size", size.c_str());
-    (void)meshgems_tetra_set_param(session, "verify_result", verify);
-    state.ResumeTiming();
-    if (meshgems_tetra_compute_mesh(session) != 0) state.SkipWithError("compute_mesh failed");
-    meshgems_mesh_t* result = nullptr;
-    (void)meshgems_tetra_get_mesh(session, &result);
-    int count = 0;
-    (void)meshgems_mesh_get_tetrahedron_count(result, &count);
-    benchmark::DoNotOptimize(count);
-    tets += count;
-    state.PauseTiming();
-    meshgems_context_delete(context);
-    state.ResumeTiming();
-  }
+  for (auto _ : state)
+    tets += ostrel_bench::timed_tetra_run(state, box(),
+                                          {{"max_size", size.c_str()}, {"verify_result", verify}});
   state.counters["tets"] = static_cast<double>(tets) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(tets);
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "support/core_engine_fixture.h"
+#include "support/mesher_test_fixture.h"
 #include "support/tetra_shapes.h"
 #include "support/volume_fixtures.h"
 
@@ -190,39 +191,15 @@ struct hex_result {
   }
 };
 
-class hexa_session : public ::testing::Test {
+class hexa_session
+    : public ostrel_test::mesher_session_test<meshgems_hexa_session_t, &meshgems_hexa_session_new> {
  protected:
-  void SetUp() override {
-    meshes_before_ = ostrel_engine_live_count("mesh");
-    sessions_before_ = ostrel_engine_live_count("session");
-    context_ = std::make_unique<ostrel_test::capturing_context>();
-    session_ = meshgems_hexa_session_new(context_->get());
-    ASSERT_NE(session_, nullptr);
-  }
-  void TearDown() override {
-    context_.reset();
-    EXPECT_EQ(ostrel_engine_live_count("mesh"), meshes_before_);
-    EXPECT_EQ(ostrel_engine_live_count("session"), sessions_before_);
-  }
-
-  meshgems_context_t* context() const { return context_->get(); }
-
   void give_surface(const surface& s) {
-    meshgems_mesh_t* m = ostrel_test::make_engine_mesh(context(), s);
-    ASSERT_NE(m, nullptr);
-    ASSERT_EQ(meshgems_hexa_set_surface_mesh(session_, m), 0);
-    meshgems_mesh_delete(m);  // the session keeps its own copy
+    ostrel_test::give_surface(context(), session_, &meshgems_hexa_set_surface_mesh, s);
   }
 
   void set(const char* name, const char* value) {
     ASSERT_EQ(meshgems_hexa_set_param(session_, name, value), 0) << name << "=" << value;
-  }
-
-  std::string errors() const {
-    std::string text;
-    for (const auto& m : context_->messages())
-      if (m.code < 0) text += m.description + "\n";
-    return text;
   }
 
   // Meshes s, reads the result back and checks it: every hexahedron
@@ -252,11 +229,6 @@ class hexa_session : public ::testing::Test {
                 r.hexahedra.size(), worst, sum / static_cast<double>(r.hexahedra.size()));
     EXPECT_EQ(meshgems_hexa_regain_mesh(session_, m), 0);
   }
-
-  std::unique_ptr<ostrel_test::capturing_context> context_;
-  meshgems_hexa_session_t* session_ = nullptr;
-  long meshes_before_ = 0;
-  long sessions_before_ = 0;
 };
 
 // The grid's boundary is made of chords of the surface and cuts the sharp

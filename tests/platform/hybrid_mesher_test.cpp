@@ -13,11 +13,11 @@
 #include <array>
 #include <cmath>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/core_engine_fixture.h"
+#include "support/mesher_test_fixture.h"
 #include "support/tetra_shapes.h"
 #include "support/volume_fixtures.h"
 
@@ -193,13 +193,10 @@ double check_result(const hybrid_mesh& h, const surface& input, int layers,
   return volume;
 }
 
-class hybrid_session : public ::testing::Test {
+class hybrid_session : public ostrel_test::mesher_session_test<meshgems_hybrid_session_t,
+                                                               &meshgems_hybrid_session_new> {
  protected:
-  void SetUp() override {
-    context_ = std::make_unique<ostrel_test::capturing_context>();
-    session_ = meshgems_hybrid_session_new(context_->get());
-    ASSERT_NE(session_, nullptr);
-  }
+  hybrid_session() : mesher_session_test({}) {}
   int mesh(const surface& s) {
     meshgems_mesh_t* m = ostrel_test::make_engine_mesh(context_->get(), s);
     const int set = meshgems_hybrid_set_surface_mesh(session_, m);
@@ -222,9 +219,6 @@ class hybrid_session : public ::testing::Test {
       if (m.description.find(" prisms in ") != std::string::npos) return m.description;
     return "(none)";
   }
-
-  std::unique_ptr<ostrel_test::capturing_context> context_;
-  meshgems_hybrid_session_t* session_ = nullptr;
 };
 
 struct shape_case {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/core_engine_fixture.h"
+#include "support/mesher_test_fixture.h"
 #include "support/test_paths.h"
 #include "support/tetra_shapes.h"
 #include "support/volume_fixtures.h"
@@ -123,12 +124,7 @@ std::vector<subdomain> subdomains_of(meshgems_mesh_t* m) {
   return list;
 }
 
-std::string errors_of(const ostrel_test::capturing_context& context) {
-  std::string text;
-  for (const auto& m : context.messages())
-    if (m.code < 0) text += m.description + "\n";
-  return text;
-}
+using ostrel_test::error_text;
 
 // The tetra mesher's subdomains for the same surface, to compare against.
 std::vector<subdomain> tetra_subdomains(const surface& shape) {
@@ -136,7 +132,7 @@ std::vector<subdomain> tetra_subdomains(const surface& shape) {
   meshgems_mesh_t* input = ostrel_test::make_engine_mesh(context.get(), shape);
   meshgems_tetra_session_t* session = meshgems_tetra_session_new(context.get());
   EXPECT_EQ(meshgems_tetra_set_surface_mesh(session, input), 0);
-  EXPECT_EQ(meshgems_tetra_compute_mesh(session), 0) << errors_of(context);
+  EXPECT_EQ(meshgems_tetra_compute_mesh(session), 0) << error_text(context);
   meshgems_mesh_t* result = nullptr;
   EXPECT_EQ(meshgems_tetra_get_mesh(session, &result), 0);
   std::vector<subdomain> list = result != nullptr ? subdomains_of(result) : subdomains_of(input);
@@ -147,16 +143,9 @@ std::vector<subdomain> tetra_subdomains(const surface& shape) {
 
 class tetra_hpc_regions : public ::testing::Test {
  protected:
-  void SetUp() override {
-    meshes_before_ = ostrel_engine_live_count("mesh");
-    sessions_before_ = ostrel_engine_live_count("session");
-  }
-  void TearDown() override {
-    EXPECT_EQ(ostrel_engine_live_count("mesh"), meshes_before_);
-    EXPECT_EQ(ostrel_engine_live_count("session"), sessions_before_);
-  }
-  long meshes_before_ = 0;
-  long sessions_before_ = 0;
+  void SetUp() override { counts_ = ostrel_test::live_counts({"mesh", "session"}); }
+  void TearDown() override { counts_.expect_unchanged(); }
+  ostrel_test::live_counts counts_;
   ostrel_test::engine_control_guard control_;
 };
 
@@ -172,7 +161,7 @@ TEST_F(tetra_hpc_regions, every_fixture_gives_a_sound_mesh_numbered_as_tetra_num
       meshgems_tetra_hpc_session_t* session = meshgems_tetra_hpc_session_new(context.get());
       ASSERT_EQ(meshgems_tetra_hpc_set_input_mesh(session, input), 0);
       ASSERT_EQ(meshgems_tetra_hpc_set_param(session, "threads", threads), 0);
-      ASSERT_EQ(meshgems_tetra_hpc_mesh(session), 0) << errors_of(context);
+      ASSERT_EQ(meshgems_tetra_hpc_mesh(session), 0) << error_text(context);
       meshgems_mesh_t* m = nullptr;
       ASSERT_EQ(meshgems_tetra_hpc_get_mesh(session, &m), 0);
       EXPECT_EQ(faults_of(m, f), "");
@@ -194,7 +183,7 @@ TEST_F(tetra_hpc_regions, overlapping_shells_are_refused_before_meshing) {
   meshgems_tetra_hpc_session_t* session = meshgems_tetra_hpc_session_new(context.get());
   ASSERT_EQ(meshgems_tetra_hpc_set_input_mesh(session, input), 0);
   EXPECT_EQ(meshgems_tetra_hpc_mesh(session), -1007);
-  EXPECT_NE(errors_of(context).find("intersect"), std::string::npos) << errors_of(context);
+  EXPECT_NE(error_text(context).find("intersect"), std::string::npos) << error_text(context);
 }
 
 // Asked for tetrahedra less than half as long as the surface's edges, Gmsh
@@ -208,20 +197,20 @@ TEST_F(tetra_hpc_regions, a_crash_inside_gmsh_becomes_a_failed_run) {
   ASSERT_EQ(meshgems_tetra_hpc_set_input_mesh(session, input), 0);
   ASSERT_EQ(meshgems_tetra_hpc_set_param(session, "max_size", "0.04"), 0);
   EXPECT_EQ(meshgems_tetra_hpc_mesh(session), -1014);
-  EXPECT_NE(errors_of(context).find("the tetrahedral mesher stopped unexpectedly (signal "),
+  EXPECT_NE(error_text(context).find("the tetrahedral mesher stopped unexpectedly (signal "),
             std::string::npos)
-      << errors_of(context);
+      << error_text(context);
 
   // The same for an abort, made by the engine's test control.
   ASSERT_EQ(meshgems_tetra_hpc_set_param(session, "max_size", "0"), 0);
   ASSERT_EQ(ostrel_engine_worker_fault("gmsh-worker", 6), 0);
   EXPECT_EQ(meshgems_tetra_hpc_mesh(session), -1014);
-  EXPECT_NE(errors_of(context).find("the tetrahedral mesher stopped unexpectedly (signal 6) on "
-                                    "this input"),
+  EXPECT_NE(error_text(context).find("the tetrahedral mesher stopped unexpectedly (signal 6) on "
+                                     "this input"),
             std::string::npos)
-      << errors_of(context);
+      << error_text(context);
   // And the session meshes again afterwards.
-  EXPECT_EQ(meshgems_tetra_hpc_mesh(session), 0) << errors_of(context);
+  EXPECT_EQ(meshgems_tetra_hpc_mesh(session), 0) << error_text(context);
 }
 
 // Gmsh's own checker reads the result back from a file: no duplicate
@@ -233,7 +222,7 @@ TEST_F(tetra_hpc_regions, gmsh_reads_the_result_without_complaint) {
   meshgems_tetra_hpc_session_t* session = meshgems_tetra_hpc_session_new(context.get());
   ASSERT_EQ(meshgems_tetra_hpc_set_input_mesh(session, input), 0);
   ASSERT_EQ(meshgems_tetra_hpc_set_param(session, "threads", "4"), 0);
-  ASSERT_EQ(meshgems_tetra_hpc_mesh(session), 0) << errors_of(context);
+  ASSERT_EQ(meshgems_tetra_hpc_mesh(session), 0) << error_text(context);
   meshgems_mesh_t* m = nullptr;
   ASSERT_EQ(meshgems_tetra_hpc_get_mesh(session, &m), 0);
   const ostrel_test::temp_dir dir;

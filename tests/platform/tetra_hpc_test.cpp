@@ -1,50 +1,24 @@
 // The parallel tetrahedral mesher through its C functions.
-#include <meshgems/engine_control.h>
 #include <meshgems/meshgems.h>
 #include <meshgems/tetra_hpc.h>
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "support/core_engine_fixture.h"
+#include "support/mesher_test_fixture.h"
 #include "support/tetra_shapes.h"
 
 namespace {
 
 using ostrel_test::surface;
 
-class tetra_hpc_session : public ::testing::Test {
+class tetra_hpc_session : public ostrel_test::mesher_session_test<meshgems_tetra_hpc_session_t,
+                                                                  &meshgems_tetra_hpc_session_new> {
  protected:
-  void SetUp() override {
-    meshes_before_ = ostrel_engine_live_count("mesh");
-    sessions_before_ = ostrel_engine_live_count("session");
-    context_ = std::make_unique<ostrel_test::capturing_context>();
-    session_ = meshgems_tetra_hpc_session_new(context_->get());
-    ASSERT_NE(session_, nullptr);
-  }
-  void TearDown() override {
-    context_.reset();
-    EXPECT_EQ(ostrel_engine_live_count("mesh"), meshes_before_);
-    EXPECT_EQ(ostrel_engine_live_count("session"), sessions_before_);
-  }
   void give(const surface& s) {
-    meshgems_mesh_t* m = ostrel_test::make_engine_mesh(context_->get(), s);
-    ASSERT_NE(m, nullptr);
-    ASSERT_EQ(meshgems_tetra_hpc_set_input_mesh(session_, m), 0);
-    meshgems_mesh_delete(m);
+    ostrel_test::give_surface(context(), session_, &meshgems_tetra_hpc_set_input_mesh, s);
   }
-  std::string errors() const {
-    std::string text;
-    for (const auto& m : context_->messages())
-      if (m.code < 0) text += m.description + "\n";
-    return text;
-  }
-  std::unique_ptr<ostrel_test::capturing_context> context_;
-  meshgems_tetra_hpc_session_t* session_ = nullptr;
-  long meshes_before_ = 0;
-  long sessions_before_ = 0;
 };
 
 TEST_F(tetra_hpc_session, meshes_a_sphere_in_parallel_and_keeps_its_surface) {

@@ -1,7 +1,6 @@
 // The tetrahedral mesher through its C functions: one-call and staged
 // meshing, volume meshes handed in, subdomains, refused input, parameters,
 // interrupts, and agreement with the tetgen command.
-#include <meshgems/engine_control.h>
 #include <meshgems/meshgems.h>
 #include <meshgems/tetra.h>
 
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "support/core_engine_fixture.h"
+#include "support/mesher_test_fixture.h"
 #include "support/test_paths.h"
 #include "support/tetra_shapes.h"
 
@@ -42,28 +42,11 @@ surface nested_boxes() {
 
 // A context with a tetra session on it, and the live object counts checked
 // when the test ends.
-class tetra_session : public ::testing::Test {
+class tetra_session : public ostrel_test::mesher_session_test<meshgems_tetra_session_t,
+                                                              &meshgems_tetra_session_new> {
  protected:
-  void SetUp() override {
-    meshes_before_ = ostrel_engine_live_count("mesh");
-    sessions_before_ = ostrel_engine_live_count("session");
-    context_ = std::make_unique<ostrel_test::capturing_context>();
-    session_ = meshgems_tetra_session_new(context_->get());
-    ASSERT_NE(session_, nullptr);
-  }
-  void TearDown() override {
-    context_.reset();
-    EXPECT_EQ(ostrel_engine_live_count("mesh"), meshes_before_);
-    EXPECT_EQ(ostrel_engine_live_count("session"), sessions_before_);
-  }
-
-  meshgems_context_t* context() const { return context_->get(); }
-
   void give_surface(const surface& s) {
-    meshgems_mesh_t* m = ostrel_test::make_engine_mesh(context(), s);
-    ASSERT_NE(m, nullptr);
-    ASSERT_EQ(meshgems_tetra_set_surface_mesh(session_, m), 0);
-    meshgems_mesh_delete(m);  // the session keeps its own copy
+    ostrel_test::give_surface(context(), session_, &meshgems_tetra_set_surface_mesh, s);
   }
 
   void set(const char* name, const char* value) {
@@ -75,19 +58,6 @@ class tetra_session : public ::testing::Test {
     EXPECT_EQ(meshgems_tetra_get_mesh(session_, &m), 0) << context_->last_description();
     return m;
   }
-
-  // Every error message's description, one per line.
-  std::string errors() const {
-    std::string text;
-    for (const auto& m : context_->messages())
-      if (m.code < 0) text += m.description + "\n";
-    return text;
-  }
-
-  std::unique_ptr<ostrel_test::capturing_context> context_;
-  meshgems_tetra_session_t* session_ = nullptr;
-  long meshes_before_ = 0;
-  long sessions_before_ = 0;
 };
 
 // The result's triangles are exactly the input's: same vertices, order and tags.

@@ -2,17 +2,15 @@
 // the summary's counts are the result's, a result far from the quality
 // asked comes with a warning saying how bad, where and what to do, and no
 // message repeats its sender.
-#include <meshgems/engine_control.h>
 #include <meshgems/meshgems.h>
 #include <meshgems/tetra.h>
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <regex>
 #include <string>
 
-#include "support/core_engine_fixture.h"
+#include "support/mesher_test_fixture.h"
 
 namespace {
 
@@ -24,32 +22,19 @@ const std::string part = std::string(OSTREL_SOURCE_DIR) + "/examples/data/part_w
 // A tetra session on the part (a plate with a hole, whose tetrahedra leave
 // some of TetGen's vertices unused); live meshes are counted back when the
 // test ends.
-class tetra_messages : public ::testing::Test {
+class tetra_messages : public ostrel_test::mesher_session_test<meshgems_tetra_session_t,
+                                                               &meshgems_tetra_session_new> {
  protected:
+  tetra_messages() : mesher_session_test({"mesh"}) {}
   void SetUp() override {
-    meshes_before_ = ostrel_engine_live_count("mesh");
-    context_ = std::make_unique<ostrel_test::capturing_context>();
-    session_ = meshgems_tetra_session_new(context_->get());
-    ASSERT_NE(session_, nullptr);
+    mesher_session_test::SetUp();
+    if (HasFatalFailure()) return;
     meshgems_mesh_t* m = meshgems_mesh_new_read_mesh(context_->get(), part.c_str());
     ASSERT_NE(m, nullptr) << context_->last_description();
     ASSERT_EQ(meshgems_tetra_set_surface_mesh(session_, m), 0);
     meshgems_mesh_delete(m);
   }
-  void TearDown() override {
-    context_.reset();
-    EXPECT_EQ(ostrel_engine_live_count("mesh"), meshes_before_);
-  }
-  std::string with_code(int code) const {
-    std::string text;
-    for (const auto& m : context_->messages())
-      if (m.code == code) text += m.description + "\n";
-    return text;
-  }
-
-  std::unique_ptr<ostrel_test::capturing_context> context_;
-  meshgems_tetra_session_t* session_ = nullptr;
-  long meshes_before_ = 0;
+  std::string with_code(int code) const { return ostrel_test::text_with_code(*context_, code); }
 };
 
 TEST_F(tetra_messages, summary_counts_the_vertices_of_the_lent_mesh) {

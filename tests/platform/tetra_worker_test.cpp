@@ -20,13 +20,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/core_engine_fixture.h"
+#include "support/mesher_test_fixture.h"
 #include "support/tetra_shapes.h"
 
 namespace {
@@ -48,33 +48,16 @@ bool no_child_left() {
 
 // A tetra session on a context of its own with a surface given; live
 // counts are checked when the test ends, and worker faults disarmed.
-class tetra_worker : public ::testing::Test {
+class tetra_worker : public ostrel_test::mesher_session_test<meshgems_tetra_session_t,
+                                                             &meshgems_tetra_session_new> {
  protected:
-  void SetUp() override {
-    meshes_before_ = ostrel_engine_live_count("mesh");
-    sessions_before_ = ostrel_engine_live_count("session");
-    context_ = std::make_unique<ostrel_test::capturing_context>();
-    session_ = meshgems_tetra_session_new(context_->get());
-    ASSERT_NE(session_, nullptr);
-  }
   void TearDown() override {
     (void)ostrel_engine_worker_fault(worker, 0);
-    context_.reset();
-    EXPECT_EQ(ostrel_engine_live_count("mesh"), meshes_before_);
-    EXPECT_EQ(ostrel_engine_live_count("session"), sessions_before_);
+    mesher_session_test::TearDown();
     EXPECT_TRUE(no_child_left());
   }
   void give_surface(const ostrel_test::surface& s) {
-    meshgems_mesh_t* m = ostrel_test::make_engine_mesh(context_->get(), s);
-    ASSERT_NE(m, nullptr);
-    ASSERT_EQ(meshgems_tetra_set_surface_mesh(session_, m), 0);
-    meshgems_mesh_delete(m);
-  }
-  std::string errors() const {
-    std::string text;
-    for (const auto& m : context_->messages())
-      if (m.code < 0) text += m.description + "\n";
-    return text;
+    ostrel_test::give_surface(context(), session_, &meshgems_tetra_set_surface_mesh, s);
   }
   std::vector<double> progress() const {
     std::vector<double> reports;
@@ -82,10 +65,6 @@ class tetra_worker : public ::testing::Test {
       if (m.code == 9001 && !m.reals.empty()) reports.push_back(m.reals[0]);
     return reports;
   }
-
-  std::unique_ptr<ostrel_test::capturing_context> context_;
-  meshgems_tetra_session_t* session_ = nullptr;
-  long meshes_before_ = 0, sessions_before_ = 0;
 };
 
 TEST_F(tetra_worker, a_worker_that_dies_is_a_failed_run_and_the_next_run_works) {

@@ -1,7 +1,6 @@
 // Every volume fixture through tetra, in one call and stage by stage: the
 // result is lent only once it is proved, so success here means the proof
 // passed; the counts and volumes are checked again from outside.
-#include <meshgems/engine_control.h>
 #include <meshgems/meshgems.h>
 #include <meshgems/tetra.h>
 
@@ -10,11 +9,10 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "support/core_engine_fixture.h"
+#include "support/mesher_test_fixture.h"
 #include "support/test_paths.h"
 #include "support/tetra_shapes.h"
 #include "support/volume_fixtures.h"
@@ -56,29 +54,13 @@ volume_summary summarise(meshgems_mesh_t* m) {
 
 // A tetra session on a capturing context; live objects are counted back to
 // where they were when the test ends.
-class tetra_on_fixture : public ::testing::TestWithParam<int> {
+class tetra_on_fixture
+    : public ostrel_test::mesher_session_test<meshgems_tetra_session_t, &meshgems_tetra_session_new,
+                                              ::testing::TestWithParam<int>> {
  protected:
-  void SetUp() override {
-    meshes_before_ = ostrel_engine_live_count("mesh");
-    context_ = std::make_unique<ostrel_test::capturing_context>();
-    session_ = meshgems_tetra_session_new(context_->get());
-    ASSERT_NE(session_, nullptr);
-  }
-  void TearDown() override {
-    context_.reset();
-    EXPECT_EQ(ostrel_engine_live_count("mesh"), meshes_before_);
-  }
+  tetra_on_fixture() : mesher_session_test({"mesh"}) {}
   void give(const ostrel_test::surface& s) {
-    meshgems_mesh_t* m = ostrel_test::make_engine_mesh(context_->get(), s);
-    ASSERT_NE(m, nullptr);
-    ASSERT_EQ(meshgems_tetra_set_surface_mesh(session_, m), 0);
-    meshgems_mesh_delete(m);
-  }
-  std::string errors() const {
-    std::string text;
-    for (const auto& m : context_->messages())
-      if (m.code < 0) text += m.description + "\n";
-    return text;
+    ostrel_test::give_surface(context(), session_, &meshgems_tetra_set_surface_mesh, s);
   }
   // Fetches, summarises and gives back the session's current result.
   volume_summary result_summary() {
@@ -93,10 +75,6 @@ class tetra_on_fixture : public ::testing::TestWithParam<int> {
     EXPECT_EQ(s.subdomains, f.subdomains);
     EXPECT_NEAR(s.volume, f.enclosed_volume, 1e-9 * f.enclosed_volume);
   }
-
-  std::unique_ptr<ostrel_test::capturing_context> context_;
-  meshgems_tetra_session_t* session_ = nullptr;
-  long meshes_before_ = 0;
 };
 
 // An outside reader's verdict on a volume mesh file: meshio reads it, and
