@@ -135,6 +135,45 @@ TEST(mesh_counts, properties_are_flags_and_statuses_are_kept_as_given) {
   EXPECT_EQ(value, -9);
 }
 
+// Properties and statuses read 0 until set, and keep their values through
+// a change of count and a copy like every other per-entity value.
+TEST(mesh_counts, unset_properties_read_zero_and_set_ones_follow_the_count) {
+  capturing_context context;
+  meshgems_mesh_t* mesh = meshgems_mesh_new_in_memory(context.get());
+  ASSERT_EQ(meshgems_mesh_set_vertex_count(mesh, 3), 0);
+  auto values = [](meshgems_mesh_t* m, auto get) {
+    std::vector<int> out;
+    for (int i = 1; i <= 3; ++i) {
+      int value = -1;
+      EXPECT_EQ(get(m, i, &value), 0);
+      out.push_back(value);
+    }
+    return out;
+  };
+  using getter = int (*)(meshgems_mesh_t*, int, int*);
+  for (getter get :
+       {&meshgems_mesh_get_vertex_required_property, &meshgems_mesh_get_vertex_corner_property,
+        &meshgems_mesh_get_vertex_required_status, &meshgems_mesh_get_vertex_periodic_id}) {
+    EXPECT_EQ(values(mesh, get), std::vector<int>({0, 0, 0}));
+  }
+  ASSERT_EQ(meshgems_mesh_set_vertex_corner_property(mesh, 2, 0), 0);
+  ASSERT_EQ(meshgems_mesh_set_vertex_periodic_id(mesh, 1, 4), 0);
+  ASSERT_EQ(meshgems_mesh_set_vertex_periodic_id(mesh, 3, 6), 0);
+  ASSERT_EQ(meshgems_mesh_set_vertex_periodic_id(mesh, 3, 0), 0);
+  EXPECT_EQ(values(mesh, &meshgems_mesh_get_vertex_corner_property), std::vector<int>({0, 0, 0}));
+  EXPECT_EQ(values(mesh, &meshgems_mesh_get_vertex_periodic_id), std::vector<int>({4, 0, 0}));
+
+  ASSERT_EQ(meshgems_mesh_set_vertex_periodic_id(mesh, 2, 5), 0);
+  ASSERT_EQ(meshgems_mesh_set_vertex_count(mesh, 1), 0);
+  ASSERT_EQ(meshgems_mesh_set_vertex_count(mesh, 3), 0);
+  EXPECT_EQ(values(mesh, &meshgems_mesh_get_vertex_periodic_id), std::vector<int>({4, 0, 0}));
+  ASSERT_EQ(meshgems_mesh_set_vertex_required_property(mesh, 3, 1), 0);
+  meshgems_mesh_t* copy = meshgems_mesh_new_copy(mesh);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(values(copy, &meshgems_mesh_get_vertex_required_property), std::vector<int>({0, 0, 1}));
+  EXPECT_EQ(values(copy, &meshgems_mesh_get_vertex_periodic_id), std::vector<int>({4, 0, 0}));
+}
+
 // A mesh holding one of almost everything, for the copy tests.
 meshgems_mesh_t* sample(meshgems_context_t* context) {
   meshgems_mesh_t* mesh = meshgems_mesh_new_in_memory(context);

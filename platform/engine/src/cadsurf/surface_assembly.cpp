@@ -275,8 +275,8 @@ void mesh_description(const cad::description& d, const run_choices& choices, run
   for (int v = 0; v < nv; ++v)
     for (int c = 0; c < 3; ++c) mesh.vertices.xyz[3 * v + c] = vertices.xyz[v][c];
   for (const auto& entry : vertex_of) {
-    mesh.vertices.corner[entry.second - 1] = 1;
-    mesh.vertices.required[entry.second - 1] = 1;
+    mesh.vertices.corner.set(entry.second - 1, 1);
+    mesh.vertices.required.set(entry.second - 1, 1);
   }
   const int nt = static_cast<int>(triangles.size());
   mesh.triangles.resize(nt);
@@ -303,7 +303,7 @@ void mesh_description(const cad::description& d, const run_choices& choices, run
     mesh.edges.vertices[2 * s] = segments[s][0];
     mesh.edges.vertices[2 * s + 1] = segments[s][1];
     mesh.edges.tag[s] = segments[s][2];
-    mesh.edges.ridge[s] = segments[s][3];
+    mesh.edges.ridge.set(s, segments[s][3]);
   }
   if (!monitor.progress(88)) throw run_interrupted{};
 

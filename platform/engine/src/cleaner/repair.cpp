@@ -47,10 +47,10 @@ void keep_elements(element_block& block, const std::vector<char>& keep) {
   }
   keep_items(block.vertices, keep, nodes);
   keep_items(block.tag, keep, 1);
-  keep_items(block.periodic_id, keep, 1);
-  keep_items(block.required, keep, 1);
-  keep_items(block.required_status, keep, 1);
-  keep_items(block.ridge, keep, 1);
+  block.periodic_id.keep_only(keep);
+  block.required.keep_only(keep);
+  block.required_status.keep_only(keep);
+  block.ridge.keep_only(keep);
   keep_items(block.vertex_normals, keep, 3 * nodes);
   keep_items(block.vertex_tangents, keep, 3 * nodes);
   block.extra_vertices = std::move(extra);
@@ -144,10 +144,10 @@ int remove_unused_vertices(meshgems_mesh_t_& mesh) {
   vertex_block& vb = mesh.vertices;
   keep_items(vb.xyz, used, 3);
   keep_items(vb.tag, used, 1);
-  keep_items(vb.periodic_id, used, 1);
-  keep_items(vb.required, used, 1);
-  keep_items(vb.required_status, used, 1);
-  keep_items(vb.corner, used, 1);
+  vb.periodic_id.keep_only(used);
+  vb.required.keep_only(used);
+  vb.required_status.keep_only(used);
+  vb.corner.keep_only(used);
   keep_items(vb.normal, used, 3);
   vb.count = next;
   renumber(mesh, new_number);
@@ -301,10 +301,10 @@ void replace_surface(meshgems_mesh_t_& mesh, const editable_surface& e) {
       if (!from.empty() && !to.empty()) to[i] = from[o];
     };
     copy_one(fresh.tag, old.tag);
-    copy_one(fresh.periodic_id, old.periodic_id);
-    copy_one(fresh.required, old.required);
-    copy_one(fresh.required_status, old.required_status);
-    copy_one(fresh.corner, old.corner);
+    fresh.periodic_id.set(i, old.periodic_id[o]);
+    fresh.required.set(i, old.required[o]);
+    fresh.required_status.set(i, old.required_status[o]);
+    fresh.corner.set(i, old.corner[o]);
     if (!old.normal.empty() && !fresh.normal.empty())
       std::copy_n(old.normal.begin() + 3 * static_cast<std::ptrdiff_t>(o), 3,
                   fresh.normal.begin() + 3 * static_cast<std::ptrdiff_t>(i));

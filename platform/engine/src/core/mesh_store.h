@@ -7,7 +7,9 @@
 
 #include <meshgems/mesh.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <map>
 #include <vector>
 
@@ -15,15 +17,73 @@
 
 namespace mgs {
 
+// One int per item that is 0 for every item until one is given another
+// value. Most meshes never set periodicity ids, required statuses or corner,
+// required and ridge properties: the array is only allocated, at the
+// block's full size, by the first non-zero value, so that making, growing
+// and copying a mesh costs nothing for them until then. All inline: the
+// mesher libraries use it as well as the core.
+class zero_default_ints {
+ public:
+  int operator[](std::size_t i) const noexcept { return i < values_.size() ? values_[i] : 0; }
+  // Stores value at item i; the first non-zero value allocates the array.
+  // Throws std::bad_alloc.
+  void set(std::size_t i, int value) {
+    if (i >= values_.size()) {
+      if (value == 0) return;
+      if (i >= size_) size_ = i + 1;
+      values_.resize(size_);
+    }
+    values_[i] = value;
+  }
+  std::size_t size() const noexcept { return size_; }
+  // The values, or empty while every item is 0.
+  const std::vector<int>& stored() const noexcept { return values_; }
+  void resize(std::size_t n);  // keeps the first min(old, n) values; new ones are 0
+  // Stores values[0..n) at items 0..n-1 (n at most size()); an array still
+  // unallocated stays so when they are all 0. Throws std::bad_alloc.
+  void assign(const int* values, std::size_t n);
+  // Keeps the items flagged in keep (one flag per item), in order.
+  void keep_only(const std::vector<char>& keep);
+
+ private:
+  std::size_t size_ = 0;     // items of the block
+  std::vector<int> values_;  // empty, or size_ values
+};
+
+inline void zero_default_ints::resize(std::size_t n) {
+  if (!values_.empty()) values_.resize(n);
+  size_ = n;
+}
+
+inline void zero_default_ints::assign(const int* values, std::size_t n) {
+  if (values_.empty()) {
+    if (std::all_of(values, values + n, [](int value) { return value == 0; })) return;
+    values_.resize(std::max(size_, n));
+    size_ = values_.size();
+  }
+  std::copy_n(values, n, values_.begin());
+}
+
+inline void zero_default_ints::keep_only(const std::vector<char>& keep) {
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < keep.size() && i < size_; ++i) {
+    if (!keep[i]) continue;
+    if (!values_.empty()) values_[out] = values_[i];
+    ++out;
+  }
+  resize(out);
+}
+
 // Vertices: 1-based; vertex i lives at index i-1 of every array.
 struct vertex_block {
   int count = 0;
   std::vector<double> xyz;  // 3 per vertex
   std::vector<int> tag;     // 0 when never set
-  std::vector<int> periodic_id;
-  std::vector<int> required;  // required property (0/1)
-  std::vector<int> required_status;
-  std::vector<int> corner;     // corner property (0/1)
+  zero_default_ints periodic_id;
+  zero_default_ints required;  // required property (0/1)
+  zero_default_ints required_status;
+  zero_default_ints corner;    // corner property (0/1)
   std::vector<double> normal;  // 3 per vertex, or empty: the mesh has no vertex normals
   void resize(int n);          // keeps the first min(old, n) vertices; new ones are zero
 };
@@ -36,10 +96,10 @@ struct element_block {
   int count = 0;
   std::vector<int> vertices;  // `nodes` 1-based vertex indices per element; 0 = unset
   std::vector<int> tag;
-  std::vector<int> periodic_id;
-  std::vector<int> required;
-  std::vector<int> required_status;
-  std::vector<int> ridge;                          // edges only (0/1); empty for other kinds
+  zero_default_ints periodic_id;
+  zero_default_ints required;
+  zero_default_ints required_status;
+  zero_default_ints ridge;                         // edges only (0/1); size 0 for other kinds
   std::vector<double> vertex_normals;              // 3*nodes per element, or empty: none set
   std::vector<double> vertex_tangents;             // edges only: 3*nodes per edge, or empty
   std::map<int, std::vector<int>> extra_vertices;  // element index (1-based) -> extra vertices

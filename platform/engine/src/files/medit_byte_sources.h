@@ -164,7 +164,8 @@ class binary_source {
       : file_(&file),
         // A small file needs no more than its size (the largest item is 224 bytes).
         window_bytes_(std::min(window_bytes, std::max<std::size_t>(file.size(), 256))),
-        storage_(std::make_unique<unsigned char[]>(window_bytes_)),
+        // Left uninitialised: every byte is read from the file before use.
+        storage_(new unsigned char[window_bytes_]),
         window_(storage_.get()),
         p_(window_),
         end_(window_),

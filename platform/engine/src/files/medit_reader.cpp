@@ -278,9 +278,7 @@ void read_vertices(Source& s, reader_state& st, long long count, const medit_key
   const int total = grown_count(s.last_offset(), old, count, k.name);
   const auto n = static_cast<std::size_t>(total);
   prefer_huge_pages(v.xyz, 3 * n);
-  for (auto* a : {&v.tag, &v.periodic_id, &v.required, &v.required_status, &v.corner}) {
-    prefer_huge_pages(*a, n);
-  }
+  prefer_huge_pages(v.tag, n);
   if constexpr (std::is_same_v<Source, binary_source>) {
     v.xyz.reserve(3 * n);
     v.tag.reserve(n);
@@ -317,9 +315,7 @@ void read_elements(Source& s, reader_state& st, long long count, const medit_key
   const int total = grown_count(s.last_offset(), old, count, k.name);
   const auto n = static_cast<std::size_t>(total);
   prefer_huge_pages(b.vertices, n * static_cast<std::size_t>(nodes));
-  for (auto* a : {&b.tag, &b.periodic_id, &b.required, &b.required_status}) {
-    prefer_huge_pages(*a, n);
-  }
+  prefer_huge_pages(b.tag, n);
   const long long vertex_count = st.mesh.vertices.count;
   if constexpr (std::is_same_v<Source, binary_source>) {
     if (k.extra == 0) {
@@ -346,11 +342,11 @@ void read_elements(Source& s, reader_state& st, long long count, const medit_key
 }
 
 template <class Source>
-void read_flags(Source& s, long long count, const medit_keyword& k, std::vector<int>& flags,
+void read_flags(Source& s, long long count, const medit_keyword& k, zero_default_ints& flags,
                 int limit, const char* thing) {
-  if (flags.size() < static_cast<std::size_t>(limit))
-    flags.resize(static_cast<std::size_t>(limit), 0);
-  for (long long i = 0; i < count; ++i) flags[checked_index(s, limit, thing, k.name) - 1] = 1;
+  for (long long i = 0; i < count; ++i) {
+    flags.set(static_cast<std::size_t>(checked_index(s, limit, thing, k.name) - 1), 1);
+  }
 }
 
 template <class Source>

@@ -44,7 +44,8 @@ std::size_t count_set(const std::vector<double>& vectors) {
   return n;
 }
 
-long long count_flags(const std::vector<int>& flags, int count) {
+long long count_flags(const zero_default_ints& property, int count) {
+  const std::vector<int>& flags = property.stored();
   long long n = 0;
   for (int i = 0; i < count && static_cast<std::size_t>(i) < flags.size(); ++i) n += flags[i] != 0;
   return n;
@@ -261,7 +262,8 @@ class binary_sink {
 // ---- Items ------------------------------------------------------------------
 
 template <class Sink>
-void write_flags(Sink& s, const std::vector<int>& flags, int count) {
+void write_flags(Sink& s, const zero_default_ints& property, int count) {
+  const std::vector<int>& flags = property.stored();
   for (int i = 0; i < count && static_cast<std::size_t>(i) < flags.size(); ++i) {
     if (flags[i] == 0) continue;
     s.begin_item();

@@ -289,8 +289,8 @@ meshgems_mesh_t_* make_mesh(meshgems_context_t_* context, const meshgems_mesh_t_
     std::copy(r.xyz.begin(), r.xyz.end(), m->vertices.xyz.begin());
     for (int v = 0; v < surface.vertices.count; ++v) {
       m->vertices.tag[v] = surface.vertices.tag[v];
-      m->vertices.required[v] = surface.vertices.required[v];
-      m->vertices.corner[v] = surface.vertices.corner[v];
+      m->vertices.required.set(v, surface.vertices.required[v]);
+      m->vertices.corner.set(v, surface.vertices.corner[v]);
     }
     m->triangles.resize(surface.triangles.count);
     std::copy(surface.triangles.vertices.begin(),

@@ -7,31 +7,44 @@
 
 namespace {
 
-template <class Block>
+// Tags are a plain array; the other values are 0 until set (zero_default_ints).
+bool stored_at(const std::vector<int>& values, int i) noexcept { return mgs::holds(values, i, 1); }
+bool stored_at(const mgs::zero_default_ints& values, int i) noexcept {
+  return static_cast<std::size_t>(i) <= values.size();
+}
+void store(std::vector<int>& values, int i, int value) noexcept {
+  values[static_cast<std::size_t>(i - 1)] = value;
+}
+void store(mgs::zero_default_ints& values, int i, int value) {
+  values.set(static_cast<std::size_t>(i - 1), value);
+}
+
+template <class Block, class Field>
 int get_value(meshgems_mesh_t* mesh, const char* function, Block meshgems_mesh_t_::*block,
-              std::vector<int> Block::*field, const mgs::entity_name& what, int i,
-              int* value) noexcept {
+              Field Block::*field, const mgs::entity_name& what, int i, int* value) noexcept {
   if (const int status = mgs::mesh_entry(mesh, function)) return status;
   const Block& b = mesh->*block;
   if (!mgs::in_range(i, b.count)) return mgs::index_error(mesh, function, what, i, b.count);
   if (value == nullptr) return mgs::null_argument(mesh, function, "the value pointer");
-  const std::vector<int>& values = b.*field;
-  if (!mgs::holds(values, i, 1)) return mgs::inconsistent(mesh, function);
+  const Field& values = b.*field;
+  if (!stored_at(values, i)) return mgs::inconsistent(mesh, function);
   *value = values[static_cast<std::size_t>(i - 1)];
   return 0;
 }
 
-template <class Block>
+template <class Block, class Field>
 int set_value(meshgems_mesh_t* mesh, const char* function, Block meshgems_mesh_t_::*block,
-              std::vector<int> Block::*field, const mgs::entity_name& what, int i,
-              int value) noexcept {
+              Field Block::*field, const mgs::entity_name& what, int i, int value) noexcept {
   if (const int status = mgs::mesh_entry(mesh, function)) return status;
   Block& b = mesh->*block;
   if (!mgs::in_range(i, b.count)) return mgs::index_error(mesh, function, what, i, b.count);
-  std::vector<int>& values = b.*field;
-  if (!mgs::holds(values, i, 1)) return mgs::inconsistent(mesh, function);
-  values[static_cast<std::size_t>(i - 1)] = value;
-  return 0;
+  Field& values = b.*field;
+  if (!stored_at(values, i)) return mgs::inconsistent(mesh, function);
+  // The first non-zero value of a property allocates its array.
+  return mgs::guarded(mesh->context, function, [&] {
+    store(values, i, value);
+    return 0;
+  });
 }
 
 }  // namespace

@@ -26,10 +26,10 @@ void vertex_block::resize(int n) {
   if (n < 0) n = 0;
   resize_per_item(xyz, n, 3);
   resize_per_item(tag, n, 1);
-  resize_per_item(periodic_id, n, 1);
-  resize_per_item(required, n, 1);
-  resize_per_item(required_status, n, 1);
-  resize_per_item(corner, n, 1);
+  periodic_id.resize(static_cast<std::size_t>(n));
+  required.resize(static_cast<std::size_t>(n));
+  required_status.resize(static_cast<std::size_t>(n));
+  corner.resize(static_cast<std::size_t>(n));
   resize_optional(normal, n, 3);
   count = n;
 }
@@ -38,10 +38,10 @@ void element_block::resize(int n) {
   if (n < 0) n = 0;
   resize_per_item(vertices, n, nodes);
   resize_per_item(tag, n, 1);
-  resize_per_item(periodic_id, n, 1);
-  resize_per_item(required, n, 1);
-  resize_per_item(required_status, n, 1);
-  if (nodes == 2) resize_per_item(ridge, n, 1);
+  periodic_id.resize(static_cast<std::size_t>(n));
+  required.resize(static_cast<std::size_t>(n));
+  required_status.resize(static_cast<std::size_t>(n));
+  if (nodes == 2) ridge.resize(static_cast<std::size_t>(n));
   resize_optional(vertex_normals, n, 3 * nodes);
   resize_optional(vertex_tangents, n, 3 * nodes);
   extra_vertices.erase(extra_vertices.upper_bound(n), extra_vertices.end());

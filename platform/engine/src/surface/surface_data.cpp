@@ -19,6 +19,11 @@ namespace {
 int value_or_zero(const std::vector<int>& values, std::size_t i) {
   return i < values.size() ? values[i] : 0;
 }
+int value_or_zero(const zero_default_ints& values, std::size_t i) { return values[i]; }
+
+void assign(zero_default_ints& property, const std::vector<int>& values) {
+  property.assign(values.data(), values.size());
+}
 
 std::uint64_t edge_key(int a, int b) {
   const auto lo = static_cast<std::uint32_t>(std::min(a, b));
@@ -80,21 +85,20 @@ void fill_mesh(meshgems_mesh_t_& mesh, const surface_data& s) {
   mesh.vertices.resize(nv);
   std::copy(s.xyz.begin(), s.xyz.end(), mesh.vertices.xyz.begin());
   std::copy(s.vertex_tag.begin(), s.vertex_tag.end(), mesh.vertices.tag.begin());
-  std::copy(s.vertex_required.begin(), s.vertex_required.end(), mesh.vertices.required.begin());
-  std::copy(s.vertex_corner.begin(), s.vertex_corner.end(), mesh.vertices.corner.begin());
+  assign(mesh.vertices.required, s.vertex_required);
+  assign(mesh.vertices.corner, s.vertex_corner);
   const int nt = s.triangle_count();
   mesh.triangles.resize(nt);
   for (std::size_t i = 0; i < s.triangles.size(); ++i)
     mesh.triangles.vertices[i] = s.triangles[i] + 1;
   std::copy(s.triangle_tag.begin(), s.triangle_tag.end(), mesh.triangles.tag.begin());
-  std::copy(s.triangle_required.begin(), s.triangle_required.end(),
-            mesh.triangles.required.begin());
+  assign(mesh.triangles.required, s.triangle_required);
   const int ne = s.edge_count();
   mesh.edges.resize(ne);
   for (std::size_t i = 0; i < s.edges.size(); ++i) mesh.edges.vertices[i] = s.edges[i] + 1;
   std::copy(s.edge_tag.begin(), s.edge_tag.end(), mesh.edges.tag.begin());
-  std::copy(s.edge_required.begin(), s.edge_required.end(), mesh.edges.required.begin());
-  std::copy(s.edge_ridge.begin(), s.edge_ridge.end(), mesh.edges.ridge.begin());
+  assign(mesh.edges.required, s.edge_required);
+  assign(mesh.edges.ridge, s.edge_ridge);
 }
 
 std::string find_input_problem(const surface_data& s, run_monitor* monitor) {

@@ -178,8 +178,8 @@ meshgems_mesh_t_* make_result(meshgems_tetra_session_t_& s) {
     for (int c = 0; c < 3; ++c) m->vertices.xyz[3 * (to - 1) + c] = vol.xyz[3 * (v - 1) + c];
     if (v <= ref.vertices.count) {
       m->vertices.tag[to - 1] = ref.vertices.tag[v - 1];
-      m->vertices.required[to - 1] = ref.vertices.required[v - 1];
-      m->vertices.corner[to - 1] = ref.vertices.corner[v - 1];
+      m->vertices.required.set(to - 1, ref.vertices.required[v - 1]);
+      m->vertices.corner.set(to - 1, ref.vertices.corner[v - 1]);
     }
   }
   auto fill = [&](element_block& block, const std::vector<int>& vertices, int nodes) {

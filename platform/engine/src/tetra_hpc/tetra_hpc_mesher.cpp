@@ -129,8 +129,8 @@ meshgems_mesh_t_* make_result(meshgems_context_t_* context, const meshgems_mesh_
               m->vertices.xyz.begin() + 3 * static_cast<std::ptrdiff_t>(input_vertices));
     for (int v = 0; v < input_vertices; ++v) {
       m->vertices.tag[v] = input.vertices.tag[v];
-      m->vertices.required[v] = input.vertices.required[v];
-      m->vertices.corner[v] = input.vertices.corner[v];
+      m->vertices.required.set(v, input.vertices.required[v]);
+      m->vertices.corner.set(v, input.vertices.corner[v]);
     }
     m->triangles.resize(input.triangles.count);
     m->triangles.vertices = input.triangles.vertices;
