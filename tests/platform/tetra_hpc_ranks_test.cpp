@@ -346,7 +346,7 @@ TEST_F(tetra_hpc_ranks, a_rank_that_dies_fails_the_run_naming_it) {
   EXPECT_EQ(leftover_processes(), 0);
 }
 
-TEST_F(tetra_hpc_ranks, a_launcher_or_host_file_that_cannot_be_used_says_so) {
+TEST_F(tetra_hpc_ranks, a_launcher_host_file_or_output_that_cannot_be_used_says_so) {
   const surface s = ostrel_test::sphere_surface(1.0, 2, 1);
   const struct {
     const char* name;
@@ -356,6 +356,9 @@ TEST_F(tetra_hpc_ranks, a_launcher_or_host_file_that_cannot_be_used_says_so) {
       {"ranks_launcher", "/nonexistent/mpirun",
        "cannot start the MPI launcher \"/nonexistent/mpirun\""},
       {"hosts", "/nonexistent/hosts", "cannot read the host file \"/nonexistent/hosts\""},
+      {"ranks_output", "out.meshb", "must hold %r (the rank number) exactly once"},
+      {"ranks_output", "out_%r.vtk", "must end in .mesh or .meshb"},
+      {"ranks_output", "run_%r/out.meshb", "must hold %r in its file name"},
   };
   for (const auto& c : cases) {
     run_context context;
@@ -374,8 +377,11 @@ struct cli_folder {
     if (::mkdtemp(folder) != nullptr) dir = folder;
   }
   ~cli_folder() {
-    for (const char* f : {"/in.stl", "/hosts", "/out.mesh", "/log"})
-      (void)::unlink((dir + f).c_str());
+    if (DIR* d = ::opendir(dir.c_str())) {
+      while (const dirent* e = ::readdir(d))
+        if (e->d_name[0] != '.') (void)::unlink((dir + "/" + e->d_name).c_str());
+      (void)::closedir(d);
+    }
     (void)::rmdir(dir.c_str());
   }
   cli_folder(const cli_folder&) = delete;
@@ -487,6 +493,51 @@ TEST_F(tetra_hpc_ranks, the_command_line_started_under_mpirun_refuses_and_says_h
   EXPECT_EQ(said, "");
   // One process under a launcher is a plain run.
   EXPECT_EQ(f.run(command, said, {"OMPI_COMM_WORLD_SIZE=1", "OMPI_COMM_WORLD_RANK=0"}), 0) << said;
+  EXPECT_EQ(leftover_processes(), 0);
+}
+
+// Written per rank and read back by the command line as one mesh, a run
+// is the gathered run of the same seed: same counts, same volume, sound and
+// conforming across the parts. A set missing a part is refused by name.
+TEST_F(tetra_hpc_ranks, a_mesh_written_per_rank_reads_back_as_the_gathered_one) {
+  const surface s = ostrel_test::sphere_surface(1.0, 3, 1);
+  const cli_folder f;
+  ASSERT_FALSE(f.dir.empty());
+  run_context a, b;
+  const meshed gathered = run(s, 2, a, {{"partition_seed", "5"}});
+  ASSERT_EQ(gathered.status, 0) << gathered.errors;
+  const meshed written =
+      run(s, 2, b, {{"partition_seed", "5"}, {"ranks_output", f.dir + "/out_%r.meshb"}});
+  ASSERT_EQ(written.status, 0) << written.errors;
+  EXPECT_EQ(written.tetrahedra, 0) << "the engine gathered the parts";
+
+  std::string said;
+  ASSERT_EQ(
+      f.run({OSTREL_MESH_PROGRAM, "convert", f.dir + "/out.partition", f.dir + "/joined.mesh"},
+            said),
+      0)
+      << said;
+  run_context c;
+  meshgems_mesh_t* joined =
+      meshgems_mesh_new_read_mesh(c.context, (f.dir + "/joined.mesh").c_str());
+  ASSERT_NE(joined, nullptr) << c.errors;
+  meshed back;
+  inspect(joined, s, enclosed_volume(s), back);
+  int vertices = 0;
+  (void)meshgems_mesh_get_vertex_count(joined, &vertices);
+  meshgems_mesh_delete(joined);
+  EXPECT_EQ(back.faults, "");
+  EXPECT_EQ(back.tetrahedra, gathered.tetrahedra);
+  EXPECT_EQ(back.volume_of_tag, gathered.volume_of_tag);
+
+  // info takes the pattern as well; a lost part is named.
+  ASSERT_EQ(f.run({OSTREL_MESH_PROGRAM, "info", f.dir + "/out_%r.meshb"}, said), 0) << said;
+  EXPECT_NE(said.find(" " + std::to_string(vertices) + "\n"), std::string::npos) << said;
+  EXPECT_NE(said.find(" " + std::to_string(gathered.tetrahedra) + "\n"), std::string::npos) << said;
+  ASSERT_EQ(::unlink((f.dir + "/out_1.meshb").c_str()), 0);
+  const int status = f.run({OSTREL_MESH_PROGRAM, "info", f.dir + "/out.partition"}, said);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << said;
+  EXPECT_NE(said.find("out_1.meshb"), std::string::npos) << said;
   EXPECT_EQ(leftover_processes(), 0);
 }
 
