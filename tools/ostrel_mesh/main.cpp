@@ -40,8 +40,7 @@ const char* const output_help =
 void add_format_options(CLI::App* command, run_options& options) {
   command->add_flag("--msh2", options.msh2, "Write .msh as version 2.2 (default 4.1)");
   command->add_flag("--binary", options.binary, "Write .msh in binary (default ASCII)");
-  command->add_flag("--ascii", options.ascii,
-                    "Write .stl, .ply and .vtu as text (default binary; .vtu compressed)");
+  command->add_flag("--ascii", options.ascii, "Write .stl, .ply and .vtu as text (default binary; .vtu compressed)");
 }
 
 void print_version() {
