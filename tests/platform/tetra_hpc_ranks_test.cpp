@@ -346,7 +346,7 @@ TEST_F(tetra_hpc_ranks, a_rank_that_dies_fails_the_run_naming_it) {
   EXPECT_EQ(leftover_processes(), 0);
 }
 
-TEST_F(tetra_hpc_ranks, a_launcher_or_host_file_that_cannot_be_used_says_so) {
+TEST_F(tetra_hpc_ranks, a_launcher_host_file_or_output_that_cannot_be_used_says_so) {
   const surface s = ostrel_test::sphere_surface(1.0, 2, 1);
   const struct {
     const char* name;
@@ -356,6 +356,9 @@ TEST_F(tetra_hpc_ranks, a_launcher_or_host_file_that_cannot_be_used_says_so) {
       {"ranks_launcher", "/nonexistent/mpirun",
        "cannot start the MPI launcher \"/nonexistent/mpirun\""},
       {"hosts", "/nonexistent/hosts", "cannot read the host file \"/nonexistent/hosts\""},
+      {"ranks_output", "out.meshb", "must hold %r (the rank number) exactly once"},
+      {"ranks_output", "out_%r.vtk", "must end in .mesh or .meshb"},
+      {"ranks_output", "run_%r/out.meshb", "must hold %r in its file name"},
   };
   for (const auto& c : cases) {
     run_context context;
@@ -366,14 +369,26 @@ TEST_F(tetra_hpc_ranks, a_launcher_or_host_file_that_cannot_be_used_says_so) {
   EXPECT_EQ(leftover_processes(), 0);
 }
 
-// The command line: a surface written as ASCII STL, meshed on two ranks of
-// a host file naming this machine; the engine's summary names the ranks.
-TEST_F(tetra_hpc_ranks, the_command_line_meshes_on_ranks_of_a_host_file) {
-  const surface s = ostrel_test::sphere_surface(1.0, 3, 1);
-  char folder[] = "/tmp/ostrel-rank-cli-XXXXXX";
-  ASSERT_NE(::mkdtemp(folder), nullptr);
-  const std::string dir = folder;
-  {
+// A folder of its own for a command-line run, removed with what is in it.
+struct cli_folder {
+  std::string dir;
+  cli_folder() {
+    char folder[] = "/tmp/ostrel-rank-cli-XXXXXX";
+    if (::mkdtemp(folder) != nullptr) dir = folder;
+  }
+  ~cli_folder() {
+    if (DIR* d = ::opendir(dir.c_str())) {
+      while (const dirent* e = ::readdir(d))
+        if (e->d_name[0] != '.') (void)::unlink((dir + "/" + e->d_name).c_str());
+      (void)::closedir(d);
+    }
+    (void)::rmdir(dir.c_str());
+  }
+  cli_folder(const cli_folder&) = delete;
+  cli_folder& operator=(const cli_folder&) = delete;
+
+  // The surface as ASCII STL in in.stl.
+  void write_stl(const surface& s) const {
     std::ofstream stl(dir + "/in.stl");
     stl << "solid s\n";
     for (int t = 0; t < s.triangle_count(); ++t) {
@@ -385,34 +400,145 @@ TEST_F(tetra_hpc_ranks, the_command_line_meshes_on_ranks_of_a_host_file) {
       stl << "endloop\nendfacet\n";
     }
     stl << "endsolid s\n";
-    std::ofstream(dir + "/hosts") << "localhost slots=2\n";
   }
-  std::vector<std::string> words = {OSTREL_MESH_PROGRAM, "tetra-hpc", dir + "/in.stl", "-o",
-                                    dir + "/out.mesh",   "-p",        "ranks=2",       "--hosts",
-                                    dir + "/hosts"};
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(&w[0]);
-  argv.push_back(nullptr);
-  const std::string log = dir + "/log";
-  posix_spawn_file_actions_t actions;
-  ASSERT_EQ(posix_spawn_file_actions_init(&actions), 0);
-  (void)posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT, 0644);
-  (void)posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = -1;
-  int status = -1;
-  ASSERT_EQ(::posix_spawn(&pid, OSTREL_MESH_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
-  (void)posix_spawn_file_actions_destroy(&actions);
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  std::ifstream in(log);
-  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+  // Runs the words (the program first, found on PATH) with `extra`
+  // variables added to this process's environment; answers the wait
+  // status and fills `said` with what it printed on either stream.
+  int run(std::vector<std::string> words, std::string& said,
+          const std::vector<std::string>& extra = {}) const {
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    std::vector<std::string> variables(extra);
+    for (char** e = environ; *e != nullptr; ++e) variables.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& v : variables) envp.push_back(&v[0]);
+    envp.push_back(nullptr);
+    const std::string log = dir + "/log";
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) return -1;
+    (void)posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                           0644);
+    (void)posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    int status = -1;
+    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    (void)posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    std::ifstream in(log);
+    said.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return status;
+  }
+};
+
+std::size_t occurrences(const std::string& text, const std::string& word) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+    ++count;
+  return count;
+}
+
+// The command line: a surface written as ASCII STL, meshed on two ranks of
+// a host file naming this machine; the engine's summary names the ranks.
+TEST_F(tetra_hpc_ranks, the_command_line_meshes_on_ranks_of_a_host_file) {
+  const cli_folder f;
+  ASSERT_FALSE(f.dir.empty());
+  f.write_stl(ostrel_test::sphere_surface(1.0, 3, 1));
+  std::ofstream(f.dir + "/hosts") << "localhost slots=2\n";
+  std::string said;
+  const int status = f.run({OSTREL_MESH_PROGRAM, "tetra-hpc", f.dir + "/in.stl", "-o",
+                            f.dir + "/out.mesh", "-p", "ranks=2", "--hosts", f.dir + "/hosts"},
+                           said);
   EXPECT_EQ(status, 0) << said;
   EXPECT_NE(said.find("1 subdomains, 2 ranks"), std::string::npos) << said;
-  std::ifstream mesh(dir + "/out.mesh");
+  std::ifstream mesh(f.dir + "/out.mesh");
   const std::string text((std::istreambuf_iterator<char>(mesh)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("Tetrahedra"), std::string::npos);
-  for (const char* f : {"/in.stl", "/hosts", "/out.mesh", "/log"})
-    (void)::unlink((dir + f).c_str());
-  (void)::rmdir(folder);
+}
+
+// Started as several MPI processes, the command refuses (each process would
+// mesh the whole input into the same file) and says once how to run it;
+// under a real launcher and under the variables other process managers set.
+TEST_F(tetra_hpc_ranks, the_command_line_started_under_mpirun_refuses_and_says_how) {
+  const cli_folder f;
+  ASSERT_FALSE(f.dir.empty());
+  f.write_stl(ostrel_test::sphere_surface(1.0, 2, 1));
+  const std::vector<std::string> command = {OSTREL_MESH_PROGRAM, "tetra-hpc", f.dir + "/in.stl",
+                                            "-o", f.dir + "/out.mesh"};
+  struct launch_case {
+    std::vector<std::string> launcher;
+    std::vector<std::string> variables;
+    const char* ranks;
+  };
+  const launch_case cases[] = {
+      {{"mpirun", "-np", "3", "--oversubscribe"}, {}, "ranks=3"},
+      {{}, {"PMI_SIZE=4", "PMI_RANK=0"}, "ranks=4"},
+  };
+  for (const launch_case& c : cases) {
+    std::vector<std::string> words = c.launcher;
+    words.insert(words.end(), command.begin(), command.end());
+    std::string said;
+    const int status = f.run(words, said, c.variables);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << said;
+    EXPECT_EQ(occurrences(said, "MPI processes, each of which would mesh the whole input"), 1u)
+        << said;
+    EXPECT_NE(said.find(c.ranks), std::string::npos) << said;
+    EXPECT_NE(::access((f.dir + "/out.mesh").c_str(), F_OK), 0) << "a mesh was written";
+  }
+  // A rank other than 0 fails without a word, so the message is said once.
+  std::string said;
+  const int status = f.run(command, said, {"OMPI_COMM_WORLD_SIZE=2", "OMPI_COMM_WORLD_RANK=1"});
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
+  EXPECT_EQ(said, "");
+  // One process under a launcher is a plain run.
+  EXPECT_EQ(f.run(command, said, {"OMPI_COMM_WORLD_SIZE=1", "OMPI_COMM_WORLD_RANK=0"}), 0) << said;
+  EXPECT_EQ(leftover_processes(), 0);
+}
+
+// Written per rank and read back by the command line as one mesh, a run
+// is the gathered run of the same seed: same counts, same volume, sound and
+// conforming across the parts. A set missing a part is refused by name.
+TEST_F(tetra_hpc_ranks, a_mesh_written_per_rank_reads_back_as_the_gathered_one) {
+  const surface s = ostrel_test::sphere_surface(1.0, 3, 1);
+  const cli_folder f;
+  ASSERT_FALSE(f.dir.empty());
+  run_context a, b;
+  const meshed gathered = run(s, 2, a, {{"partition_seed", "5"}});
+  ASSERT_EQ(gathered.status, 0) << gathered.errors;
+  const meshed written =
+      run(s, 2, b, {{"partition_seed", "5"}, {"ranks_output", f.dir + "/out_%r.meshb"}});
+  ASSERT_EQ(written.status, 0) << written.errors;
+  EXPECT_EQ(written.tetrahedra, 0) << "the engine gathered the parts";
+
+  std::string said;
+  ASSERT_EQ(
+      f.run({OSTREL_MESH_PROGRAM, "convert", f.dir + "/out.partition", f.dir + "/joined.mesh"},
+            said),
+      0)
+      << said;
+  run_context c;
+  meshgems_mesh_t* joined =
+      meshgems_mesh_new_read_mesh(c.context, (f.dir + "/joined.mesh").c_str());
+  ASSERT_NE(joined, nullptr) << c.errors;
+  meshed back;
+  inspect(joined, s, enclosed_volume(s), back);
+  int vertices = 0;
+  (void)meshgems_mesh_get_vertex_count(joined, &vertices);
+  meshgems_mesh_delete(joined);
+  EXPECT_EQ(back.faults, "");
+  EXPECT_EQ(back.tetrahedra, gathered.tetrahedra);
+  EXPECT_EQ(back.volume_of_tag, gathered.volume_of_tag);
+
+  // info takes the pattern as well; a lost part is named.
+  ASSERT_EQ(f.run({OSTREL_MESH_PROGRAM, "info", f.dir + "/out_%r.meshb"}, said), 0) << said;
+  EXPECT_NE(said.find(" " + std::to_string(vertices) + "\n"), std::string::npos) << said;
+  EXPECT_NE(said.find(" " + std::to_string(gathered.tetrahedra) + "\n"), std::string::npos) << said;
+  ASSERT_EQ(::unlink((f.dir + "/out_1.meshb").c_str()), 0);
+  const int status = f.run({OSTREL_MESH_PROGRAM, "info", f.dir + "/out.partition"}, said);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << said;
+  EXPECT_NE(said.find("out_1.meshb"), std::string::npos) << said;
+  EXPECT_EQ(leftover_processes(), 0);
 }
 
 }  // namespace

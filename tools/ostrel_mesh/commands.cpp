@@ -26,6 +26,7 @@
 #include "mesh_files.h"
 #include "mesh_report.h"
 #include "output_file.h"
+#include "partition_set.h"
 #include "recording.h"
 #include "run_feedback.h"
 #include "tool_failure.h"
@@ -307,6 +308,28 @@ int run_params(const std::string& mesher, const run_options& options) {
   return exit_done;
 }
 
+// After a run written per rank: the engine's messages and where the set is.
+static int report_per_rank(const std::string& output, const OstrelMessageData* sink,
+                           const run_options& options, const std::string& mesher,
+                           const std::string& input, double seconds) {
+  print_engine_messages(sink, options.quiet || options.json);
+  const std::string list = partition_file_of(output);
+  if (options.json) {
+    nlohmann::ordered_json json = summary_skeleton(mesher);
+    json["input"] = input;
+    json["output"] = list;
+    json["timings"] = {{"run", seconds}};
+    json["messages"] = messages_json(sink);
+    print_json(json);
+  } else if (!options.quiet) {
+    std::printf(
+        "  output   %s lists the files, one per rank (read the set with ostrel-mesh info "
+        "or convert)\n  time     %.2f s\n",
+        list.c_str(), seconds);
+  }
+  return exit_done;
+}
+
 int run_mesher(const std::string& mesher, const std::string& input, const std::string& output,
                const std::vector<std::string>& params, const run_options& options) {
   const auto start = std::chrono::steady_clock::now();
@@ -339,6 +362,19 @@ int run_mesher(const std::string& mesher, const std::string& input, const std::s
     order = pair.second == "2" ? 2 : 1;
   }
   check_output_order(output, order);
+  // A %r in the output's name: the distributed run writes one file per
+  // rank and a partition file listing them, and nothing is gathered here.
+  const bool per_rank = output.find("%r") != std::string::npos;
+  if (per_rank) {
+    const std::string extension = extension_of(output);
+    if (mesher != "tetra-hpc" || (extension != ".mesh" && extension != ".meshb") || order != 1)
+      throw tool_failure(exit_usage,
+                         fmt::format("cannot write '{}': one file per rank (%r) is written by "
+                                     "tetra-hpc with -p ranks=N, to .mesh or .meshb, first order",
+                                     output));
+    check_output_target(input, partition_file_of(output), options.force);
+    pairs.emplace_back("ranks_output", output);
+  }
 
   if (std::string(name->engine) == "cadsurf") return run_cadsurf(input, output, pairs, options);
 
@@ -383,6 +419,7 @@ int run_mesher(const std::string& mesher, const std::string& input, const std::s
   throw_if_interrupted();
 
   mesh_handle result = op->get_mesh();
+  if (per_rank) return report_per_rank(output, sink, options, mesher, input, seconds);
   const mesh_report report = reporting ? report_on(*result, mesher + " result") : mesh_report{};
   write_options write = output_options(options, names);
   write.order = order;

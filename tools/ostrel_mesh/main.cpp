@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "gmsh_runtime.h"
 #include "json_summary.h"
+#include "mpi_environment.h"
 #include "run_feedback.h"
 #include "tool_failure.h"
 
@@ -200,8 +201,11 @@ int main(int argc, char** argv) {
     const auto parsed = app.get_subcommands();
     return parsed.empty() ? "" : parsed.front()->get_name();
   };
+  // An empty reason is a failure already told by another process (a rank
+  // other than 0 under an MPI launcher): nothing more is printed.
   const auto fail = [&](int status, const std::string& reason) {
     end_progress();
+    if (reason.empty()) return status;
     std::fprintf(stderr, "ostrel-mesh: %s\n", reason.c_str());
     if (options.json) print_json_failure(command_name(), status, reason);
     return status;
@@ -217,7 +221,9 @@ int main(int argc, char** argv) {
     if (*clean) return run_clean(input, output, parameters, options);
     if (!hosts.empty()) parameters.push_back("hosts=" + hosts);
     for (const auto& [command, name] : mesher_commands) {
-      if (*command) return run_mesher(name, input, output, parameters, options);
+      if (!*command) continue;
+      if (name == "tetra-hpc") refuse_mpi_launch("tetra-hpc");
+      return run_mesher(name, input, output, parameters, options);
     }
     return exit_usage;
   } catch (const CLI::ParseError& e) {

@@ -18,6 +18,7 @@
 #include "import_polygon_soup.h"
 #include "mesh_data.h"
 #include "nastran_properties.h"
+#include "partition_set.h"
 #include "run_feedback.h"
 #include "surface_writers.h"
 #include "tool_failure.h"
@@ -104,6 +105,12 @@ std::string extension_of(const std::string& path) {
 }
 
 mesh_handle load_mesh(const std::string& path, tag_names* names) {
+  if (is_partition_set(path)) {
+    const mesh_data data = read_partition_set(path);
+    mesh_handle mesh = build_surface(data, path);
+    add_volume_elements(*mesh, data, path);
+    return mesh;
+  }
   const std::string extension = extension_of(path);
   const bool engine_format = extension == ".mesh" || extension == ".meshb";
   if (!engine_format && !is_polygon_soup(extension) && extension != ".msh") {

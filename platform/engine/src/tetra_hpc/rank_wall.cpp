@@ -126,6 +126,7 @@ hxt_outcome run_ranks(const rank_job& job, const rank_launch& launch, run_monito
   (void)::gethostname(host, sizeof host - 1);
   work.args.insert(work.args.end(), {program, "--job", folder.job(), "--result", folder.result(),
                                      "--engine", std::to_string(::getpid()) + "@" + host});
+  if (!launch.parts.empty()) work.args.insert(work.args.end(), {"--parts", launch.parts});
 
   // Progress is the slowest rank's: a rank not heard from yet is at 0.
   std::vector<double> done(static_cast<std::size_t>(launch.ranks), 0.0);
@@ -207,7 +208,8 @@ hxt_outcome run_ranks(const rank_job& job, const rank_launch& launch, run_monito
     outcome.reason = "the distributed run failed: " + outcome.output.reason;
     return outcome;
   }
-  if (outcome.output.tetrahedra.empty()) {
+  // Written per rank, the tetrahedra stay in the ranks' files.
+  if (outcome.output.tetrahedra.empty() && launch.parts.empty()) {
     outcome.reason = "the distributed run produced no tetrahedron";
     return outcome;
   }

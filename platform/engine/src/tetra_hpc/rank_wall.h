@@ -22,6 +22,7 @@ struct rank_launch {
   std::string launcher = "mpirun";
   std::string launcher_args;  // extra launcher arguments, separated by blanks
   std::string hosts;          // host file, or empty for this machine
+  std::string parts;          // per-rank output pattern (rank_job.h), or empty to gather
 };
 
 // Runs the job on `launch.ranks` ranks. Progress goes from feedback.from to

@@ -19,6 +19,7 @@
 
 #include <sched.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 namespace mgs {
 namespace tetra_hpc {
@@ -53,6 +54,10 @@ const param_spec specs[] = {
      "a host file for the launcher, naming the machines the ranks run on; empty: this machine"},
     {"partition_seed", param_type::integer, "0", 0, 2147483647, nullptr,
      "the seed of the partitioner: the same seed cuts the same parts"},
+    {"ranks_output", param_type::text, "", 0, 0, nullptr,
+     "with ranks > 1: a path holding %r (e.g. out_%r.meshb): every rank proves and writes its "
+     "own part there, with the input surface and a partition file listing the set beside them, "
+     "and nothing is gathered; the result then holds the input surface only. Empty: gather"},
 };
 
 const parameter_registrar registrar("tetra_hpc", specs, sizeof specs / sizeof specs[0]);
@@ -202,6 +207,23 @@ int mesh(meshgems_tetra_hpc_session_t_& s, run_monitor& monitor) {
       threads > 0 ? static_cast<int>(threads) : default_threads(s.input, volumes, job.max_size);
   const int verbosity = static_cast<int>(s.params.get_int("verbosity"));
   const int ranks = static_cast<int>(s.params.get_int("ranks"));
+  // Per-rank output: a path pattern the ranks write to, made absolute here
+  // since the ranks need not start in this process's folder.
+  std::string per_rank = s.params.get_text("ranks_output");
+  if (!per_rank.empty()) {
+    if (ranks < 2)
+      return fail(context, code::bad_input, fn,
+                  "ranks_output writes one file per rank: it needs ranks of 2 or more");
+    if (const std::string why = check_part_pattern(per_rank); !why.empty())
+      return fail(context, code::bad_input, fn, why);
+    if (per_rank[0] != '/') {
+      char folder[4096];
+      if (::getcwd(folder, sizeof folder) == nullptr)
+        return fail(context, code::bad_input, fn,
+                    "cannot tell the current folder for ranks_output");
+      per_rank = std::string(folder) + "/" + per_rank;
+    }
+  }
 
   hxt_feedback feedback;
   feedback.from = 5;
@@ -227,6 +249,8 @@ int mesh(meshgems_tetra_hpc_session_t_& s, run_monitor& monitor) {
     launch.hosts = s.params.get_text("hosts");
     if (launch.launcher.empty())
       return fail(context, code::bad_input, fn, "ranks_launcher is empty: name an MPI launcher");
+    launch.parts = per_rank;
+    distributed.triangle_tag = s.input.triangles.tag;
     outcome = run_ranks(distributed, launch, monitor, feedback);
   } else {
     outcome = run_hxt(job, in, monitor, feedback);
@@ -235,6 +259,17 @@ int mesh(meshgems_tetra_hpc_session_t_& s, run_monitor& monitor) {
   if (outcome.how == hxt_outcome::end::failed)
     return fail(context, code::meshing_failed, fn, outcome.reason);
   meshgems_mesh_t_* result = make_result(context, s.input, outcome.output, first_side);
+  if (!per_rank.empty()) {
+    // The ranks proved their parts, each against its own boundary; the
+    // result here is the input surface, and the volume is in the files.
+    s.result.replace(result);
+    if (verbosity >= 1)
+      (void)send_message(context, code::info, fn,
+                         std::string(fn) + ": " + std::to_string(ranks) +
+                             " parts written per rank, listed in " + partition_file_name(per_rank));
+    if (!monitor.progress(100)) return monitor.interrupted();
+    return 0;
+  }
   if (s.params.get_bool("verify_result")) {
     const std::string fault = proof::check(*result, s.input, proof::options{});
     if (!fault.empty()) {

@@ -8,6 +8,7 @@
 // its progress as lines, which the launcher forwards to the engine.
 #include <mpi.h>
 
+#include "part_file.h"
 #include "part_plan.h"
 #include "tetgen_call.h"
 #include "tetra_hpc/rank_job.h"
@@ -178,6 +179,124 @@ hxt_output gather(const rank_job& job, const part_plan& plan, std::vector<part_m
   return out;
 }
 
+// Per-rank output: the rank's part in global numbering, proved and written
+// by the rank itself. Global numbers of a rank's own vertices start after
+// those of the input, the interfaces (`base` of them together) and the
+// lower ranks' own vertices. Answers what rank 0 is told: the failure or
+// the part's counts.
+std::string write_own_part(const std::string& pattern, long long base, const part_boundary& part,
+                           part_mesh& meshed) {
+  long long own = meshed.failure.empty() ? static_cast<long long>(meshed.added.size() / 3) : 0;
+  // Rank 0 hands out the first numbers once it knows every rank's count;
+  // the others wait without spinning on a core (receive_politely).
+  long long before = 0;
+  if (my_rank == 0) {
+    int ranks = 1;
+    MPI_Comm_size(MPI_COMM_WORLD, &ranks);
+    long long next = own;
+    for (int r = 1; r < ranks; ++r) {
+      long long theirs = 0;
+      receive_politely(&theirs, 1, MPI_LONG_LONG, r, 4);
+      MPI_Send(&next, 1, MPI_LONG_LONG, r, 5, MPI_COMM_WORLD);
+      next += theirs;
+    }
+  } else {
+    MPI_Send(&own, 1, MPI_LONG_LONG, 0, 4, MPI_COMM_WORLD);
+    receive_politely(&before, 1, MPI_LONG_LONG, 0, 5);
+  }
+  ostrel_rank::part_file file;
+  std::string failure = meshed.failure;
+  if (failure.empty()) {
+    file.xyz = part.xyz;
+    file.xyz.insert(file.xyz.end(), meshed.added.begin(), meshed.added.end());
+    file.global.assign(part.global.begin(), part.global.end());
+    for (long long v = 0; v < own; ++v) file.global.push_back(base + before + v + 1);
+    if (base + before + own > INT_MAX)
+      failure = "the mesh has more vertices than medit files number";
+    file.tetrahedra = std::move(meshed.tetrahedra);
+    file.subdomain.reserve(meshed.region.size());
+    for (const int r : meshed.region) file.subdomain.push_back(r + 1);
+  }
+  if (failure.empty() && !part.triangles.empty())
+    failure = ostrel_rank::prove_part(file, part.triangles);
+  if (failure.empty())
+    failure = ostrel_rank::write_part_file(
+        mgs::tetra_hpc::part_file_name(pattern, std::to_string(my_rank)), file);
+  mgs::wire::writer w;
+  w.put_text(failure);
+  w.put(static_cast<std::int64_t>(file.global.size()));
+  w.put(static_cast<std::int64_t>(file.subdomain.size()));
+  w.put(static_cast<std::int64_t>(own));
+  return w.take();
+}
+
+// Rank 0, once every rank told how its part went: the partition file, or on
+// any failure the removal of the parts that were written.
+hxt_output finish_parts(const std::string& pattern, long long base, const rank_job& job,
+                        const std::vector<std::string>& records) {
+  using mgs::tetra_hpc::part_file_name;
+  const auto name_of = [](const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+  };
+  hxt_output out;
+  std::ostringstream parts;
+  long long vertices = base, tetrahedra = 0;
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    mgs::wire::reader in(records[r]);
+    const std::string failure = in.get_text();
+    const long long nv = in.get<std::int64_t>();
+    const long long nt = in.get<std::int64_t>();
+    const long long own = in.get<std::int64_t>();
+    if (!failure.empty() && !out.failed) {
+      out.failed = true;
+      out.reason = "rank " + std::to_string(r) + ": " + failure;
+    }
+    parts << "part " << r << ' ' << name_of(part_file_name(pattern, std::to_string(r))) << ' ' << nv
+          << ' ' << nt << '\n';
+    vertices += own;
+    tetrahedra += nt;
+  }
+  const std::string partition = mgs::tetra_hpc::partition_file_name(pattern);
+  const std::string surface = part_file_name(pattern, "surface");
+  if (!out.failed) {
+    ostrel_rank::part_file file;
+    file.xyz = job.input.xyz;
+    for (std::size_t v = 0; v < file.xyz.size() / 3; ++v)
+      file.global.push_back(static_cast<long long>(v) + 1);
+    file.triangles = job.input.triangles;
+    file.triangle_tag = job.triangle_tag;
+    if (file.triangle_tag.size() != file.triangles.size() / 3)
+      file.triangle_tag.assign(file.triangles.size() / 3, 0);
+    if (const std::string why = ostrel_rank::write_part_file(surface, file); !why.empty()) {
+      out.failed = true;
+      out.reason = why;
+    }
+  }
+  if (!out.failed) {
+    std::ofstream file(partition, std::ios::trunc);
+    file << mgs::tetra_hpc::partition_header << '\n'
+         << "vertices " << vertices << '\n'
+         << "tetrahedra " << tetrahedra << '\n'
+         << "surface " << name_of(surface) << '\n'
+         << "parts " << records.size() << '\n'
+         << parts.str();
+    file.close();
+    if (!file) {
+      out.failed = true;
+      out.reason = "cannot write the partition file " + partition;
+    }
+  }
+  // A set that is not whole is not left behind to be read as a mesh.
+  if (out.failed) {
+    for (std::size_t r = 0; r < records.size(); ++r)
+      (void)::unlink(part_file_name(pattern, std::to_string(r)).c_str());
+    (void)::unlink(surface.c_str());
+    (void)::unlink(partition.c_str());
+  }
+  return out;
+}
+
 bool read_file(const std::string& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -247,6 +366,7 @@ int main(int argc, char** argv) {
   MPI_Comm_size(MPI_COMM_WORLD, &ranks);
   const std::string job_path = argument(argc, argv, "--job");
   const std::string result_path = argument(argc, argv, "--result");
+  const std::string parts_pattern = argument(argc, argv, "--parts");
   watch_engine(argument(argc, argv, "--engine"), job_path, result_path);
   const auto started = std::chrono::steady_clock::now();
   report(0);
@@ -295,15 +415,24 @@ int main(int argc, char** argv) {
     MPI_Finalize();
     return 0;
   }
-  // The sizes and options every rank needs, then each rank's part.
+  // The sizes and options every rank needs, for per-rank output the count
+  // of global numbers before the ranks' own vertices (the input's and the
+  // interfaces'), then each rank's part: sent in the order received, since
+  // a large send waits for its receive.
   std::string settings;
-  if (my_rank == 0) settings = mgs::tetra_hpc::write_job(job.sizes, {});
+  long long base = 0;
   if (my_rank == 0) {
-    for (int r = 1; r < ranks; ++r) send_bytes(settings, r);
+    settings = mgs::tetra_hpc::write_job(job.sizes, {});
+    base = static_cast<long long>(job.input.xyz.size() / 3 + plan.interface_xyz.size() / 3);
+    for (int r = 1; r < ranks; ++r) {
+      send_bytes(settings, r);
+      if (!parts_pattern.empty()) MPI_Send(&base, 1, MPI_LONG_LONG, r, 3, MPI_COMM_WORLD);
+    }
     for (int r = 1; r < ranks; ++r) send_bytes(ostrel_rank::write_part(plan.parts[r]), r);
   } else {
     mgs::tetra_hpc::hxt_input unused;
     mgs::tetra_hpc::read_job(receive_bytes(0), job.sizes, unused);
+    if (!parts_pattern.empty()) receive_politely(&base, 1, MPI_LONG_LONG, 0, 3);
   }
   part_boundary mine = my_rank == 0 ? plan.parts[0] : ostrel_rank::read_part(receive_bytes(0));
   report(30);
@@ -315,12 +444,29 @@ int main(int argc, char** argv) {
   part_mesh meshed = mesh_part(mine, job);
   std::printf("ostrel-tetra-hpc-rank: rank %d meshed %zu tetrahedra in %.2f s\n", my_rank,
               meshed.tetrahedra.size() / 4, seconds_since(meshing));
-  part_boundary().global.swap(mine.global);
   if (!meshed.failure.empty()) {
     std::printf("%s %d %s\n", mgs::tetra_hpc::rank_failure_line, my_rank, meshed.failure.c_str());
     std::fflush(stdout);
   }
   report(90);
+  if (!parts_pattern.empty()) {
+    const std::string record = write_own_part(parts_pattern, base, mine, meshed);
+    if (my_rank != 0) {
+      send_bytes(record, 0);
+      report(100);
+      MPI_Finalize();
+      return 0;
+    }
+    std::vector<std::string> records(static_cast<std::size_t>(ranks));
+    records[0] = record;
+    for (int r = 1; r < ranks; ++r) records[r] = receive_bytes(r);
+    const hxt_output out = finish_parts(parts_pattern, base, job, records);
+    const bool written = write_file(result_path, mgs::tetra_hpc::write_output(out));
+    report(100);
+    MPI_Finalize();
+    return written ? 0 : 3;
+  }
+  part_boundary().global.swap(mine.global);
   if (my_rank != 0) {
     send_bytes(write_part_mesh(meshed), 0);
     report(100);
