@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/test_paths.h"
@@ -71,6 +72,14 @@ surface projective_plane() {
   return s;
 }
 
+// A box with one triangle turned against the others: orientable, so a clean's
+// turning it back is all it needs.
+surface box_with_a_turned_triangle() {
+  surface s = unit_box(2);
+  std::swap(s.triangles[1], s.triangles[2]);
+  return s;
+}
+
 struct verdict_case {
   const char* name;
   surface input;
@@ -83,6 +92,8 @@ struct verdict_case {
 TEST(ostrel_mesh_verdict, check_and_clean_say_whether_the_surface_is_ready) {
   const verdict_case cases[] = {
       {"sound box", unit_box(2), 0, "ready for volume meshing", 0, "ready for volume meshing"},
+      {"box with a turned triangle", box_with_a_turned_triangle(), 0, "ready for volume meshing", 0,
+       "ready for volume meshing"},
       {"too near boxes, a warning only", near_boxes(), 0, "ready for volume meshing", 0,
        "ready for volume meshing"},
       {"self-crossing sphere", pushed_in_sphere(), 1,
