@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/test_paths.h"
@@ -55,6 +57,29 @@ surface near_boxes() {
 // A lone square of two triangles: open, and no hole a clean would fill.
 surface open_square() { return {{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {1, 2, 3, 1, 3, 4}, {1, 1}}; }
 
+// The six-vertex projective plane: ten triangles, every edge used by exactly
+// two, closed and edge-manifold, yet no way to turn them all alike. A cap of
+// five triangles around the top vertex, and a band of five closing it.
+surface projective_plane() {
+  surface s{
+      {0, 0, 1},
+      {1, 2, 3, 1, 3, 4, 1, 4, 5, 1, 5, 6, 1, 6, 2, 2, 3, 5, 3, 4, 6, 4, 5, 2, 5, 6, 3, 6, 2, 4},
+      std::vector<int>(10, 1)};
+  for (int i = 0; i < 5; ++i) {
+    const double a = 2 * 3.14159265358979 * i / 5;
+    s.xyz.insert(s.xyz.end(), {std::cos(a), std::sin(a), 0.4 * std::sin(2 * a)});
+  }
+  return s;
+}
+
+// A box with one triangle turned against the others: orientable, so a clean's
+// turning it back is all it needs.
+surface box_with_a_turned_triangle() {
+  surface s = unit_box(2);
+  std::swap(s.triangles[1], s.triangles[2]);
+  return s;
+}
+
 struct verdict_case {
   const char* name;
   surface input;
@@ -67,12 +92,19 @@ struct verdict_case {
 TEST(ostrel_mesh_verdict, check_and_clean_say_whether_the_surface_is_ready) {
   const verdict_case cases[] = {
       {"sound box", unit_box(2), 0, "ready for volume meshing", 0, "ready for volume meshing"},
+      {"box with a turned triangle", box_with_a_turned_triangle(), 0, "ready for volume meshing", 0,
+       "ready for volume meshing"},
       {"too near boxes, a warning only", near_boxes(), 0, "ready for volume meshing", 0,
        "ready for volume meshing"},
       {"self-crossing sphere", pushed_in_sphere(), 1,
        "not ready: 10 crossing pairs (run `ostrel-mesh clean`)", 0, "ready for volume meshing"},
       {"open square", open_square(), 1, "not ready even after clean: 4 free edges", 1,
        "not ready even after clean: 4 free edges"},
+      {"projective plane, closed but not orientable", projective_plane(), 1,
+       "not ready even after clean: 2 crossing pairs, 1 component cannot be oriented consistently",
+       1,
+       "not ready even after clean: 2 crossing pairs, 1 component cannot be oriented "
+       "consistently"},
   };
   for (const verdict_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,6 +136,23 @@ TEST(ostrel_mesh_verdict, warnings_are_said_apart_and_json_carries_the_verdict) 
   EXPECT_EQ(report["after_clean"]["Inter"]["count"].get<int>(), 0);
   EXPECT_EQ(report["verdict"].get<std::string>(),
             "not ready: 10 crossing pairs (run `ostrel-mesh clean`)");
+  EXPECT_EQ(report["non_orientable_components"].get<int>(), 0);
+  // A surface that cannot be oriented is counted in both summaries.
+  const std::string plane = write_medit(dir, "plane.mesh", projective_plane());
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"check", plane, "--json", "-q"},
+        std::vector<std::string>{"clean", plane, "-o", dir.file("plane_out.mesh"), "--json",
+                                 "-q"}}) {
+    SCOPED_TRACE(args[0]);
+    const auto run = run_tool(args);
+    EXPECT_EQ(run.status, 1) << run.err;
+    const auto summary = nlohmann::json::parse(run.out);
+    EXPECT_FALSE(summary["ready"].get<bool>());
+    EXPECT_EQ(summary["non_orientable_components"].get<int>(), 1);
+    EXPECT_NE(
+        summary["verdict"].get<std::string>().find("1 component cannot be oriented consistently"),
+        std::string::npos);
+  }
 }
 
 TEST(ostrel_mesh_verdict, clean_writes_every_surface_format_the_tool_reads) {

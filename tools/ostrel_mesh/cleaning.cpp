@@ -68,6 +68,87 @@ std::pair<int, int> edge_uses(const Ostrel::mesh& surface) {
   return uses;
 }
 
+// The parity forest of non_orientable_components: for each triangle its
+// parent and whether it turns against it; a root marks a component whose
+// triangles were found unable to agree.
+struct turn_forest {
+  std::vector<int> parent;
+  std::vector<char> against, twisted;
+  explicit turn_forest(int n)
+      : parent(static_cast<std::size_t>(n)), against(parent.size(), 0), twisted(parent.size(), 0) {
+    std::iota(parent.begin(), parent.end(), 0);
+  }
+  // The root of t, with whether t turns against it.
+  std::pair<int, bool> root(int t) {
+    bool flipped = false;
+    int r = t;
+    while (parent[r] != r) {
+      flipped ^= against[r] != 0;
+      r = parent[r];
+    }
+    // Points the path at the root, each with its own turn against the root.
+    bool left = flipped;
+    while (parent[t] != r) {
+      const int up = parent[t];
+      const bool next = left ^ (against[t] != 0);
+      parent[t] = r;
+      against[t] = left;
+      t = up;
+      left = next;
+    }
+    return {r, flipped};
+  }
+  // Records that a and b must turn alike (or opposite, when `opposite`).
+  void join(int a, int b, bool opposite) {
+    const auto [ra, fa] = root(a);
+    const auto [rb, fb] = root(b);
+    if (ra == rb) {
+      if ((fa != fb) != opposite) twisted[ra] = 1;
+      return;
+    }
+    parent[rb] = ra;
+    against[rb] = (fa != fb) != opposite;
+    twisted[ra] = twisted[ra] || twisted[rb];
+  }
+};
+
+// Components, joined across the edges exactly two triangles share, whose
+// triangles cannot all be made to turn the same way (a closed-up Moebius-like
+// band). No list shows them, yet a volume mesher cannot tell their inside
+// from their outside; the clean's orientation pass counts them the same way.
+int non_orientable_components(const Ostrel::mesh& surface) {
+  struct side {
+    int lo, hi, triangle;
+    bool rising;  // the triangle runs from lo to hi
+    bool operator<(const side& o) const { return std::tie(lo, hi) < std::tie(o.lo, o.hi); }
+  };
+  const int n = surface.get_triangle_count();
+  std::vector<side> sides;
+  sides.reserve(3 * static_cast<std::size_t>(n));
+  for (int t = 1; t <= n; ++t) {
+    int v[3] = {0, 0, 0};
+    surface.get_triangle_vertices(t, v);
+    for (int k = 0; k < 3; ++k) {
+      const int a = v[k], b = v[(k + 1) % 3];
+      if (a != b) sides.push_back({std::min(a, b), std::max(a, b), t - 1, a < b});
+    }
+  }
+  std::stable_sort(sides.begin(), sides.end());
+  turn_forest forest(n);
+  for (std::size_t i = 0; i < sides.size();) {
+    std::size_t j = i;
+    while (j < sides.size() && !(sides[i] < sides[j])) ++j;
+    // Two triangles running the same way along their edge turn opposite ways.
+    if (j - i == 2 && sides[i].triangle != sides[i + 1].triangle)
+      forest.join(sides[i].triangle, sides[i + 1].triangle, sides[i].rising == sides[i + 1].rising);
+    i = j;
+  }
+  int count = 0;
+  for (int t = 0; t < n; ++t)
+    if (forest.parent[t] == t && forest.twisted[t]) ++count;
+  return count;
+}
+
 // `surface` is the surface the lists are of.
 std::vector<defect_list> read_lists(Ostrel::cleaner& c, const Ostrel::mesh& surface) {
   struct single {
@@ -176,6 +257,16 @@ std::string described(const std::vector<defect_list>& lists, bool blocking) {
   return text;
 }
 
+// What keeps a surface from volume meshing, in words: the blocking lists and
+// the `twisted` components that cannot be oriented consistently.
+std::string blocking_of(const std::vector<defect_list>& lists, int twisted) {
+  std::string text = described(lists, true);
+  if (twisted > 0)
+    text += fmt::format("{}{} {} cannot be oriented consistently", text.empty() ? "" : ", ",
+                        twisted, twisted == 1 ? "component" : "components");
+  return text;
+}
+
 cleaner_handle new_cleaner(Ostrel::mesh& surface, const std::vector<std::string>& params) {
   cleaner_handle op = Ostrel::cleaner::New(surface);
   for (const std::string& text : params) {
@@ -211,20 +302,23 @@ struct verdict {
   std::string warnings;  // the other lists, in words; empty for none
 };
 
-// `after_clean`, when given, is what a clean leaves: it decides whether the
-// line advises a clean or says that one does not help.
-verdict verdict_of(const std::vector<defect_list>& found,
-                   const std::vector<defect_list>* after_clean) {
+// `twisted` counts the components of the surface that cannot be oriented
+// consistently. `after_clean`, when given, is what a clean leaves (with
+// `twisted_after` such components): it decides whether the line advises a
+// clean or says that one does not help.
+verdict verdict_of(const std::vector<defect_list>& found, int twisted,
+                   const std::vector<defect_list>* after_clean, int twisted_after) {
   verdict v;
   v.warnings = described(found, false);
-  const std::string blocking = described(found, true);
+  const std::string blocking = blocking_of(found, twisted);
+  const std::string left = after_clean == nullptr ? "" : blocking_of(*after_clean, twisted_after);
   v.ready = blocking.empty();
   if (v.ready) {
     v.line = "ready for volume meshing";
-  } else if (after_clean == nullptr || described(*after_clean, true).empty()) {
+  } else if (left.empty()) {
     v.line = fmt::format("not ready: {} (run `ostrel-mesh clean`)", blocking);
   } else {
-    v.line = fmt::format("not ready even after clean: {}", described(*after_clean, true));
+    v.line = fmt::format("not ready even after clean: {}", left);
   }
   return v;
 }
@@ -248,18 +342,20 @@ nlohmann::ordered_json defects_json(const std::vector<defect_list>& lists) {
   return defects;
 }
 
-void add_verdict(nlohmann::ordered_json& json, const verdict& v) {
+// `twisted` counts the components that cannot be oriented consistently.
+void add_verdict(nlohmann::ordered_json& json, const verdict& v, int twisted) {
   json["exit_status"] = v.ready ? exit_done : exit_defects_found;
   json["ready"] = v.ready;
   json["verdict"] = v.line;
   json["warnings"] = v.warnings;
+  json["non_orientable_components"] = twisted;
 }
 
 void print_check_json(const std::string& input, Ostrel::mesh& surface,
-                      const std::vector<defect_list>& lists, const verdict& v,
+                      const std::vector<defect_list>& lists, int twisted, const verdict& v,
                       const std::vector<defect_list>* after_clean, const OstrelMessageData* sink) {
   nlohmann::ordered_json json = summary_skeleton("check");
-  add_verdict(json, v);
+  add_verdict(json, v, twisted);
   json["input"] = input;
   json["input_counts"] = {{"vertices", surface.get_vertex_count()},
                           {"triangles", surface.get_triangle_count()}};
@@ -272,10 +368,10 @@ void print_check_json(const std::string& input, Ostrel::mesh& surface,
 }
 
 void print_clean_json(const std::string& input, const std::string& output, int input_vertices,
-                      int input_triangles, Ostrel::mesh& result, int left, const verdict& v,
-                      const OstrelMessageData* sink) {
+                      int input_triangles, Ostrel::mesh& result, int left, int twisted,
+                      const verdict& v, const OstrelMessageData* sink) {
   nlohmann::ordered_json json = summary_skeleton("clean");
-  add_verdict(json, v);
+  add_verdict(json, v, twisted);
   json["input"] = input;
   json["output"] = output;
   json["input_counts"] = {{"vertices", input_vertices}, {"triangles", input_triangles}};
@@ -304,8 +400,10 @@ int run_check(const std::string& input, const std::vector<std::string>& params,
   end_progress();
   throw_if_interrupted();
   const std::vector<defect_list> lists = read_lists(*op, *surface);
+  const int twisted = non_orientable_components(*surface);
   std::vector<defect_list> after;
-  const bool blocked = !described(lists, true).empty();
+  int twisted_after = 0;
+  const bool blocked = !blocking_of(lists, twisted).empty();
   if (blocked) {
     // Whether a clean would make the surface ready decides what the verdict advises.
     begin_progress("clean");
@@ -318,11 +416,13 @@ int run_check(const std::string& input, const std::vector<std::string>& params,
     throw_if_interrupted();
     const mesh_handle trial = op->get_mesh();
     after = read_lists(*op, *trial);
+    twisted_after = non_orientable_components(*trial);
   }
-  const verdict v = verdict_of(lists, blocked ? &after : nullptr);
+  const verdict v = verdict_of(lists, twisted, blocked ? &after : nullptr, twisted_after);
   print_engine_messages(op->get_message_data(), true);
   if (options.json) {
-    print_check_json(input, *surface, lists, v, blocked ? &after : nullptr, op->get_message_data());
+    print_check_json(input, *surface, lists, twisted, v, blocked ? &after : nullptr,
+                     op->get_message_data());
     return v.ready ? exit_done : exit_defects_found;
   }
   std::string text = fmt::format("check: {}\n", input);
@@ -361,11 +461,12 @@ int run_clean(const std::string& input, const std::string& output,
   write.ascii = options.ascii;
   write_output(*result, output, write);
   const std::vector<defect_list> left = read_lists(*op, *result);
-  const verdict v = verdict_of(left, &left);
+  const int twisted = non_orientable_components(*result);
+  const verdict v = verdict_of(left, twisted, &left, twisted);
   print_engine_messages(sink, options.quiet || options.json);
   if (options.json) {
-    print_clean_json(input, output, input_vertices, input_triangles, *result, total_of(left), v,
-                     sink);
+    print_clean_json(input, output, input_vertices, input_triangles, *result, total_of(left),
+                     twisted, v, sink);
     return v.ready ? exit_done : exit_defects_found;
   }
   if (!options.quiet) {
@@ -398,7 +499,9 @@ repaired_surface repair_before_meshing(Ostrel::mesh& surface, const std::string&
   // The fix's own summary says what it changed.
   print_engine_messages(sink, options.quiet);
   const std::vector<defect_list> left = read_lists(*repaired.cleaner, *repaired.mesh);
-  if (!options.quiet) std::printf("repair: %s\n", verdict_of(left, &left).line.c_str());
+  const int twisted = non_orientable_components(*repaired.mesh);
+  if (!options.quiet)
+    std::printf("repair: %s\n", verdict_of(left, twisted, &left, twisted).line.c_str());
   return repaired;
 }
 
