@@ -432,7 +432,8 @@ int run_mesher(const std::string& mesher, const std::string& input, const std::s
   if (kept_straight > 0)
     std::fprintf(stderr,
                  "ostrel-mesh: warning: %d boundary mid-edge node(s) left on the straight edge: "
-                 "on the CAD they would invert a tetrahedron, or no CAD point was found\n",
+                 "on the CAD they would invert a tetrahedron, no CAD point was found, or they "
+                 "are on elements other than tetrahedra\n",
                  kept_straight);
 
   print_engine_messages(sink, options.quiet || options.json);

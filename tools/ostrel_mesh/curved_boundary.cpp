@@ -123,7 +123,7 @@ int curve_boundary_onto_cad(const gmsh_runtime& gmsh, const gmsh_session& sessio
         distance(on, at->second) <= 0.5 * distance(straight[node.a], straight[node.b]);
     if (projected)
       moved[tag] = on;
-    else if (fixed.count(tag) == 0)
+    else
       ++kept_straight;
   }
 

@@ -17,7 +17,8 @@ class cad_geometry;
 // triangle's entity stands for (`face_of_entity`: Gmsh's surface entity ->
 // CAD face id), or, for an edge between triangles of two faces, onto the
 // curve of the CAD edge those faces share. Nodes of quadrangles and of
-// volume elements other than tetrahedra stay where they are. A node whose
+// volume elements other than tetrahedra stay straight (only a tetrahedron's
+// validity is checked here). A node whose
 // move would turn a tetrahedron's Jacobian at one of its corners to the
 // wrong side or to zero stays on its straight edge, as does one the CAD
 // cannot take (no projection, or one farther than half the edge's length).
