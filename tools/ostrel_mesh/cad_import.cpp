@@ -15,6 +15,9 @@
 #include <Geom2d_Curve.hxx>
 #include <IFSelect_ReturnStatus.hxx>
 #include <IGESControl_Reader.hxx>
+#include <Precision.hxx>
+#include <ShapeAnalysis_Curve.hxx>
+#include <ShapeAnalysis_Surface.hxx>
 #include <ShapeBuild_ReShape.hxx>
 #include <ShapeFix_Shape.hxx>
 #include <Standard_Failure.hxx>
@@ -313,4 +316,49 @@ ostrel_mesh_cad_face_names(const ostrel_mesh::cad_geometry* geometry) {
 extern "C" __attribute__((visibility("default"))) const std::vector<int>*
 ostrel_mesh_cad_free_edges(const ostrel_mesh::cad_geometry* geometry) {
   return &geometry->free_edges;
+}
+
+// The point of the CAD nearest `xyz`: on the curve of an edge that faces
+// `face` and `other` share (the nearest such edge) when they differ, else on
+// the surface of `face`. 0 on success with the point in `out`; 1 when the
+// faces are unknown, share no edge or the projection fails.
+extern "C" __attribute__((visibility("default"))) int ostrel_mesh_cad_project(
+    const ostrel_mesh::cad_geometry* geometry, int face, int other, const double xyz[3],
+    double out[3]) {
+  const int faces = static_cast<int>(geometry->surfaces.size());
+  if (face < 1 || face > faces || other < 0 || other > faces) return 1;
+  try {
+    const gp_Pnt p(xyz[0], xyz[1], xyz[2]);
+    gp_Pnt best;
+    if (other == 0 || other == face) {
+      const auto& surface = geometry->surfaces[static_cast<std::size_t>(face - 1)];
+      ShapeAnalysis_Surface analysis(BRep_Tool::Surface(surface.Face()));
+      const gp_Pnt2d uv = analysis.ValueOfUV(p, Precision::Confusion());
+      best = analysis.Value(uv);
+    } else {
+      const TopoDS_Face& a = geometry->surfaces[static_cast<std::size_t>(face - 1)].Face();
+      const TopoDS_Face& b = geometry->surfaces[static_cast<std::size_t>(other - 1)].Face();
+      TopTools_IndexedMapOfShape edges_of_b;
+      TopExp::MapShapes(b, TopAbs_EDGE, edges_of_b);
+      double nearest = -1;
+      for (TopExp_Explorer e(a, TopAbs_EDGE); e.More(); e.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+        if (BRep_Tool::Degenerated(edge) || !edges_of_b.Contains(edge)) continue;
+        const BRepAdaptor_Curve curve(edge);
+        gp_Pnt on;
+        double t = 0;
+        const double distance =
+            ShapeAnalysis_Curve().Project(curve, p, Precision::Confusion(), on, t, Standard_False);
+        if (nearest < 0 || distance < nearest) {
+          nearest = distance;
+          best = on;
+        }
+      }
+      if (nearest < 0) return 1;
+    }
+    for (int k = 0; k < 3; ++k) out[k] = best.Coord(k + 1);
+    return std::isfinite(out[0]) && std::isfinite(out[1]) && std::isfinite(out[2]) ? 0 : 1;
+  } catch (...) {
+    return 1;
+  }
 }

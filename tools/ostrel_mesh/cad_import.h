@@ -52,6 +52,12 @@ const std::map<int, std::string>& cad_face_names(const cad_geometry& geometry);
 // The edges that bound one face only after sewing, in increasing id: the
 // shape is open along them.
 const std::vector<int>& cad_free_edges(const cad_geometry& geometry);
+// Puts in `out` the point of the CAD nearest `xyz`: on the curve of an edge
+// that faces `face` and `other` share when they differ, else on the surface
+// of `face` (`other` 0 or equal to `face`). False when that point cannot be
+// found (unknown faces, no shared edge, a failed projection).
+bool cad_project(const cad_geometry& geometry, int face, int other, const double xyz[3],
+                 double out[3]);
 
 }  // namespace ostrel_mesh
 

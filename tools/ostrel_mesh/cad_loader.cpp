@@ -24,6 +24,7 @@ using delete_function = void (*)(cad_geometry*);
 using face_count_function = int (*)(const cad_geometry*);
 using face_names_function = const std::map<int, std::string>* (*)(const cad_geometry*);
 using free_edges_function = const std::vector<int>* (*)(const cad_geometry*);
+using project_function = int (*)(const cad_geometry*, int, int, const double*, double*);
 
 struct cad_module {
   import_function import = nullptr;
@@ -31,6 +32,7 @@ struct cad_module {
   face_count_function face_count = nullptr;
   face_names_function face_names = nullptr;
   free_edges_function free_edges = nullptr;
+  project_function project = nullptr;
 };
 
 // The module beside the program (the build tree), else by name through the
@@ -78,8 +80,9 @@ const cad_module& module() {
         reinterpret_cast<face_names_function>(dlsym(handle, "ostrel_mesh_cad_face_names"));
     m.free_edges =
         reinterpret_cast<free_edges_function>(dlsym(handle, "ostrel_mesh_cad_free_edges"));
+    m.project = reinterpret_cast<project_function>(dlsym(handle, "ostrel_mesh_cad_project"));
     if (m.import == nullptr || m.release == nullptr || m.face_count == nullptr ||
-        m.face_names == nullptr || m.free_edges == nullptr)
+        m.face_names == nullptr || m.free_edges == nullptr || m.project == nullptr)
       throw tool_failure(exit_unreadable_input,
                          fmt::format("CAD files cannot be read: {} lacks its entry points",
                                      OSTREL_MESH_CAD_MODULE));
@@ -105,8 +108,7 @@ cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad,
   const cad_module& m = module();
   char message[2048] = "";
   cad_geometry* geometry = nullptr;
-  const int status =
-      m.import(path.c_str(), cad, sew_tolerance, &geometry, message, sizeof message);
+  const int status = m.import(path.c_str(), cad, sew_tolerance, &geometry, message, sizeof message);
   if (status != 0) throw tool_failure(status, message);
   return cad_geometry_handle(geometry);
 }
@@ -120,6 +122,11 @@ const std::map<int, std::string>& cad_face_names(const cad_geometry& geometry) {
 
 const std::vector<int>& cad_free_edges(const cad_geometry& geometry) {
   return *module().free_edges(&geometry);
+}
+
+bool cad_project(const cad_geometry& geometry, int face, int other, const double xyz[3],
+                 double out[3]) {
+  return module().project(&geometry, face, other, xyz, out) == 0;
 }
 
 }  // namespace ostrel_mesh

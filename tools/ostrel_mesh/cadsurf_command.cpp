@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 #include "cad_import.h"
 #include "mesh_files.h"
@@ -129,9 +130,9 @@ int run_cadsurf(const std::string& input, const std::string& output,
 }
 
 mesh_handle cad_surface(const std::string& input, bool quiet, tag_names* names,
-                        double sew_tolerance) {
+                        double sew_tolerance, cad_geometry_handle* kept) {
   Ostrel::cad shape;
-  const cad_geometry_handle geometry = import_cad(input, shape.get_impl(), sew_tolerance);
+  cad_geometry_handle geometry = import_cad(input, shape.get_impl(), sew_tolerance);
   if (names != nullptr)
     for (const auto& [face, name] : cad_face_names(*geometry)) (*names)[2][face] = name;
   // A volume has no inside where the shell is open.
@@ -152,7 +153,9 @@ mesh_handle cad_surface(const std::string& input, bool quiet, tag_names* names,
   throw_if_interrupted();
   print_engine_messages(sink, quiet);
   // The mesh keeps the operator's engine data alive once the operator goes.
-  return op->get_mesh();
+  mesh_handle mesh = op->get_mesh();
+  if (kept != nullptr) *kept = std::move(geometry);
+  return mesh;
 }
 
 }  // namespace ostrel_mesh

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "cad_import.h"
 #include "commands.h"
 #include "mesh_files.h"
 
@@ -24,8 +25,10 @@ int run_cadsurf(const std::string& input, const std::string& output,
 // `sew_tolerance` is import_cad's. A shell that stays open is refused with
 // exit_engine_failed naming its free CAD edges. Throws tool_failure as
 // run_cadsurf does.
+// `geometry`, when given, receives the CAD the mesh was made from, for
+// projections onto it.
 mesh_handle cad_surface(const std::string& input, bool quiet, tag_names* names = nullptr,
-                        double sew_tolerance = 0);
+                        double sew_tolerance = 0, cad_geometry_handle* geometry = nullptr);
 
 }  // namespace ostrel_mesh
 

@@ -381,8 +381,10 @@ int run_mesher(const std::string& mesher, const std::string& input, const std::s
   // Declared first: the recording ends after every mesh and operator is gone.
   const recording record(options.record);
   tag_names names;
+  // Kept for second order: boundary mid-edge nodes go onto the CAD.
+  cad_geometry_handle cad;
   mesh_handle surface = is_cad_file(input)
-                            ? cad_surface(input, options.quiet, &names, options.sew_tolerance)
+                            ? cad_surface(input, options.quiet, &names, options.sew_tolerance, &cad)
                             : load_mesh(input, &names);
   throw_if_interrupted();
   // The reports are printed only: a quiet run computes none.
@@ -423,7 +425,16 @@ int run_mesher(const std::string& mesher, const std::string& input, const std::s
   const mesh_report report = reporting ? report_on(*result, mesher + " result") : mesh_report{};
   write_options write = output_options(options, names);
   write.order = order;
+  int kept_straight = 0;
+  write.cad = cad.get();
+  write.kept_straight = &kept_straight;
   write_output(*result, output, write);
+  if (kept_straight > 0)
+    std::fprintf(stderr,
+                 "ostrel-mesh: warning: %d boundary mid-edge node(s) left on the straight edge: "
+                 "on the CAD they would invert a tetrahedron, no CAD point was found, or they "
+                 "are on elements other than tetrahedra\n",
+                 kept_straight);
 
   print_engine_messages(sink, options.quiet || options.json);
   if (options.json) {

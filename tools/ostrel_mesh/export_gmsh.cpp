@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "curved_boundary.h"
 #include "gmsh_runtime.h"
 #include "mesh_files.h"
 #include "mesh_walk.h"
@@ -139,6 +140,13 @@ void write_through_gmsh(Ostrel::mesh& mesh, const tag_names& names, const std::s
   if (options.order == 2) {
     gmsh.set_order(2, &error);
     session.check(error);
+    if (options.cad != nullptr) {
+      std::map<int, int> face_of_entity;
+      for (const auto& [key, elements] : entities)
+        if (key.first == 2 && key.second > 0) face_of_entity[elements.entity] = key.second;
+      const int straight = curve_boundary_onto_cad(gmsh, session, *options.cad, face_of_entity);
+      if (options.kept_straight != nullptr) *options.kept_straight = straight;
+    }
   }
 
   // Gmsh's writers keep only the elements of physical groups unless told

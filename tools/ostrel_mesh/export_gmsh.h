@@ -11,10 +11,17 @@
 
 namespace ostrel_mesh {
 
+class cad_geometry;
+
 struct gmsh_write_options {
   bool msh2 = false;    // .msh 2.2 instead of 4.1
   bool binary = false;  // binary .msh instead of ASCII
   int order = 1;        // 2: second-order elements, mid-edge nodes added by Gmsh
+  // With order 2, the CAD the mesh was made from (its triangles' tags are
+  // the CAD face ids): boundary mid-edge nodes go onto it. Not owned.
+  const cad_geometry* cad = nullptr;
+  // Set, when not null, to the boundary mid-edge nodes left straight.
+  int* kept_straight = nullptr;
 };
 
 // Builds a Gmsh model from the mesh and writes it: one discrete entity per
@@ -24,8 +31,9 @@ struct gmsh_write_options {
 // over edges, triangles, quadrangles, tetrahedra, pyramids, prisms and
 // hexahedra, in that order. With order 2, Gmsh adds a node in the middle
 // of every edge (and of quadrangle faces and hexahedra, as its second-order
-// types have them): the mesh carries no curved geometry, so these nodes lie
-// on the straight edges. Throws tool_failure naming path and Gmsh's reason.
+// types have them): they lie on the straight edges, except, with `cad`, the
+// boundary nodes that curve_boundary_onto_cad moves onto the CAD. Throws tool_failure naming path
+// and Gmsh's reason.
 void write_through_gmsh(Ostrel::mesh& mesh, const tag_names& names, const std::string& path,
                         const gmsh_write_options& options);
 

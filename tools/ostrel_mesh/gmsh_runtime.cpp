@@ -72,6 +72,8 @@ gmsh_runtime::gmsh_runtime(const std::string& doing, int status) : doing_(doing)
   find(add_elements_by_type, "gmshModelMeshAddElementsByType");
   find(set_order, "gmshModelMeshSetOrder");
   find(get_nodes, "gmshModelMeshGetNodes");
+  find(set_node, "gmshModelMeshSetNode");
+  find(get_elements_by_type, "gmshModelMeshGetElementsByType");
   find(get_elements, "gmshModelMeshGetElements");
   find(get_element_properties, "gmshModelMeshGetElementProperties");
 }

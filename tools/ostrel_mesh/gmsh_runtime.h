@@ -46,6 +46,8 @@ class gmsh_runtime {
   decltype(&gmshModelMeshAddElementsByType) add_elements_by_type = nullptr;
   decltype(&gmshModelMeshSetOrder) set_order = nullptr;
   decltype(&gmshModelMeshGetNodes) get_nodes = nullptr;
+  decltype(&gmshModelMeshSetNode) set_node = nullptr;
+  decltype(&gmshModelMeshGetElementsByType) get_elements_by_type = nullptr;
   decltype(&gmshModelMeshGetElements) get_elements = nullptr;
   decltype(&gmshModelMeshGetElementProperties) get_element_properties = nullptr;
 

@@ -185,7 +185,9 @@ void save_mesh(Ostrel::mesh& mesh, const std::string& path, const write_options&
                          fmt::format("the mesh holds {}", volume_element_count(mesh)));
     write_surface_file(mesh, path, options.ascii);
   } else if (is_gmsh_output(extension)) {
-    write_through_gmsh(mesh, options.names, path, {options.msh2, options.binary, options.order});
+    write_through_gmsh(
+        mesh, options.names, path,
+        {options.msh2, options.binary, options.order, options.cad, options.kept_straight});
   } else if (extension == ".vtu") {
     write_vtu(mesh, path, options.names, options.ascii);
   } else if (extension == ".bdf") {

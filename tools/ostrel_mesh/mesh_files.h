@@ -11,6 +11,8 @@
 
 namespace ostrel_mesh {
 
+class cad_geometry;
+
 using mesh_handle = Ostrel::uptr<Ostrel::mesh, Ostrel::releaser>;
 
 // The lower-case extension of path, with its dot ("" when there is none).
@@ -31,7 +33,11 @@ struct write_options {
   bool binary = false;  // binary .msh
   bool ascii = false;   // ASCII .stl, .ply and .vtu
   int order = 1;        // 2: second-order elements (Gmsh's formats only)
-  tag_names names;      // names of tags, for .msh, .inp, .unv, .bdf and .vtu
+  // With order 2, the CAD of the mesh and the count of boundary mid-edge
+  // nodes left straight (see gmsh_write_options).
+  const cad_geometry* cad = nullptr;
+  int* kept_straight = nullptr;
+  tag_names names;  // names of tags, for .msh, .inp, .unv, .bdf and .vtu
 };
 
 // Throws tool_failure (usage) unless the extension of path is one that
