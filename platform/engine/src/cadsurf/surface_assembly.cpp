@@ -175,12 +175,13 @@ void mesh_description(const cad::description& d, const run_choices& choices, run
   // graded from the fine one's end: the faces between them can then be
   // meshed without slivers.
   std::map<int, double> vertex_sizes;
-  for (const auto& [id, p] : points) {
-    const cad::edge& e = d.edges.at(id);
-    const std::size_t n = p.vertex.size();
+  for (const auto& entry : points) {
+    const cad::edge& e = d.edges.at(entry.first);
+    const std::vector<int>& edge_vertex = entry.second.vertex;
+    const std::size_t n = edge_vertex.size();
     const auto length = [&](std::size_t a, std::size_t b) {
-      const point3 &x = vertices.xyz[static_cast<std::size_t>(p.vertex[a] - 1)],
-                   &y = vertices.xyz[static_cast<std::size_t>(p.vertex[b] - 1)];
+      const point3 &x = vertices.xyz[static_cast<std::size_t>(edge_vertex[a] - 1)],
+                   &y = vertices.xyz[static_cast<std::size_t>(edge_vertex[b] - 1)];
       return std::hypot(x[0] - y[0], x[1] - y[1], x[2] - y[2]);
     };
     for (const auto& [v, l] :
