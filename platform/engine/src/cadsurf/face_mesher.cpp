@@ -478,6 +478,95 @@ void flip_edges(int rounds, const upright_test& upright, const std::vector<point
   }
 }
 
+// Removes interior vertices that the refinement left very close to a
+// boundary vertex, where no smoothing can open the thin triangles between
+// them (the boundary vertex is fixed): the interior vertex merges into the
+// boundary one when its triangles stay counter-clockwise in (u, v), upright
+// in space, the mesh around stays a surface, and the worst angle there gets
+// better. Merged vertices are marked in `removed`.
+void merge_near_boundary(const upright_test& upright, const std::vector<point2>& plane,
+                         const std::vector<point3>& xyz, const std::vector<char>& fixed,
+                         std::vector<std::array<int, 3>>& triangles, std::vector<char>& removed) {
+  const std::size_t n = plane.size();
+  std::vector<std::vector<int>> around(n);
+  for (std::size_t t = 0; t < triangles.size(); ++t)
+    for (int k = 0; k < 3; ++k)
+      around[static_cast<std::size_t>(triangles[t][k])].push_back(static_cast<int>(t));
+  std::vector<char> dead(triangles.size(), 0);
+  const auto ccw = [&](int a, int b, int c) {
+    const point2 &p = plane[a], &q = plane[b], &r = plane[c];
+    return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]) > 0;
+  };
+  const auto neighbours = [&](std::size_t v) {
+    std::set<int> out;
+    for (const int t : around[v])
+      if (!dead[static_cast<std::size_t>(t)])
+        for (const int w : triangles[static_cast<std::size_t>(t)])
+          if (static_cast<std::size_t>(w) != v) out.insert(w);
+    return out;
+  };
+  bool any = false;
+  for (std::size_t v = 0; v < n; ++v) {
+    if (fixed[v] || removed[v]) continue;
+    const std::set<int> near = neighbours(v);
+    if (near.empty()) continue;
+    double mean = 0, shortest = -1;
+    int target = -1;
+    for (const int w : near) {
+      const double l = distance(xyz[v], xyz[w]);
+      mean += l;
+      if (fixed[w] && (shortest < 0 || l < shortest)) {
+        shortest = l;
+        target = w;
+      }
+    }
+    mean /= static_cast<double>(near.size());
+    if (target < 0 || shortest >= 0.7 * mean) continue;
+    // The merge keeps a surface only when v and the target share exactly
+    // the two corners opposite their common side.
+    const std::set<int> other = neighbours(static_cast<std::size_t>(target));
+    int common = 0;
+    for (const int w : near) common += other.count(w) != 0 ? 1 : 0;
+    if (common != 2) continue;
+    double before = 1, after = 1;
+    bool valid = true;
+    std::vector<std::pair<int, std::array<int, 3>>> changed;
+    for (const int t : around[v]) {
+      if (dead[static_cast<std::size_t>(t)]) continue;
+      std::array<int, 3> tri = triangles[static_cast<std::size_t>(t)];
+      before = std::min(before, smallest_sine(xyz[tri[0]], xyz[tri[1]], xyz[tri[2]]));
+      if (tri[0] == target || tri[1] == target || tri[2] == target) {
+        changed.push_back({t, {-1, -1, -1}});
+        continue;
+      }
+      for (int& w : tri)
+        if (static_cast<std::size_t>(w) == v) w = target;
+      if (!ccw(tri[0], tri[1], tri[2]) || !upright(tri[0], tri[1], tri[2])) {
+        valid = false;
+        break;
+      }
+      after = std::min(after, smallest_sine(xyz[tri[0]], xyz[tri[1]], xyz[tri[2]]));
+      changed.push_back({t, tri});
+    }
+    if (!valid || after <= before) continue;
+    for (const auto& [t, tri] : changed) {
+      if (tri[0] == -1) {
+        dead[static_cast<std::size_t>(t)] = 1;
+      } else {
+        triangles[static_cast<std::size_t>(t)] = tri;
+        around[static_cast<std::size_t>(target)].push_back(t);
+      }
+    }
+    removed[v] = 1;
+    any = true;
+  }
+  if (!any) return;
+  std::vector<std::array<int, 3>> kept;
+  for (std::size_t t = 0; t < triangles.size(); ++t)
+    if (!dead[t]) kept.push_back(triangles[t]);
+  triangles.swap(kept);
+}
+
 // Delaunay refinement in rounds. The refinement leaves a bad triangle alone
 // when its circumcentre would fall on the far side of a constraint (the
 // boundary points are fixed), which leaves long triangles along the loops
@@ -611,6 +700,8 @@ face_mesh mesh_face(const cad::description& d, int id,
     const cad::surface_point centre = cad::evaluate_face(d, id, uv[0], uv[1]);
     return dot(n, cross(centre.du, centre.dv)) > 0;
   };
+  std::vector<char> removed(n, 0);
+  merge_near_boundary(upright, plane, xyz, fixed, triangles, removed);
   // Flips and smoothing alternate: each opens moves for the other.
   for (int pass = 0; pass < 2; ++pass) {
     flip_edges(sizes.smoothing_rounds, upright, plane, xyz, triangles);
@@ -619,6 +710,7 @@ face_mesh mesh_face(const cad::description& d, int id,
   face_mesh out;
   std::vector<int> result_vertex(n);
   for (std::size_t v = 0; v < n; ++v) {
+    if (removed[v]) continue;
     result_vertex[v] = fixed[v] ? handles[v]->info().vertex : vertices.add(xyz[v]);
     out.vertices.push_back(result_vertex[v]);
     out.uv.push_back(domain.to_uv(plane[v][0], plane[v][1]));
