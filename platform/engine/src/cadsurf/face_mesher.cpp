@@ -478,12 +478,13 @@ void flip_edges(int rounds, const upright_test& upright, const std::vector<point
   }
 }
 
-// Removes interior vertices that the refinement left very close to a
-// boundary vertex, where no smoothing can open the thin triangles between
-// them (the boundary vertex is fixed): the interior vertex merges into the
-// boundary one when its triangles stay counter-clockwise in (u, v), upright
-// in space, the mesh around stays a surface, and the worst angle there gets
-// better. Merged vertices are marked in `removed`.
+// Removes interior vertices that the refinement left close to a boundary
+// vertex (nearer than 0.7 of the mean length of their sides), where no
+// smoothing can open the thin triangles between them (the boundary vertex
+// is fixed): the interior vertex merges into the boundary one when its
+// triangles stay counter-clockwise in (u, v), upright in space, the mesh
+// around stays a surface, and the worst angle there gets better. Merged
+// vertices are marked in `removed`.
 void merge_near_boundary(const upright_test& upright, const std::vector<point2>& plane,
                          const std::vector<point3>& xyz, const std::vector<char>& fixed,
                          std::vector<std::array<int, 3>>& triangles, std::vector<char>& removed) {
