@@ -11,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -24,26 +23,12 @@
 #include <utility>
 #include <vector>
 
-// Benchmarks link no test library: the shape builders are compiled in.
-#include "support/tetra_shapes.cpp"  // NOLINT(bugprone-suspicious-include)
+#include "volume_bench_inputs.h"
 
 namespace {
 
-int level() {
-  const char* text = std::getenv("OSTREL_BENCH_HEXA_LEVEL");
-  return text != nullptr ? std::atoi(text) : 4;
-}
-
 const ostrel_test::surface& sphere() {
-  static const ostrel_test::surface s = ostrel_test::sphere_surface(1.0, level(), 1);
-  return s;
-}
-
-std::filesystem::path work_dir(const char* name) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    (std::string(name) + "_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  return dir;
+  return ostrel_bench::sphere_from_env("OSTREL_BENCH_HEXA_LEVEL", 4);
 }
 
 // MSH 2.2 element types and node counts.
@@ -191,26 +176,25 @@ using param_list = std::vector<std::pair<const char*, const char*>>;
 // layers, timing the run alone, and reports the figures of the result.
 void run_mesher(benchmark::State& state, const ostrel_test::surface& shape, int which,
                 const param_list& params) {
-  const std::filesystem::path dir = work_dir("bench_hexa_hybrid");
+  const std::filesystem::path dir = ostrel_bench::work_dir("bench_hexa_hybrid");
   const std::string out = (dir / "out.msh").string();
   long runs = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    meshgems_context_t* context = meshgems_context_new();
-    meshgems_mesh_t* input = ostrel_test::make_engine_mesh(context, shape);
+    const ostrel_bench::run_input in = ostrel_bench::start_run(shape);
     meshgems_mesh_t* result = nullptr;
     int status = 0;
     if (which < 2) {
-      meshgems_hexa_session_t* session = meshgems_hexa_session_new(context);
-      (void)meshgems_hexa_set_surface_mesh(session, input);
+      meshgems_hexa_session_t* session = meshgems_hexa_session_new(in.context);
+      (void)meshgems_hexa_set_surface_mesh(session, in.mesh);
       for (const auto& [name, value] : params) (void)meshgems_hexa_set_param(session, name, value);
       state.ResumeTiming();
       status = meshgems_hexa_compute_mesh(session);
       state.PauseTiming();
       if (status == 0) (void)meshgems_hexa_get_mesh(session, &result);
     } else {
-      meshgems_hybrid_session_t* session = meshgems_hybrid_session_new(context);
-      (void)meshgems_hybrid_set_surface_mesh(session, input);
+      meshgems_hybrid_session_t* session = meshgems_hybrid_session_new(in.context);
+      (void)meshgems_hybrid_set_surface_mesh(session, in.mesh);
       (void)meshgems_hybrid_set_param(session, "layers", "5");
       (void)meshgems_hybrid_set_param(session, "first_height", "0.01");
       state.ResumeTiming();
@@ -220,7 +204,7 @@ void run_mesher(benchmark::State& state, const ostrel_test::surface& shape, int 
     }
     if (status != 0 || result == nullptr || !write_msh2(result, out))
       state.SkipWithError("the engine made no mesh");
-    meshgems_context_delete(context);
+    meshgems_context_delete(in.context);
     ++runs;
     state.ResumeTiming();
   }
@@ -247,16 +231,10 @@ void graded_grid(benchmark::State& state) {
 // Gmsh's route to hexahedra: its tetrahedra, each split into four
 // hexahedra (linear new nodes, as a discrete surface needs).
 void gmsh_subdivide(benchmark::State& state) {
-  const std::filesystem::path dir = work_dir("bench_hexa_gmsh");
-  {
-    if (!ostrel_test::write_surface_msh2(sphere(), (dir / "sphere.msh").string()))
-      state.SkipWithError("cannot write the sphere");
-    std::FILE* geo = std::fopen((dir / "sphere.geo").c_str(), "w");
-    std::fprintf(geo,
-                 "Merge \"sphere.msh\";\nSurface Loop(1) = {1};\nVolume(1) = {1};\n"
-                 "Mesh.SubdivisionAlgorithm = 2;\nMesh.SecondOrderLinear = 1;\n");
-    std::fclose(geo);
-  }
+  const std::filesystem::path dir = ostrel_bench::work_dir("bench_hexa_gmsh");
+  if (!ostrel_bench::write_gmsh_input(
+          sphere(), dir, "Mesh.SubdivisionAlgorithm = 2;\nMesh.SecondOrderLinear = 1;\n"))
+    state.SkipWithError("cannot write the sphere");
   const std::string line =
       "cd " + dir.string() + " && gmsh sphere.geo -3 -save_all -o out.msh -format msh2 > /dev/null";
   long runs = 0;
