@@ -1,8 +1,10 @@
 // Inputs whose shape, not their size, used to drive the surface meshers'
-// recursion: they must run on a host thread with a small stack.
+// recursion or make the cleaner's pair search quadratic: they must run on a
+// host thread with a small stack.
 #include <gtest/gtest.h>
 
 #include <meshgems/adapt.h>
+#include <meshgems/cleaner.h>
 #include <meshgems/context.h>
 #include <meshgems/engine_control.h>
 #include <meshgems/mesh.h>
@@ -78,6 +80,70 @@ class surface_deep_input_fan : public ::testing::TestWithParam<fan_case> {};
 INSTANTIATE_TEST_SUITE_P(meshers, surface_deep_input_fan,
                          ::testing::Values(fan_case{"surfopt", 20000}, fan_case{"adapt", 20000}),
                          [](const auto& info) { return std::string(info.param.mesher); });
+
+// The cleaner's check and fix on a fan of needles: every pair of needles
+// has boxes that meet at the shared corner, which made both cost the square
+// of the fan's size. With one more triangle lying over two needles, the
+// check must still find exactly those two overlaps.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int cleaner_fan_sides = 20000;
+#else
+constexpr int cleaner_fan_sides = 100000;
+#endif
+
+int list_count(meshgems_cleaner_session_t* session,
+               int (*count)(meshgems_cleaner_session_t*, int*)) {
+  int n = -1;
+  return count(session, &n) == 0 ? n : -1;
+}
+
+TEST(surface_deep_input_cleaner, a_fan_of_needles_is_checked_and_fixed_on_a_small_stack) {
+  surface_test::plain_surface fan = polygon_fan(cleaner_fan_sides);
+  const long live_sessions = ostrel_engine_live_count("session");
+  const long live_meshes = ostrel_engine_live_count("mesh");
+  for (const bool over_two : {false, true}) {
+    SCOPED_TRACE(over_two ? "with a triangle over two needles" : "the fan alone");
+    surface_test::plain_surface input = fan;
+    if (over_two) {
+      input.triangles.insert(input.triangles.end(), {0, 500, 502});
+      input.triangle_tag.push_back(1);
+    }
+    int checked = -1, fixed = -1, overlaps = -1, crossings = -1, result_triangles = -1;
+    std::string errors;
+    run_on_small_stack([&] {
+      meshgems_context_t* context = meshgems_context_new();
+      (void)meshgems_context_set_message_callback(context, &keep_error, &errors);
+      meshgems_mesh_t* mesh = surface_test::make_mesh(context, input);
+      meshgems_cleaner_session_t* session = meshgems_cleaner_session_new(context);
+      (void)meshgems_cleaner_set_surface_mesh(session, mesh);
+      checked = meshgems_cleaner_check(session);
+      overlaps = list_count(session, meshgems_cleaner_mesh_get_Overlap_count);
+      crossings = list_count(session, meshgems_cleaner_mesh_get_Inter_count);
+      if (!over_two) {
+        fixed = meshgems_cleaner_fix(session);
+        meshgems_mesh_t* result = nullptr;
+        if (fixed == 0 && meshgems_cleaner_get_mesh(session, &result) == 0) {
+          result_triangles = surface_test::read_surface(result).triangle_count();
+          (void)meshgems_cleaner_regain_mesh(session, result);
+        }
+      }
+      meshgems_cleaner_session_delete(session);
+      meshgems_mesh_delete(mesh);
+      meshgems_context_delete(context);
+    });
+    ASSERT_EQ(checked, 0) << errors;
+    EXPECT_EQ(crossings, 0);
+    if (over_two) {
+      EXPECT_EQ(overlaps, 4);  // two pairs, two entries each
+    } else {
+      EXPECT_EQ(overlaps, 0);
+      ASSERT_EQ(fixed, 0) << errors;
+      EXPECT_EQ(result_triangles, cleaner_fan_sides - 2);  // nothing to repair in a plain fan
+    }
+  }
+  EXPECT_EQ(ostrel_engine_live_count("session"), live_sessions);
+  EXPECT_EQ(ostrel_engine_live_count("mesh"), live_meshes);
+}
 
 TEST_P(surface_deep_input_fan, a_polygon_of_many_sides_runs_on_a_small_stack) {
   const fan_case c = GetParam();

@@ -191,3 +191,39 @@ TEST(ostrel_mesh_verdict, tetra_repair_cleans_first_and_says_what_changed) {
 }
 
 }  // namespace
+
+// One planar OBJ polygon of many sides, which the reader turns into a fan of
+// needles around its first corner: check and clean finish (they used to take
+// the square of the side count) and say it stays open.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int polygon_sides = 20000;
+#else
+constexpr int polygon_sides = 100000;
+#endif
+
+TEST(ostrel_mesh_verdict, a_polygon_of_many_sides_is_checked_and_cleaned) {
+  const temp_dir dir;
+  const std::string in = dir.file("polygon.obj");
+  {
+    std::ofstream out(in);
+    out.precision(17);
+    for (int i = 0; i < polygon_sides; ++i) {
+      const double a = 2 * 3.14159265358979 * i / polygon_sides;
+      out << "v " << std::cos(a) << " " << std::sin(a) << " 0\n";
+    }
+    out << "f";
+    for (int i = 1; i <= polygon_sides; ++i) out << " " << i;
+    out << "\n";
+  }
+  const std::string open =
+      "  not ready even after clean: " + std::to_string(polygon_sides) + " free edges";
+  const auto check = run_tool({"check", in, "-q"});
+  EXPECT_EQ(check.status, 1) << check.err;
+  EXPECT_NE(check.out.find(open), std::string::npos) << check.out;
+  const auto clean = run_tool({"clean", in, "-o", dir.file("out.obj"), "-q"});
+  EXPECT_EQ(clean.status, 1) << clean.err;
+  EXPECT_NE(clean.out.find(open), std::string::npos) << clean.out;
+  const auto kept = run_tool({"info", dir.file("out.obj"), "--json"});
+  ASSERT_EQ(kept.status, 0) << kept.err;
+  EXPECT_EQ(nlohmann::json::parse(kept.out)["counts"]["triangles"], polygon_sides - 2) << kept.out;
+}

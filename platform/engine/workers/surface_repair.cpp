@@ -4,6 +4,8 @@
 // envelope. Built into the cleaner's worker only.
 #include "cleaner/surface_repair.h"
 
+#include "checks/triangle_pairs.h"
+
 #include <CGAL/AABB_traits.h>
 #include <CGAL/AABB_tree.h>
 #include <CGAL/AABB_triangle_primitive.h>
@@ -18,7 +20,6 @@
 #include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
 #include <CGAL/Polygon_mesh_processing/repair_degeneracies.h>
 #include <CGAL/Polygon_mesh_processing/repair_self_intersections.h>
-#include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Polygon_mesh_processing/shape_predicates.h>
 #include <CGAL/Polygon_mesh_processing/stitch_borders.h>
 #include <CGAL/Polygon_mesh_processing/triangulate_hole.h>
@@ -29,11 +30,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -48,41 +52,96 @@ using halfedge_surface = CGAL::Surface_mesh<point>;
 using face_index = halfedge_surface::Face_index;
 using halfedge_index = halfedge_surface::Halfedge_index;
 
-// The input triangles, to find the one nearest to a triangle of the result
-// (for its tag) and the distance of the result from the input.
+// The input triangles, to give each triangle of the result a tag: a
+// triangle the step kept has the tag it had, found by its corners; only new
+// ones take the tag of the input triangle nearest to their centre, from a
+// tree built on first need. Also the distance of the result from the input.
 class input_triangles {
  public:
-  explicit input_triangles(const editable_surface& soup) : tags_(soup.tags) {
-    for (const auto& t : soup.triangles)
-      triangles_.emplace_back(to_point(soup.points[t[0]]), to_point(soup.points[t[1]]),
-                              to_point(soup.points[t[2]]));
-    tree_.insert(triangles_.begin(), triangles_.end());
-    tree_.accelerate_distance_queries();
+  explicit input_triangles(const editable_surface& soup) : soup_(soup) {
+    for (std::size_t t = 0; t < soup.triangles.size(); ++t) {
+      const auto& c = soup.triangles[t];
+      tag_of_.emplace(key(soup.points[c[0]], soup.points[c[1]], soup.points[c[2]]), soup.tags[t]);
+    }
   }
-  int tag_near(const point& p) const {
-    if (triangles_.empty()) return 0;
-    const auto nearest = tree_.closest_point_and_primitive(p);
-    return tags_[static_cast<std::size_t>(nearest.second - triangles_.begin())];
+  int tag_of(const point& a, const point& b, const point& c) const {
+    const auto kept = tag_of_.find(key(to_vec(a), to_vec(b), to_vec(c)));
+    if (kept != tag_of_.end()) return kept->second;
+    if (soup_.triangles.empty()) return 0;
+    const auto nearest = tree().closest_point_and_primitive(CGAL::centroid(a, b, c));
+    return soup_.tags[static_cast<std::size_t>(nearest.second - triangles_.begin())];
   }
   double distance(const point& p) const {
-    return triangles_.empty() ? 0 : std::sqrt(tree_.squared_distance(p));
+    return soup_.triangles.empty() ? 0 : std::sqrt(tree().squared_distance(p));
   }
   static point to_point(const geometry::vec3& v) { return {v[0], v[1], v[2]}; }
 
  private:
   using triangles = std::vector<kernel::Triangle_3>;
   using primitive = CGAL::AABB_triangle_primitive<kernel, triangles::const_iterator>;
-  std::vector<int> tags_;
-  triangles triangles_;
-  CGAL::AABB_tree<CGAL::AABB_traits<kernel, primitive>> tree_;
+  using tree_type = CGAL::AABB_tree<CGAL::AABB_traits<kernel, primitive>>;
+  using corner_key = std::array<geometry::vec3, 3>;
+
+  static geometry::vec3 to_vec(const point& p) { return {p.x(), p.y(), p.z()}; }
+  // The corners in a fixed order, so that a triangle is found whichever
+  // corner it starts at and whichever way it turns.
+  static corner_key key(const geometry::vec3& a, const geometry::vec3& b, const geometry::vec3& c) {
+    corner_key k{a, b, c};
+    std::sort(k.begin(), k.end());
+    return k;
+  }
+  const tree_type& tree() const {
+    if (!tree_) {
+      for (const auto& t : soup_.triangles)
+        triangles_.emplace_back(to_point(soup_.points[t[0]]), to_point(soup_.points[t[1]]),
+                                to_point(soup_.points[t[2]]));
+      tree_ = std::make_unique<tree_type>(triangles_.begin(), triangles_.end());
+      tree_->accelerate_distance_queries();
+    }
+    return *tree_;
+  }
+
+  const editable_surface& soup_;
+  std::map<corner_key, int> tag_of_;
+  mutable triangles triangles_;
+  mutable std::unique_ptr<tree_type> tree_;
 };
 
 using polygon_soup = std::vector<std::vector<std::size_t>>;
 
-int crossing_pairs(const halfedge_surface& surface) {
+// The pairs of triangles that cross or overlap, judged as the engine's
+// checks judge them (the fix then agrees with the check it answers), with
+// a search that a fan of many triangles around one corner does not make
+// quadratic. Faces that are not triangles are passed over.
+std::vector<std::pair<face_index, face_index>> crossing_faces(const halfedge_surface& surface) {
+  std::vector<int> number(surface.num_vertices(), 0);
+  std::vector<double> xyz;
+  int vertices = 0;
+  for (auto v : surface.vertices()) {
+    const point& p = surface.point(v);
+    xyz.insert(xyz.end(), {p.x(), p.y(), p.z()});
+    number[v.idx()] = ++vertices;
+  }
+  std::vector<int> corners;
+  std::vector<face_index> faces;
+  for (face_index f : surface.faces()) {
+    std::vector<int> around;
+    for (auto v : CGAL::vertices_around_face(surface.halfedge(f), surface))
+      around.push_back(number[v.idx()]);
+    if (around.size() != 3) continue;
+    corners.insert(corners.end(), around.begin(), around.end());
+    faces.push_back(f);
+  }
+  const checks::triangle_soup soup(corners.data(), static_cast<int>(faces.size()), xyz.data(),
+                                   vertices);
   std::vector<std::pair<face_index, face_index>> pairs;
-  pmp::self_intersections(surface, std::back_inserter(pairs));
-  return static_cast<int>(pairs.size());
+  for (const auto& p : checks::meeting_pairs(soup, {}))
+    pairs.emplace_back(faces[static_cast<std::size_t>(p.t)], faces[static_cast<std::size_t>(p.u)]);
+  return pairs;
+}
+
+int crossing_pairs(const halfedge_surface& surface) {
+  return static_cast<int>(crossing_faces(surface).size());
 }
 
 int degenerate_faces(const halfedge_surface& surface) {
@@ -181,6 +240,95 @@ int split_touching_bodies(std::vector<point>& points, polygon_soup& polygons) {
   return added;
 }
 
+// Builds the surface of a soup that is a polygon mesh (every side used at
+// most once each way and by at most two polygons, every vertex with one
+// umbrella of polygons) in time linear in its size, and says whether it
+// was one. CGAL's own conversion looks each new side up among the sides
+// around its corner, which a corner shared by a fan of many polygons (an
+// exporter's triangulated polygon) makes quadratic.
+bool build_linear(const std::vector<point>& points, const polygon_soup& polygons,
+                  halfedge_surface& surface) {
+  using vertex_index = halfedge_surface::Vertex_index;
+  surface.clear();
+  std::size_t corners = 0;
+  for (const auto& polygon : polygons) corners += polygon.size();
+  surface.reserve(points.size(), corners, polygons.size());
+  for (const point& p : points) surface.add_vertex(p);
+  if (points.size() >= (std::size_t{1} << 32)) return false;
+  const auto key = [&](std::size_t a, std::size_t b) {
+    return static_cast<std::uint64_t>(std::min(a, b)) << 32 | std::max(a, b);
+  };
+  std::unordered_map<std::uint64_t, halfedge_index> side_of;
+  side_of.reserve(corners);
+  std::vector<std::size_t> uses(points.size(), 0);
+  std::vector<halfedge_index> sides;
+  for (const auto& polygon : polygons) {
+    const std::size_t n = polygon.size();
+    if (n < 3) return false;
+    const face_index f = surface.add_face();
+    sides.clear();
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t a = polygon[k], b = polygon[(k + 1) % n];
+      if (a == b || a >= points.size() || b >= points.size()) return false;
+      const auto found = side_of.emplace(key(a, b), halfedge_index());
+      halfedge_index h;
+      if (found.second) {
+        h = surface.add_edge(vertex_index(static_cast<halfedge_surface::size_type>(a)),
+                             vertex_index(static_cast<halfedge_surface::size_type>(b)));
+        found.first->second = h;
+      } else {
+        h = found.first->second;
+        if (surface.target(h) != vertex_index(static_cast<halfedge_surface::size_type>(b)))
+          h = surface.opposite(h);
+        if (surface.face(h) != halfedge_surface::null_face()) return false;
+      }
+      surface.set_face(h, f);
+      sides.push_back(h);
+      ++uses[b];
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      surface.set_next(sides[k], sides[(k + 1) % n]);
+      surface.set_halfedge(surface.target(sides[k]), sides[k]);
+    }
+    surface.set_halfedge(f, sides[0]);
+  }
+  // Border sides join up around each hole through the one border side that
+  // leaves each of their vertices; a vertex with two is not manifold.
+  std::vector<halfedge_index> border_from(points.size());
+  for (halfedge_index h : surface.halfedges())
+    if (surface.is_border(h)) {
+      halfedge_index& from = border_from[surface.source(h)];
+      if (from != halfedge_index()) return false;
+      from = h;
+    }
+  for (halfedge_index h : surface.halfedges())
+    if (surface.is_border(h)) {
+      surface.set_next(h, border_from[surface.target(h)]);
+      surface.set_halfedge(surface.target(h), h);
+    }
+  // Each vertex's polygons must form one umbrella: the walk around it from
+  // its one incoming side meets them all.
+  for (vertex_index v : surface.vertices()) {
+    if (surface.halfedge(v) == halfedge_index()) continue;
+    std::size_t met = 0;
+    for (halfedge_index h : CGAL::halfedges_around_target(surface.halfedge(v), surface)) {
+      met += !surface.is_border(h);
+      if (met > uses[v]) return false;
+    }
+    if (met != uses[v]) return false;
+  }
+  return true;
+}
+
+// The surface of a soup, built in linear time where the soup is a polygon
+// mesh and by CGAL's conversion otherwise.
+void build_surface(const std::vector<point>& points, const polygon_soup& polygons,
+                   halfedge_surface& surface) {
+  if (build_linear(points, polygons, surface) && CGAL::is_valid_polygon_mesh(surface)) return;
+  surface.clear();
+  build_surface(points, polygons, surface);
+}
+
 // The soup of `faces` of the surface, with vertices of its own.
 void append_faces(const halfedge_surface& surface, const std::vector<face_index>& faces,
                   std::vector<point>& points, polygon_soup& polygons) {
@@ -201,7 +349,7 @@ halfedge_surface surface_of(const halfedge_surface& surface, const std::vector<f
   polygon_soup polygons;
   append_faces(surface, faces, points, polygons);
   halfedge_surface part;
-  pmp::polygon_soup_to_polygon_mesh(points, polygons, part);
+  build_surface(points, polygons, part);
   return part;
 }
 
@@ -258,8 +406,7 @@ void resolve_part(halfedge_surface& part, surface_repair_counts& counts) {
 // nothing are left as they are. How a part is repaired is chosen for that
 // part alone.
 void resolve_crossings(halfedge_surface& surface, surface_repair_counts& counts) {
-  std::vector<std::pair<face_index, face_index>> pairs;
-  pmp::self_intersections(surface, std::back_inserter(pairs));
+  const auto pairs = crossing_faces(surface);
   counts.crossings_found = static_cast<int>(pairs.size());
   counts.crossings_left = counts.crossings_found;
   if (pairs.empty()) return;
@@ -294,7 +441,7 @@ void resolve_crossings(halfedge_surface& surface, surface_repair_counts& counts)
     append_faces(part, faces, points, polygons);
   }
   halfedge_surface resolved;
-  pmp::polygon_soup_to_polygon_mesh(points, polygons, resolved);
+  build_surface(points, polygons, resolved);
   surface = std::move(resolved);
   counts.crossings_left = crossing_pairs(surface);
 }
@@ -405,7 +552,7 @@ surface_repair_counts repair_surface(editable_surface& soup,
     counts.non_manifold_split = static_cast<int>(points.size() - given_points);
     counts.separated = separate_touching(points, polygons, given_points, options.separation);
   }
-  pmp::polygon_soup_to_polygon_mesh(points, polygons, surface);
+  build_surface(points, polygons, surface);
 
   switch (options.step) {
     case repair_step::prepare:
@@ -460,12 +607,11 @@ surface_repair_counts repair_surface(editable_surface& soup,
       ++k;
     }
     if (k != 3) continue;
-    const point centre =
-        CGAL::centroid(surface.point(CGAL::source(surface.halfedge(f), surface)),
-                       surface.point(CGAL::target(surface.halfedge(f), surface)),
-                       surface.point(CGAL::target(surface.next(surface.halfedge(f)), surface)));
     out.triangles.push_back(corners);
-    out.tags.push_back(input.tag_near(centre));
+    out.tags.push_back(
+        input.tag_of(surface.point(CGAL::source(surface.halfedge(f), surface)),
+                     surface.point(CGAL::target(surface.halfedge(f), surface)),
+                     surface.point(CGAL::target(surface.next(surface.halfedge(f)), surface))));
   }
   soup = std::move(out);
   return counts;

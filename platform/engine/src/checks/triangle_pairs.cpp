@@ -1,5 +1,6 @@
 #include "checks/triangle_pairs.h"
 
+#include "checks/candidate_pairs.h"
 #include "core/mesh_store.h"
 
 #include <algorithm>
@@ -30,19 +31,20 @@ contact kind_of_meeting(const triangle& t, const triangle& u) {
                                                                       : contact::crossing;
 }
 
-// Candidates between two polls of the caller.
-constexpr int poll_interval = 4096;
-
 }  // namespace
 
 triangle_soup::triangle_soup(const meshgems_mesh_t_& mesh)
-    : corners_(mesh.triangles.vertices.data()),
-      xyz_(mesh.vertices.xyz.data()),
-      count_(mesh.triangles.count),
-      same_point_(static_cast<std::size_t>(mesh.vertices.count)) {
+    : triangle_soup(mesh.triangles.vertices.data(), mesh.triangles.count, mesh.vertices.xyz.data(),
+                    mesh.vertices.count) {}
+
+triangle_soup::triangle_soup(const int* corners, int count, const double* xyz, int vertex_count)
+    : corners_(corners),
+      xyz_(xyz),
+      count_(count),
+      same_point_(static_cast<std::size_t>(vertex_count)) {
   // Vertices sorted by position bring the ones at one point together; in a
   // run of equal positions the lowest number stands for all of them.
-  const int n = mesh.vertices.count;
+  const int n = vertex_count;
   std::vector<int> order(static_cast<std::size_t>(n));
   std::iota(order.begin(), order.end(), 1);
   const auto position = [&](int v) {
@@ -126,17 +128,10 @@ contact judge(const triangle_soup& soup, int t, int u) {
 
 std::vector<meeting_pair> meeting_pairs(const triangle_soup& soup,
                                         const std::function<void()>& poll) {
-  std::vector<geometry::box> boxes(static_cast<std::size_t>(soup.count()));
-  std::vector<char> usable(boxes.size());
-  for (int t = 0; t < soup.count(); ++t) {
-    usable[t] = !soup.degenerate(t);
-    boxes[t] = soup.box_of(t);
-  }
+  std::vector<char> usable(static_cast<std::size_t>(soup.count()));
+  for (int t = 0; t < soup.count(); ++t) usable[t] = !soup.degenerate(t);
   std::vector<meeting_pair> found;
-  int candidates = 0;
-  geometry::for_each_meeting_pair(boxes, [&](int t, int u) {
-    if (++candidates % poll_interval == 0) poll();
-    if (!usable[t] || !usable[u]) return;
+  for_each_candidate_pair(soup, usable, {}, poll, [&](int t, int u) {
     const contact kind = judge(soup, t, u);
     if (kind != contact::none) found.push_back({t, u, kind});
   });

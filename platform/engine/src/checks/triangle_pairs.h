@@ -25,8 +25,12 @@ namespace checks {
 class triangle_soup {
  public:
   explicit triangle_soup(const meshgems_mesh_t_& mesh);
+  // The same over arrays: `count` triangles of three 1-based vertex numbers
+  // and `vertex_count` points of three coordinates, kept by the caller.
+  triangle_soup(const int* corners, int count, const double* xyz, int vertex_count);
 
   int count() const { return count_; }
+  int vertex_count() const { return static_cast<int>(same_point_.size()); }
   int corner(int t, int k) const { return corners_[3 * static_cast<std::size_t>(t) + k]; }
   geometry::vec3 point(int v) const {
     const double* p = xyz_ + 3 * static_cast<std::size_t>(v - 1);
@@ -65,9 +69,10 @@ struct meeting_pair {
   contact kind;
 };
 // Every pair of non-degenerate triangles that cross or overlap, in order of
-// (t, u). Candidates come from a box sweep, so the cost follows the number of
-// triangles whose boxes meet, not the number of pairs; `poll` is called every
-// few thousand candidates and may throw to stop the search.
+// (t, u). Candidates come from checks/candidate_pairs.h, so the cost follows
+// the number of triangles near one another, not the number of pairs, even
+// around a corner that many triangles share; `poll` is called every few
+// thousand steps and may throw to stop the search.
 std::vector<meeting_pair> meeting_pairs(const triangle_soup& soup,
                                         const std::function<void()>& poll);
 

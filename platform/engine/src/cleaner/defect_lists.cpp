@@ -1,5 +1,6 @@
 #include "cleaner/defect_lists.h"
 
+#include "checks/candidate_pairs.h"
 #include "checks/triangle_pairs.h"
 #include "cleaner/surface_view.h"
 #include "core/geometry.h"
@@ -122,12 +123,11 @@ void find_free_edges(const surface_view& s, defects& d) {
 // Overlap and Inter hold exactly the pairs a volume mesher's pre-check
 // refuses; NearTri the pairs that do not meet but come within the near
 // limit, with no corner at a common point. Boxes grown by the near limit
-// find both kinds in one sweep.
+// find both kinds in one search.
 void find_pair_defects(const surface_view& s, const thresholds& limits, run_monitor& monitor,
                        defects& d) {
   const checks::triangle_soup soup(s.mesh);
   const int n = soup.count();
-  std::vector<geometry::box> boxes(static_cast<std::size_t>(n));
   std::vector<double> near(static_cast<std::size_t>(n));
   std::vector<char> usable(static_cast<std::size_t>(n));
   // A ball around each triangle (centred at its centroid): two triangles
@@ -138,7 +138,6 @@ void find_pair_defects(const surface_view& s, const thresholds& limits, run_moni
   for (int t = 0; t < n; ++t) {
     usable[t] = !soup.degenerate(t);
     near[t] = near_limit(s, limits, t);
-    boxes[t] = soup.box_of(t, near[t]);
     const geometry::triangle c = soup.corners(t);
     centre[t] = geometry::scaled(geometry::add(geometry::add(c[0], c[1]), c[2]), 1.0 / 3);
     double r = 0;
@@ -146,8 +145,10 @@ void find_pair_defects(const surface_view& s, const thresholds& limits, run_moni
     radius[t] = r;
   }
   std::vector<std::pair<int, int>> overlap, inter, near_tri;
-  for_meeting_boxes(boxes, monitor, [&](int t, int u) {
-    if (!usable[t] || !usable[u]) return;
+  const auto poll = [&] {
+    if (!monitor.poll()) throw run_interrupted{};
+  };
+  checks::for_each_candidate_pair(soup, usable, near, poll, [&](int t, int u) {
     switch (checks::judge(soup, t, u)) {
       case checks::contact::overlap:
         overlap.emplace_back(t, u);
