@@ -1,7 +1,9 @@
 // Triangles per second of the surface checks through the engine's C
 // functions: the cleaner's check of a sound torus, and the volume mesher's
 // pre-check of two crossing tori, which tetra refuses once the last check
-// (crossing triangles) has run, so that no meshing is timed.
+// (crossing triangles) has run, so that no meshing is timed; and the
+// cleaner's check of one planar polygon of many sides as a fan of needles
+// around one corner, where every pair of needles has boxes that meet.
 #include <meshgems/cleaner.h>
 #include <meshgems/meshgems.h>
 #include <meshgems/tetra.h>
@@ -50,6 +52,34 @@ void cleaner_check(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * s.triangle_count());
 }
 
+// The polygon of `sides` sides on the unit circle, as the fan of triangles
+// around its first corner that a reader makes of it.
+ostrel_test::surface polygon_fan(long sides) {
+  ostrel_test::surface s;
+  for (long i = 0; i < sides; ++i) {
+    const double a = 2 * M_PI * static_cast<double>(i) / static_cast<double>(sides);
+    s.xyz.insert(s.xyz.end(), {std::cos(a), std::sin(a), 0.0});
+  }
+  for (int i = 2; i + 1 <= sides; ++i) {
+    s.triangles.insert(s.triangles.end(), {1, i, i + 1});
+    s.tags.push_back(1);
+  }
+  return s;
+}
+
+void cleaner_check_fan(benchmark::State& state) {
+  const ostrel_test::surface s = polygon_fan(state.range(0));
+  engine_run run(s);
+  meshgems_cleaner_session_t* session = meshgems_cleaner_session_new(run.context);
+  if (meshgems_cleaner_set_surface_mesh(session, run.mesh) != 0) state.SkipWithError("no surface");
+  for (auto _ : state) benchmark::DoNotOptimize(meshgems_cleaner_check(session));
+  int overlapping = -1;
+  (void)meshgems_cleaner_mesh_get_Overlap_count(session, &overlapping);
+  if (overlapping != 0) state.SkipWithError("the fan's needles should not overlap");
+  meshgems_cleaner_session_delete(session);
+  state.SetItemsProcessed(state.iterations() * s.triangle_count());
+}
+
 void tetra_pre_check(benchmark::State& state) {
   ostrel_test::surface s = torus(state.range(0) / 2, 0);
   ostrel_test::append_surface(s, torus(state.range(0) / 2, 1.5));
@@ -68,6 +98,10 @@ void tetra_pre_check(benchmark::State& state) {
 BENCHMARK(cleaner_check)
     ->RangeMultiplier(16)
     ->Range(1 << 12, 1 << 20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(cleaner_check_fan)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(tetra_pre_check)
     ->RangeMultiplier(16)
