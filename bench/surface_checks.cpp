@@ -3,7 +3,8 @@
 // pre-check of two crossing tori, which tetra refuses once the last check
 // (crossing triangles) has run, so that no meshing is timed; and the
 // cleaner's check of one planar polygon of many sides as a fan of needles
-// around one corner, where every pair of needles has boxes that meet.
+// around one corner, where every pair of needles has boxes that meet, and of
+// a finely divided cylinder with such caps.
 #include <meshgems/cleaner.h>
 #include <meshgems/meshgems.h>
 #include <meshgems/tetra.h>
@@ -80,6 +81,46 @@ void cleaner_check_fan(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * s.triangle_count());
 }
 
+// A cylinder of `sides` sides whose caps are fans from one rim corner each,
+// as exporters write a finely divided cylinder: the sides' thin upright
+// triangles stand across the caps' needles' boxes.
+ostrel_test::surface capped_cylinder(long sides) {
+  ostrel_test::surface s;
+  const int n = static_cast<int>(sides);
+  for (int level = 0; level < 2; ++level)
+    for (int k = 0; k < n; ++k) {
+      const double a = 2 * M_PI * k / n;
+      s.xyz.insert(s.xyz.end(), {std::cos(a), std::sin(a), 1.0 * level});
+    }
+  const auto add = [&](int a, int b, int c) {
+    s.triangles.insert(s.triangles.end(), {a, b, c});
+    s.tags.push_back(1);
+  };
+  for (int k = 0; k < n; ++k) {
+    const int a = k + 1, b = (k + 1) % n + 1;
+    add(a, b, b + n);
+    add(a, b + n, a + n);
+  }
+  for (int k = 1; k + 1 < n; ++k) {
+    add(1, k + 2, k + 1);
+    add(n + 1, n + k + 1, n + k + 2);
+  }
+  return s;
+}
+
+void cleaner_check_capped_cylinder(benchmark::State& state) {
+  const ostrel_test::surface s = capped_cylinder(state.range(0));
+  engine_run run(s);
+  meshgems_cleaner_session_t* session = meshgems_cleaner_session_new(run.context);
+  if (meshgems_cleaner_set_surface_mesh(session, run.mesh) != 0) state.SkipWithError("no surface");
+  for (auto _ : state) benchmark::DoNotOptimize(meshgems_cleaner_check(session));
+  int crossing = -1;
+  (void)meshgems_cleaner_mesh_get_Inter_count(session, &crossing);
+  if (crossing != 0) state.SkipWithError("the cylinder should have no crossing triangles");
+  meshgems_cleaner_session_delete(session);
+  state.SetItemsProcessed(state.iterations() * s.triangle_count());
+}
+
 void tetra_pre_check(benchmark::State& state) {
   ostrel_test::surface s = torus(state.range(0) / 2, 0);
   ostrel_test::append_surface(s, torus(state.range(0) / 2, 1.5));
@@ -100,6 +141,10 @@ BENCHMARK(cleaner_check)
     ->Range(1 << 12, 1 << 20)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(cleaner_check_fan)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(cleaner_check_capped_cylinder)
     ->RangeMultiplier(10)
     ->Range(1000, 100000)
     ->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 // The cleaner's pair lists on surfaces made of stars (many triangles with a
 // corner at one point, pointing every way, some in one plane, some folded
-// onto each other) and loose triangles among them, against the same check
+// onto each other), loose triangles among them, and a finely divided
+// cylinder with fanned caps pierced by needles, against the same check
 // run on every pair of triangles alone: the search for candidate pairs
 // must lose no pair that meets or comes near, whatever it skips.
 #include <meshgems/cleaner.h>
@@ -72,6 +73,36 @@ class soup_maker {
       const point c = near({0, 0, 0}, 1);
       const int a = add_point(s, c), b = add_point(s, near(c, 0.3)), d = add_point(s, near(c, 0.3));
       s.triangles.insert(s.triangles.end(), {a, b, d});
+    }
+    // Apart from the rest, a finely divided cylinder whose caps are fanned
+    // from one rim corner each, and needles standing through its bottom cap:
+    // long thin triangles whose axis-aligned boxes overlap far beyond them.
+    const int sides = 40;
+    const point axis{3, 0, 0};
+    int first[2] = {0, 0};
+    for (int level = 0; level < 2; ++level)
+      for (int k = 0; k < sides; ++k) {
+        const double angle = 2 * M_PI * k / sides;
+        const int v =
+            add_point(s, {axis[0] + std::cos(angle), axis[1] + std::sin(angle), 0.5 * level});
+        if (k == 0) first[level] = v;
+      }
+    for (int k = 0; k < sides; ++k) {
+      const int a = first[0] + k, b = first[0] + (k + 1) % sides;
+      s.triangles.insert(s.triangles.end(), {a, b, b + sides, a, b + sides, a + sides});
+    }
+    for (int k = 1; k + 1 < sides; ++k)
+      s.triangles.insert(s.triangles.end(), {first[0], first[0] + k + 1, first[0] + k, first[1],
+                                             first[1] + k, first[1] + k + 1});
+    for (int k = 0; k < 6; ++k) {
+      const double angle = 2 * M_PI * (spread_(random_) + 1) / 2;
+      const double radius = 0.99 * (spread_(random_) + 1) / 2;
+      const point foot{axis[0] + radius * std::cos(angle), axis[1] + radius * std::sin(angle),
+                       -0.25};
+      const int a = add_point(s, foot);
+      const int b = add_point(s, {foot[0], foot[1], 0.25});
+      const int c = add_point(s, {foot[0] + 0.01, foot[1], 0.25});
+      s.triangles.insert(s.triangles.end(), {a, b, c});
     }
     return s;
   }

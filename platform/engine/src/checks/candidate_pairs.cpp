@@ -1,5 +1,7 @@
 #include "checks/candidate_pairs.h"
 
+#include "checks/oriented_box.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -18,6 +20,12 @@ using geometry::vec3;
 constexpr int poll_interval = 4096;
 // Triangles in a leaf of the hierarchy.
 constexpr int leaf_size = 8;
+// Nodes of at most this many triangles have their oriented boxes fitted to
+// the triangles themselves.
+constexpr int fitted_from_corners = 512;
+// A node is thin when its triangles' area is below this share of the sum
+// of their longest sides squared (an equilateral triangle has 0.43).
+constexpr double thin_share = 0.05;
 // Below this many triangles at a point, every pair of them is a candidate.
 constexpr std::size_t small_star = 8;
 
@@ -64,9 +72,10 @@ struct node {
 // recursion.
 class hierarchy {
  public:
-  hierarchy(const std::vector<box>& boxes, const std::vector<corner_set>& corners,
+  hierarchy(const triangle_soup& soup, const std::vector<double>& grow,
+            const std::vector<box>& boxes, const std::vector<corner_set>& corners,
             std::vector<int> triangles)
-      : boxes_(boxes), corners_(corners), order_(std::move(triangles)) {
+      : soup_(soup), grow_(grow), boxes_(boxes), corners_(corners), order_(std::move(triangles)) {
     if (order_.empty()) return;
     std::vector<vec3> centre(boxes.size());
     for (int t : order_)
@@ -112,6 +121,55 @@ class hierarchy {
         n.shared = common(l.shared, r.shared);
       }
     }
+    fit_boxes();
+  }
+
+  // Fits each node's oriented box: small nodes around their triangles'
+  // corners, larger ones around their children's boxes (looser, as the
+  // children's axes differ), so that the cost stays a few passes over the
+  // triangles.
+  void fit_boxes() {
+    std::vector<shape_sums> sums(nodes_.size());
+    std::vector<double> area(nodes_.size(), 0), longest(nodes_.size(), 0);
+    fitted_.resize(nodes_.size());
+    thin_.resize(nodes_.size());
+    for (std::size_t i = nodes_.size(); i-- > 0;) {
+      const node& n = nodes_[i];
+      if (n.leaf()) {
+        for (int k = n.first; k < n.first + n.count; ++k) {
+          const geometry::triangle c = soup_.corners(order_[k]);
+          area[i] += geometry::area(c);
+          double side = 0;
+          for (int e = 0; e < 3; ++e)
+            side = std::max(side, geometry::squared_norm(geometry::sub(c[(e + 1) % 3], c[e])));
+          longest[i] += side;
+        }
+      } else {
+        area[i] = area[n.left] + area[n.right];
+        longest[i] = longest[n.left] + longest[n.right];
+      }
+      thin_[i] = area[i] < thin_share * longest[i];
+      if (!n.leaf()) {
+        sums[i] = sums[n.left];
+        sums[i].add(sums[n.right]);
+        fitted_[i] = oriented_box::along(sums[i]);
+        if (n.count > fitted_from_corners) {
+          fitted_[i].extend(fitted_[n.left]);
+          fitted_[i].extend(fitted_[n.right]);
+          fitted_[i].grow(0);
+          continue;
+        }
+      } else {
+        for (int k = n.first; k < n.first + n.count; ++k) sums[i].add(soup_.corners(order_[k]));
+        fitted_[i] = oriented_box::along(sums[i]);
+      }
+      double margin = 0;
+      for (int k = n.first; k < n.first + n.count; ++k)
+        if (!grow_.empty()) margin = std::max(margin, grow_[order_[k]]);
+      for (int k = n.first; k < n.first + n.count; ++k)
+        for (const vec3& p : soup_.corners(order_[k])) fitted_[i].extend(p);
+      fitted_[i].grow(margin);
+    }
   }
 
   // Calls found(t, u) for each pair with no corner at a common point whose
@@ -137,7 +195,9 @@ class hierarchy {
         }
         continue;
       }
-      if (!x.bounds.meets(y.bounds) || share_any(x.shared, y.shared)) continue;
+      if (!x.bounds.meets(y.bounds) || share_any(x.shared, y.shared) ||
+          ((thin_[a] || thin_[b]) && fitted_[a].plainly_apart(fitted_[b])))
+        continue;
       if (x.leaf() && y.leaf()) {
         leaf_pairs(x, y, found);
       } else if (y.leaf() || (!x.leaf() && x.count >= y.count)) {
@@ -162,10 +222,16 @@ class hierarchy {
     }
   }
 
+  const triangle_soup& soup_;
+  const std::vector<double>& grow_;
   const std::vector<box>& boxes_;
   const std::vector<corner_set>& corners_;
   std::vector<int> order_;
   std::vector<node> nodes_;
+  std::vector<oriented_box> fitted_;
+  // Whether a node's triangles are mostly needles, whose axis-aligned boxes
+  // overlap far beyond the triangles: only then are oriented boxes tried.
+  std::vector<char> thin_;
 };
 
 // The unit vector along d, scaled first so that tiny or huge differences of
@@ -262,7 +328,7 @@ void for_each_candidate_pair(const triangle_soup& soup, const std::vector<char>&
   }
   poller progress(poll);
   pairs_at_points(soup, triangles, corners, progress, found);
-  hierarchy(boxes, corners, std::move(triangles)).pairs_apart(progress, found);
+  hierarchy(soup, grow, boxes, corners, std::move(triangles)).pairs_apart(progress, found);
 }
 
 }  // namespace checks

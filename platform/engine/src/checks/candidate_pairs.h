@@ -6,9 +6,11 @@
 //
 // Pairs with no corner at a common point come from a bounding-volume
 // hierarchy whose node pairs are skipped when all their triangles share a
-// corner. Pairs with a common corner p are found at p itself: two triangles
-// with a corner at p meet elsewhere only if they meet arbitrarily close to p
-// (what they share is convex and holds p), that is, only if their angular
+// corner, or when boxes fitted along the nodes' own axes are apart (which
+// settles the long thin triangles whose axis-aligned boxes overlap on a
+// large scale, as a fanned cap's needles and a fine cylinder's sides do). Pairs with a common
+// corner p are found at p itself: two triangles with a corner at p meet elsewhere only if they meet
+// arbitrarily close to p (what they share is convex and holds p), that is, only if their angular
 // sectors at p share a direction; each sector is a great-circle arc on the
 // sphere of directions around p, and the arcs are swept by their boxes.
 #ifndef MGS_CHECKS_CANDIDATE_PAIRS_H
@@ -24,8 +26,9 @@ namespace checks {
 
 // Calls found(t, u) with t < u (0-based) once for each pair of triangles
 // marked usable (degenerate triangles must not be) such that
-//  - they have no corner at a common point and their boxes, each grown by
-//    grow[t] (all 0 when `grow` is empty), meet; or
+//  - they have no corner at a common point and may come within
+//    grow[t] + grow[u] of each other (all 0 when `grow` is empty): every
+//    such pair whose distance is at most that is offered; or
 //  - they have a corner at a common point and their sectors there share a
 //    direction, which every pair that meets anywhere but the points it
 //    shares does.
