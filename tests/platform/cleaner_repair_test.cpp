@@ -189,6 +189,34 @@ surface holed_sphere() {
   return s;
 }
 
+// A sphere missing two triangles one triangle apart (no corner in common,
+// but a triangle touching one at a corner shares a side with the other):
+// two small holes side by side, as a scan or an export with triangles
+// dropped here and there has them. Neither is a crack.
+surface sphere_with_holes_side_by_side() {
+  const surface sphere = ostrel_test::sphere_surface(1, 2, 5);
+  const auto corners_shared = [&](int t, int u) {
+    int shared = 0;
+    for (int a = 0; a < 3; ++a)
+      for (int b = 0; b < 3; ++b)
+        shared += sphere.triangles[3 * t + a] == sphere.triangles[3 * u + b];
+    return shared;
+  };
+  int other = -1;
+  for (int u = 1; u < sphere.triangle_count() && other < 0; ++u) {
+    if (corners_shared(0, u) != 0) continue;
+    for (int w = 0; w < sphere.triangle_count() && other < 0; ++w)
+      if (corners_shared(0, w) >= 1 && corners_shared(u, w) == 2) other = u;
+  }
+  surface s{sphere.xyz, {}, {}};
+  for (int t = 0; t < sphere.triangle_count(); ++t) {
+    if (t == 0 || t == other) continue;
+    s.triangles.insert(s.triangles.end(), &sphere.triangles[3 * t], &sphere.triangles[3 * t] + 3);
+    s.tags.push_back(sphere.tags[t]);
+  }
+  return s;
+}
+
 // A box with a vertex m on the middle of an edge of the top side, used by the
 // top's two triangles but not by the side below: the fan at m leaves a
 // triangle with three collinear corners.
@@ -356,6 +384,7 @@ TEST(cleaner_repair, each_defect_is_found_then_repaired_into_a_surface_tetra_mes
       {"two overlapping boxes in one file", overlapping_boxes(), inter, {}, 0.8},
       {"sphere pushed in through its far side", pushed_in_sphere(), inter, {}, 2.5},
       {"hole of 5 sides", holed_sphere(), free_edge, {}, 0.5},
+      {"two holes side by side", sphere_with_holes_side_by_side(), free_edge, {}, 0.5},
       {"hole of 500 sides", open_drum(500), free_edge, {{"max_hole_size", "500"}}, 1.0},
       // The bodies are moved apart by less than the resolution, a millionth
       // of the diagonal (3).

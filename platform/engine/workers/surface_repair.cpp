@@ -364,6 +364,10 @@ double area(const halfedge_surface& surface) {
 // what lies inside another piece of the part.
 constexpr double least_area_kept = 0.5;
 
+// Share of a border's mean side length within which another border's side
+// counts as the far side of a crack.
+constexpr double crack_width_share = 0.25;
+
 // A closed part is refined where it crosses itself, keeping what bounds a
 // volume; an open part bounds none, so it (and a closed part whose
 // refinement fails or loses most of it) has its crossing patches removed and
@@ -445,42 +449,58 @@ void resolve_crossings(halfedge_surface& surface, surface_repair_counts& counts)
   surface = std::move(resolved);
   counts.crossings_left = crossing_pairs(surface);
 }
-// For each border, whether it runs within its own mean side length of
-// another border: then it is one side of a crack or of a gap between
-// patches, which filling would bridge with a patch lying on the other side,
-// not a hole.
+// For each border, whether it runs beside another border: then it is one
+// side of a crack or of a gap between patches, which filling would bridge
+// with a patch lying on the other side, not a hole. A border runs beside
+// another when at least half its sides have their middle within a quarter
+// of its mean side length of the other's sides: the sides of a crack face
+// each other all along, while two holes that merely touch at a corner (two
+// triangles missing from one fan) come that close only at the corner.
 std::vector<char> borders_beside_others(const halfedge_surface& surface,
                                         const std::vector<halfedge_index>& borders) {
   using box = CGAL::Box_intersection_d::Box_with_info_d<double, 3, std::size_t>;
   std::vector<kernel::Segment_3> segments;
   std::vector<std::size_t> owner;
   std::vector<double> mean(borders.size(), 0);
+  std::vector<std::size_t> count(borders.size(), 0);
   for (std::size_t i = 0; i < borders.size(); ++i) {
-    const std::size_t first = segments.size();
     for (halfedge_index h : CGAL::halfedges_around_face(borders[i], surface)) {
       segments.emplace_back(surface.point(surface.source(h)), surface.point(surface.target(h)));
       owner.push_back(i);
       mean[i] += std::sqrt(segments.back().squared_length());
+      ++count[i];
     }
-    mean[i] /= static_cast<double>(std::max<std::size_t>(1, segments.size() - first));
+    mean[i] /= static_cast<double>(std::max<std::size_t>(1, count[i]));
   }
+  const auto reach = [&](std::size_t border) { return crack_width_share * mean[border]; };
   std::vector<box> boxes;
   boxes.reserve(segments.size());
   for (std::size_t k = 0; k < segments.size(); ++k) {
     const CGAL::Bbox_3 b = segments[k].bbox();
-    const double d = mean[owner[k]];
+    const double d = reach(owner[k]);
     double lo[3] = {b.xmin() - d, b.ymin() - d, b.zmin() - d};
     double hi[3] = {b.xmax() + d, b.ymax() + d, b.zmax() + d};
     boxes.emplace_back(lo, hi, k);
   }
-  std::vector<char> beside(borders.size(), 0);
+  // Whether the middle of segment k lies within its border's reach of
+  // segment m.
+  const auto faces = [&](std::size_t k, std::size_t m) {
+    const double d = reach(owner[k]);
+    return CGAL::squared_distance(CGAL::midpoint(segments[k].source(), segments[k].target()),
+                                  segments[m]) < d * d;
+  };
+  std::vector<char> facing(segments.size(), 0);
   CGAL::box_self_intersection_d(boxes.begin(), boxes.end(), [&](const box& x, const box& y) {
-    const std::size_t a = owner[x.info()], b = owner[y.info()];
-    if (a == b) return;
-    const double d2 = CGAL::squared_distance(segments[x.info()], segments[y.info()]);
-    if (d2 < mean[a] * mean[a]) beside[a] = 1;
-    if (d2 < mean[b] * mean[b]) beside[b] = 1;
+    const std::size_t k = x.info(), m = y.info();
+    if (owner[k] == owner[m]) return;
+    if (!facing[k] && faces(k, m)) facing[k] = 1;
+    if (!facing[m] && faces(m, k)) facing[m] = 1;
   });
+  std::vector<std::size_t> faced(borders.size(), 0);
+  for (std::size_t k = 0; k < segments.size(); ++k) faced[owner[k]] += facing[k];
+  std::vector<char> beside(borders.size(), 0);
+  for (std::size_t i = 0; i < borders.size(); ++i)
+    beside[i] = count[i] > 0 && 2 * faced[i] >= count[i];
   return beside;
 }
 
