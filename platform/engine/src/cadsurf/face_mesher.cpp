@@ -324,54 +324,90 @@ double shape(const point3& a, const point3& b, const point3& c) {
   return sum > 0 ? 2 * std::sqrt(3.0) * area2 / sum : 0;
 }
 
-// Moves each interior vertex towards the centre of its neighbours in the
-// scaled parameters while no triangle around it turns over in (u, v) and the
-// worst mapped shape around it does not get worse.
 // True when the mapped triangle (local vertices a, b, c) faces the way the
 // surface does at its centre: near a pole a triangle counter-clockwise in
 // (u, v) may still be turned over in space.
 using upright_test = std::function<bool(int, int, int)>;
 
+// The triangles around each vertex of a face, and what a move of one vertex
+// is judged by.
+class vertex_rings {
+ public:
+  vertex_rings(const upright_test& upright, const std::vector<point2>& plane,
+               const std::vector<point3>& xyz, const std::vector<std::array<int, 3>>& triangles)
+      : around(plane.size()), upright_(upright), plane_(plane), xyz_(xyz), triangles_(triangles) {
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+      for (int k = 0; k < 3; ++k)
+        around[static_cast<std::size_t>(triangles[t][k])].push_back(static_cast<int>(t));
+  }
+
+  // The lowest of a measure over the triangles around v: shape() or
+  // smallest_sine(), the measure the moves aim at.
+  double lowest(std::size_t v,
+                double (*measure)(const point3&, const point3&, const point3&)) const {
+    double q = 1;
+    for (const int t : around[v]) {
+      const auto& tr = triangles_[static_cast<std::size_t>(t)];
+      // A triangle with two corners at a pole is dropped from the result.
+      if (xyz_[tr[0]] == xyz_[tr[1]] || xyz_[tr[1]] == xyz_[tr[2]] || xyz_[tr[2]] == xyz_[tr[0]])
+        continue;
+      q = std::min(q, measure(xyz_[tr[0]], xyz_[tr[1]], xyz_[tr[2]]));
+    }
+    return q;
+  }
+  double worst_shape(std::size_t v) const { return lowest(v, shape); }
+  double worst_angle(std::size_t v) const { return lowest(v, smallest_sine); }
+
+  // No triangle around v turned over in (u, v) or in space.
+  bool acceptable(std::size_t v) const {
+    for (const int t : around[v]) {
+      const auto& tr = triangles_[static_cast<std::size_t>(t)];
+      const point2 &a = plane_[tr[0]], &b = plane_[tr[1]], &c = plane_[tr[2]];
+      if ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]) <= 0) return false;
+    }
+    for (const int t : around[v]) {
+      const auto& tr = triangles_[static_cast<std::size_t>(t)];
+      if (!upright_(tr[0], tr[1], tr[2])) return false;
+    }
+    return true;
+  }
+
+  std::vector<std::vector<int>> around;
+
+ private:
+  const upright_test& upright_;
+  const std::vector<point2>& plane_;
+  const std::vector<point3>& xyz_;
+  const std::vector<std::array<int, 3>>& triangles_;
+};
+
+// The step in the scaled parameters that goes `r` in space from the surface
+// point `sp` to first order (least squares on the tangent plane); false where
+// the surface is singular.
+bool plane_step(const scaled_domain& domain, const cad::surface_point& sp, const point3& r,
+                point2& step) {
+  const point3 du{sp.du[0] / domain.su, sp.du[1] / domain.su, sp.du[2] / domain.su};
+  const point3 dv{sp.dv[0] / domain.sv, sp.dv[1] / domain.sv, sp.dv[2] / domain.sv};
+  const double e = dot(du, du), f = dot(du, dv), g = dot(dv, dv);
+  const double det = e * g - f * f;
+  if (!(det > 1e-12 * (e * g))) return false;
+  const double a = dot(du, r), b = dot(dv, r);
+  step = {(g * a - f * b) / det, (e * b - f * a) / det};
+  return true;
+}
+
+// Moves each interior vertex towards the centre of its neighbours in the
+// scaled parameters while no triangle around it turns over in (u, v) and the
+// worst mapped shape around it does not get worse.
 void smooth(const cad::description& d, int id, const scaled_domain& domain, int rounds,
             const upright_test& upright, std::vector<point2>& plane, std::vector<point3>& xyz,
             const std::vector<char>& fixed, const std::vector<std::array<int, 3>>& triangles) {
   const std::size_t n = plane.size();
-  std::vector<std::vector<int>> around(n);
-  for (std::size_t t = 0; t < triangles.size(); ++t)
-    for (int k = 0; k < 3; ++k)
-      around[static_cast<std::size_t>(triangles[t][k])].push_back(static_cast<int>(t));
-  // The lowest of a measure over the triangles around v: shape() or
-  // smallest_sine(), the measure the moves aim at.
-  const auto lowest = [&](std::size_t v,
-                          double (*measure)(const point3&, const point3&, const point3&)) {
-    double q = 1;
-    for (const int t : around[v]) {
-      const auto& tr = triangles[static_cast<std::size_t>(t)];
-      // A triangle with two corners at a pole is dropped from the result.
-      if (xyz[tr[0]] == xyz[tr[1]] || xyz[tr[1]] == xyz[tr[2]] || xyz[tr[2]] == xyz[tr[0]])
-        continue;
-      q = std::min(q, measure(xyz[tr[0]], xyz[tr[1]], xyz[tr[2]]));
-    }
-    return q;
-  };
-  const auto worst = [&](std::size_t v) { return lowest(v, shape); };
-  const auto worst_angle = [&](std::size_t v) { return lowest(v, smallest_sine); };
-  const auto turned = [&](std::size_t v) {
-    for (const int t : around[v]) {
-      const auto& tr = triangles[static_cast<std::size_t>(t)];
-      const point2 &a = plane[tr[0]], &b = plane[tr[1]], &c = plane[tr[2]];
-      if ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]) <= 0) return true;
-    }
-    return false;
-  };
-  const auto acceptable = [&](std::size_t v) {
-    if (turned(v)) return false;
-    for (const int t : around[v]) {
-      const auto& tr = triangles[static_cast<std::size_t>(t)];
-      if (!upright(tr[0], tr[1], tr[2])) return false;
-    }
-    return true;
-  };
+  const vertex_rings rings(upright, plane, xyz, triangles);
+  const auto& around = rings.around;
+  const auto worst = [&](std::size_t v) { return rings.worst_shape(v); };
+  const auto worst_angle = [&](std::size_t v) { return rings.worst_angle(v); };
+  const auto acceptable = [&](std::size_t v) { return rings.acceptable(v); };
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t v = 0; v < n; ++v) {
       if (fixed[v] || around[v].empty()) continue;
@@ -395,18 +431,10 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
       std::vector<point2> targets{centre};
       {
         const point2 uv = domain.to_uv(plane[v][0], plane[v][1]);
-        const cad::surface_point sp = cad::evaluate_face(d, id, uv[0], uv[1]);
-        // Derivatives along the scaled parameters.
-        const point3 du{sp.du[0] / domain.su, sp.du[1] / domain.su, sp.du[2] / domain.su};
-        const point3 dv{sp.dv[0] / domain.sv, sp.dv[1] / domain.sv, sp.dv[2] / domain.sv};
-        const point3 r = minus(centre_xyz, xyz[v]);
-        const double e = dot(du, du), f = dot(du, dv), g = dot(dv, dv);
-        const double det = e * g - f * f;
-        if (det > 1e-12 * (e * g)) {
-          const double a = dot(du, r), b = dot(dv, r);
-          targets.push_back(
-              {plane[v][0] + (g * a - f * b) / det, plane[v][1] + (e * b - f * a) / det});
-        }
+        point2 step{};
+        if (plane_step(domain, cad::evaluate_face(d, id, uv[0], uv[1]), minus(centre_xyz, xyz[v]),
+                       step))
+          targets.push_back({plane[v][0] + step[0], plane[v][1] + step[1]});
       }
       const double before_shape = worst(v);
       double best = worst_angle(v);
@@ -432,6 +460,103 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
       plane[v] = best_plane;
       xyz[v] = best_xyz;
     }
+  }
+}
+
+// Moves each interior vertex whose triangles have a small angle in space to
+// where the smallest angle around it is largest: a compass search over
+// directions of the tangent plane, each trial point taken back onto the face
+// through its evaluator, kept only where no triangle around it turns over in
+// (u, v) or in space and the smallest angle around it rises. Vertices whose
+// angles are all wide enough are left as they are.
+void raise_angles(const cad::description& d, int id, const scaled_domain& domain, int rounds,
+                  const upright_test& upright, std::vector<point2>& plane, std::vector<point3>& xyz,
+                  const std::vector<char>& fixed,
+                  const std::vector<std::array<int, 3>>& triangles) {
+  // sin 45 degrees: past it the gain is not worth the evaluations.
+  constexpr double wide_enough = 0.7071067812;
+  constexpr int directions = 8, halvings = 4, moves = 8;
+  const vertex_rings rings(upright, plane, xyz, triangles);
+  for (int round = 0; round < rounds; ++round) {
+    int moved = 0;
+    for (std::size_t v = 0; v < plane.size(); ++v) {
+      if (fixed[v] || rings.around[v].empty()) continue;
+      double best = rings.worst_angle(v);
+      if (best >= wide_enough) continue;
+      // The first step: a quarter of the mean length of the sides at v.
+      double length = 0;
+      std::vector<int> near;
+      for (const int t : rings.around[v])
+        for (const int w : triangles[static_cast<std::size_t>(t)])
+          if (static_cast<std::size_t>(w) != v) {
+            length += distance(xyz[v], xyz[w]);
+            near.push_back(w);
+          }
+      length /= static_cast<double>(near.size());
+      // Next to a pole (two corners of a triangle on one point) the angles
+      // say nothing: the refinement judged those triangles by size alone.
+      bool at_pole = false;
+      for (const int t : rings.around[v]) {
+        const auto& tr = triangles[static_cast<std::size_t>(t)];
+        for (int k = 0; k < 3; ++k)
+          at_pole = at_pole || distance(xyz[tr[k]], xyz[tr[(k + 1) % 3]]) <= 1e-9 * length;
+      }
+      if (at_pole) continue;
+      double shortest = length;
+      for (const int w : near) shortest = std::min(shortest, distance(xyz[v], xyz[w]));
+      // The sides at v keep at least half their shortest length: the angle
+      // alone would let a cluster of vertices shrink into a pole, where the
+      // measure skips triangles with two corners on one point.
+      const auto apart = [&] {
+        for (const int w : near)
+          if (distance(xyz[v], xyz[w]) < 0.5 * shortest) return false;
+        return true;
+      };
+      double step = 0.25 * length;
+      int halved = 0, taken = 0;
+      while (halved < halvings && taken < moves) {
+        const point2 uv = domain.to_uv(plane[v][0], plane[v][1]);
+        const cad::surface_point sp = cad::evaluate_face(d, id, uv[0], uv[1]);
+        const double ndu = norm(sp.du);
+        const point3 normal = cross(sp.du, sp.dv);
+        const double nn = norm(normal);
+        if (ndu == 0 || nn == 0) break;
+        const point3 e1{sp.du[0] / ndu, sp.du[1] / ndu, sp.du[2] / ndu};
+        const point3 unit{normal[0] / nn, normal[1] / nn, normal[2] / nn};
+        const point3 e2 = cross(unit, e1);
+        const point2 old_plane = plane[v];
+        const point3 old_xyz = xyz[v];
+        point2 best_plane = old_plane;
+        point3 best_xyz = old_xyz;
+        for (int k = 0; k < directions; ++k) {
+          const double a = 2 * M_PI * k / directions;
+          const point3 r{step * (std::cos(a) * e1[0] + std::sin(a) * e2[0]),
+                         step * (std::cos(a) * e1[1] + std::sin(a) * e2[1]),
+                         step * (std::cos(a) * e1[2] + std::sin(a) * e2[2])};
+          point2 move{};
+          if (!plane_step(domain, sp, r, move)) continue;
+          plane[v] = {old_plane[0] + move[0], old_plane[1] + move[1]};
+          const point2 trial = domain.to_uv(plane[v][0], plane[v][1]);
+          xyz[v] = cad::evaluate_face(d, id, trial[0], trial[1]).xyz;
+          const double q = rings.worst_angle(v);
+          if (q > best * 1.0001 && apart() && rings.acceptable(v)) {
+            best = q;
+            best_plane = plane[v];
+            best_xyz = xyz[v];
+          }
+        }
+        plane[v] = best_plane;
+        xyz[v] = best_xyz;
+        if (best_plane == old_plane) {
+          step /= 2;
+          ++halved;
+        } else {
+          ++taken;
+        }
+      }
+      moved += taken > 0 ? 1 : 0;
+    }
+    if (moved == 0) return;
   }
 }
 
@@ -707,6 +832,11 @@ face_mesh mesh_face(const cad::description& d, int id,
   for (int pass = 0; pass < 2; ++pass) {
     flip_edges(sizes.smoothing_rounds, upright, plane, xyz, triangles);
     smooth(d, id, domain, sizes.smoothing_rounds, upright, plane, xyz, fixed, triangles);
+  }
+  // Then the smallest angles in space, flips opening moves as above.
+  for (int pass = 0; pass < 2 && sizes.smoothing_rounds > 0; ++pass) {
+    raise_angles(d, id, domain, sizes.smoothing_rounds, upright, plane, xyz, fixed, triangles);
+    flip_edges(sizes.smoothing_rounds, upright, plane, xyz, triangles);
   }
   face_mesh out;
   std::vector<int> result_vertex(n);
