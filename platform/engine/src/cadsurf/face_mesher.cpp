@@ -311,10 +311,14 @@ void mark_by_nesting(triangulation& cdt) {
 
 // The sine of the triangle's smallest angle, 0 for a degenerate one.
 double smallest_sine(const point3& a, const point3& b, const point3& c) {
-  const double area2 = norm(cross(minus(b, a), minus(c, a)));
-  const double la = norm(minus(b, c)), lb = norm(minus(c, a)), lc = norm(minus(a, b));
+  const point3 ab = minus(b, a), ac = minus(c, a), bc = minus(c, b);
+  const double area2 = norm(cross(ab, ac));
+  const double la = dot(bc, bc), lb = dot(ac, ac), lc = dot(ab, ab);
   if (la == 0 || lb == 0 || lc == 0) return 0;
-  return std::min({area2 / (lb * lc), area2 / (lc * la), area2 / (la * lb)});
+  // The smallest angle faces the shortest side: twice the area over the
+  // product of the other two.
+  const double product = la <= lb && la <= lc ? lb * lc : lb <= lc ? lc * la : la * lb;
+  return area2 / std::sqrt(product);
 }
 
 double shape(const point3& a, const point3& b, const point3& c) {
@@ -343,8 +347,9 @@ class vertex_rings {
 
   // The lowest of a measure over the triangles around v: shape() or
   // smallest_sine(), the measure the moves aim at.
-  double lowest(std::size_t v,
-                double (*measure)(const point3&, const point3&, const point3&)) const {
+  // With a `floor`, the search stops as soon as a triangle is at or below it.
+  double lowest(std::size_t v, double (*measure)(const point3&, const point3&, const point3&),
+                double floor = -1) const {
     double q = 1;
     for (const int t : around[v]) {
       const auto& tr = triangles_[static_cast<std::size_t>(t)];
@@ -352,11 +357,14 @@ class vertex_rings {
       if (xyz_[tr[0]] == xyz_[tr[1]] || xyz_[tr[1]] == xyz_[tr[2]] || xyz_[tr[2]] == xyz_[tr[0]])
         continue;
       q = std::min(q, measure(xyz_[tr[0]], xyz_[tr[1]], xyz_[tr[2]]));
+      if (q <= floor) break;
     }
     return q;
   }
   double worst_shape(std::size_t v) const { return lowest(v, shape); }
-  double worst_angle(std::size_t v) const { return lowest(v, smallest_sine); }
+  double worst_angle(std::size_t v, double floor = -1) const {
+    return lowest(v, smallest_sine, floor);
+  }
 
   // No triangle around v turned over in (u, v) or in space.
   bool acceptable(std::size_t v) const {
@@ -476,11 +484,16 @@ void raise_angles(const cad::description& d, int id, const scaled_domain& domain
   // sin 45 degrees: past it the gain is not worth the evaluations.
   constexpr double wide_enough = 0.7071067812;
   constexpr int directions = 8, halvings = 4, moves = 8;
+  std::vector<std::pair<double, double>> compass;
+  for (int k = 0; k < directions; ++k)
+    compass.emplace_back(std::cos(2 * M_PI * k / directions), std::sin(2 * M_PI * k / directions));
   const vertex_rings rings(upright, plane, xyz, triangles);
+  // Each round looks again only at the vertices next to one that moved.
+  std::vector<char> active(plane.size(), 1), next(plane.size(), 0);
   for (int round = 0; round < rounds; ++round) {
     int moved = 0;
     for (std::size_t v = 0; v < plane.size(); ++v) {
-      if (fixed[v] || rings.around[v].empty()) continue;
+      if (fixed[v] || !active[v] || rings.around[v].empty()) continue;
       double best = rings.worst_angle(v);
       if (best >= wide_enough) continue;
       // The first step: a quarter of the mean length of the sides at v.
@@ -528,17 +541,15 @@ void raise_angles(const cad::description& d, int id, const scaled_domain& domain
         const point3 old_xyz = xyz[v];
         point2 best_plane = old_plane;
         point3 best_xyz = old_xyz;
-        for (int k = 0; k < directions; ++k) {
-          const double a = 2 * M_PI * k / directions;
-          const point3 r{step * (std::cos(a) * e1[0] + std::sin(a) * e2[0]),
-                         step * (std::cos(a) * e1[1] + std::sin(a) * e2[1]),
-                         step * (std::cos(a) * e1[2] + std::sin(a) * e2[2])};
+        for (const auto& [c, si] : compass) {
+          const point3 r{step * (c * e1[0] + si * e2[0]), step * (c * e1[1] + si * e2[1]),
+                         step * (c * e1[2] + si * e2[2])};
           point2 move{};
           if (!plane_step(domain, sp, r, move)) continue;
           plane[v] = {old_plane[0] + move[0], old_plane[1] + move[1]};
           const point2 trial = domain.to_uv(plane[v][0], plane[v][1]);
           xyz[v] = cad::evaluate_face(d, id, trial[0], trial[1]).xyz;
-          const double q = rings.worst_angle(v);
+          const double q = rings.worst_angle(v, best * 1.0001);
           if (q > best * 1.0001 && apart() && rings.acceptable(v)) {
             best = q;
             best_plane = plane[v];
@@ -554,9 +565,13 @@ void raise_angles(const cad::description& d, int id, const scaled_domain& domain
           ++taken;
         }
       }
-      moved += taken > 0 ? 1 : 0;
+      if (taken == 0) continue;
+      ++moved;
+      for (const int w : near) next[static_cast<std::size_t>(w)] = 1;
     }
     if (moved == 0) return;
+    active.swap(next);
+    std::fill(next.begin(), next.end(), 0);
   }
 }
 
@@ -572,18 +587,27 @@ void flip_edges(int rounds, const upright_test& upright, const std::vector<point
   };
   const auto quality = [&](int a, int b, int c) { return smallest_sine(xyz[a], xyz[b], xyz[c]); };
   for (int round = 0; round < rounds; ++round) {
-    // Each side (a, b) of a triangle, to the triangle and the corner opposite.
-    std::map<std::pair<int, int>, std::pair<int, int>> side_of;
+    // Each side (a, b) of a triangle with the triangle and the corner
+    // opposite, in the order of the sides.
+    std::vector<std::pair<std::pair<int, int>, std::pair<int, int>>> side_of;
+    side_of.reserve(3 * triangles.size());
     for (std::size_t t = 0; t < triangles.size(); ++t)
       for (int k = 0; k < 3; ++k)
-        side_of[{triangles[t][k], triangles[t][(k + 1) % 3]}] = {static_cast<int>(t),
-                                                                 triangles[t][(k + 2) % 3]};
+        side_of.push_back({{triangles[t][k], triangles[t][(k + 1) % 3]},
+                           {static_cast<int>(t), triangles[t][(k + 2) % 3]}});
+    std::sort(side_of.begin(), side_of.end());
+    const auto find = [&](int a, int b) {
+      const auto at =
+          std::lower_bound(side_of.begin(), side_of.end(),
+                           std::make_pair(std::make_pair(a, b), std::make_pair(-1, -1)));
+      return at != side_of.end() && at->first == std::make_pair(a, b) ? at : side_of.end();
+    };
     std::vector<char> changed(triangles.size(), 0);
     int flips = 0;
     for (const auto& [side, first] : side_of) {
       const auto [a, b] = side;
       if (a > b) continue;
-      const auto other = side_of.find({b, a});
+      const auto other = find(b, a);
       if (other == side_of.end()) continue;
       const auto [t, c] = first;
       const auto [u, d] = other->second;
