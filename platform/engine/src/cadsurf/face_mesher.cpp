@@ -337,9 +337,16 @@ using upright_test = std::function<bool(int, int, int)>;
 // is judged by.
 class vertex_rings {
  public:
+  // `point`: one number per point in space, shared by the copies of a pole.
   vertex_rings(const upright_test& upright, const std::vector<point2>& plane,
-               const std::vector<point3>& xyz, const std::vector<std::array<int, 3>>& triangles)
-      : around(plane.size()), upright_(upright), plane_(plane), xyz_(xyz), triangles_(triangles) {
+               const std::vector<point3>& xyz, const std::vector<int>& point,
+               const std::vector<std::array<int, 3>>& triangles)
+      : around(plane.size()),
+        upright_(upright),
+        plane_(plane),
+        xyz_(xyz),
+        point_(point),
+        triangles_(triangles) {
     for (std::size_t t = 0; t < triangles.size(); ++t)
       for (int k = 0; k < 3; ++k)
         around[static_cast<std::size_t>(triangles[t][k])].push_back(static_cast<int>(t));
@@ -353,9 +360,7 @@ class vertex_rings {
     double q = 1;
     for (const int t : around[v]) {
       const auto& tr = triangles_[static_cast<std::size_t>(t)];
-      // A triangle with two corners at a pole is dropped from the result.
-      if (xyz_[tr[0]] == xyz_[tr[1]] || xyz_[tr[1]] == xyz_[tr[2]] || xyz_[tr[2]] == xyz_[tr[0]])
-        continue;
+      if (at_pole(tr)) continue;
       q = std::min(q, measure(xyz_[tr[0]], xyz_[tr[1]], xyz_[tr[2]]));
       if (q <= floor) break;
     }
@@ -380,12 +385,19 @@ class vertex_rings {
     return true;
   }
 
+  // A triangle with two corners at a pole, dropped from the result.
+  bool at_pole(const std::array<int, 3>& tr) const {
+    return point_[tr[0]] == point_[tr[1]] || point_[tr[1]] == point_[tr[2]] ||
+           point_[tr[2]] == point_[tr[0]];
+  }
+
   std::vector<std::vector<int>> around;
 
  private:
   const upright_test& upright_;
   const std::vector<point2>& plane_;
   const std::vector<point3>& xyz_;
+  const std::vector<int>& point_;
   const std::vector<std::array<int, 3>>& triangles_;
 };
 
@@ -409,9 +421,10 @@ bool plane_step(const scaled_domain& domain, const cad::surface_point& sp, const
 // worst mapped shape around it does not get worse.
 void smooth(const cad::description& d, int id, const scaled_domain& domain, int rounds,
             const upright_test& upright, std::vector<point2>& plane, std::vector<point3>& xyz,
-            const std::vector<char>& fixed, const std::vector<std::array<int, 3>>& triangles) {
+            const std::vector<char>& fixed, const std::vector<int>& point,
+            const std::vector<std::array<int, 3>>& triangles) {
   const std::size_t n = plane.size();
-  const vertex_rings rings(upright, plane, xyz, triangles);
+  const vertex_rings rings(upright, plane, xyz, point, triangles);
   const auto& around = rings.around;
   const auto worst = [&](std::size_t v) { return rings.worst_shape(v); };
   const auto worst_angle = [&](std::size_t v) { return rings.worst_angle(v); };
@@ -479,7 +492,7 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
 // angles are all wide enough are left as they are.
 void raise_angles(const cad::description& d, int id, const scaled_domain& domain, int rounds,
                   const upright_test& upright, std::vector<point2>& plane, std::vector<point3>& xyz,
-                  const std::vector<char>& fixed,
+                  const std::vector<char>& fixed, const std::vector<int>& point,
                   const std::vector<std::array<int, 3>>& triangles) {
   // sin 45 degrees: past it the gain is not worth the evaluations.
   constexpr double wide_enough = 0.7071067812;
@@ -487,7 +500,7 @@ void raise_angles(const cad::description& d, int id, const scaled_domain& domain
   std::vector<std::pair<double, double>> compass;
   for (int k = 0; k < directions; ++k)
     compass.emplace_back(std::cos(2 * M_PI * k / directions), std::sin(2 * M_PI * k / directions));
-  const vertex_rings rings(upright, plane, xyz, triangles);
+  const vertex_rings rings(upright, plane, xyz, point, triangles);
   // Each round looks again only at the vertices next to one that moved.
   std::vector<char> active(plane.size(), 1), next(plane.size(), 0);
   for (int round = 0; round < rounds; ++round) {
@@ -506,15 +519,6 @@ void raise_angles(const cad::description& d, int id, const scaled_domain& domain
             near.push_back(w);
           }
       length /= static_cast<double>(near.size());
-      // Next to a pole (two corners of a triangle on one point) the angles
-      // say nothing: the refinement judged those triangles by size alone.
-      bool at_pole = false;
-      for (const int t : rings.around[v]) {
-        const auto& tr = triangles[static_cast<std::size_t>(t)];
-        for (int k = 0; k < 3; ++k)
-          at_pole = at_pole || distance(xyz[tr[k]], xyz[tr[(k + 1) % 3]]) <= 1e-9 * length;
-      }
-      if (at_pole) continue;
       double shortest = length;
       for (const int w : near) shortest = std::min(shortest, distance(xyz[v], xyz[w]));
       // The sides at v keep at least half their shortest length: the angle
@@ -826,12 +830,14 @@ face_mesh mesh_face(const cad::description& d, int id,
   std::vector<point2> plane(n);
   std::vector<point3> xyz(n);
   std::vector<char> fixed(n, 0);
+  std::vector<int> point(n);
   for (std::size_t v = 0; v < n; ++v) {
     const auto vh = handles[v];
     plane[v] = {vh->point().x(), vh->point().y()};
     const point2 uv = domain.to_uv(plane[v][0], plane[v][1]);
     xyz[v] = cad::evaluate_face(d, id, uv[0], uv[1]).xyz;
     fixed[v] = vh->info().vertex != -1;
+    point[v] = fixed[v] ? vh->info().vertex : -static_cast<int>(v) - 1;
     if (fixed[v]) continue;
     // A new vertex on a constraint is where two loops cross.
     auto e = cdt.incident_edges(vh), end = e;
@@ -855,11 +861,12 @@ face_mesh mesh_face(const cad::description& d, int id,
   // Flips and smoothing alternate: each opens moves for the other.
   for (int pass = 0; pass < 2; ++pass) {
     flip_edges(sizes.smoothing_rounds, upright, plane, xyz, triangles);
-    smooth(d, id, domain, sizes.smoothing_rounds, upright, plane, xyz, fixed, triangles);
+    smooth(d, id, domain, sizes.smoothing_rounds, upright, plane, xyz, fixed, point, triangles);
   }
   // Then the smallest angles in space, flips opening moves as above.
   for (int pass = 0; pass < 2 && sizes.smoothing_rounds > 0; ++pass) {
-    raise_angles(d, id, domain, sizes.smoothing_rounds, upright, plane, xyz, fixed, triangles);
+    raise_angles(d, id, domain, sizes.smoothing_rounds, upright, plane, xyz, fixed, point,
+                 triangles);
     flip_edges(sizes.smoothing_rounds, upright, plane, xyz, triangles);
   }
   face_mesh out;
