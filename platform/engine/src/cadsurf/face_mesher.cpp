@@ -631,38 +631,140 @@ void flip_edges(int rounds, const upright_test& upright, const std::vector<point
   }
 }
 
+// Merges interior vertices into a neighbour, keeping the triangles around
+// each vertex up to date; merged vertices are marked in `removed` and their
+// triangles dropped by finish().
+class vertex_merger {
+ public:
+  vertex_merger(const upright_test& upright, const std::vector<point2>& plane,
+                const std::vector<point3>& xyz, const std::vector<int>& point,
+                std::vector<std::array<int, 3>>& triangles, std::vector<char>& removed)
+      : around(plane.size()),
+        upright_(upright),
+        plane_(plane),
+        xyz_(xyz),
+        point_(point),
+        triangles_(triangles),
+        removed_(removed),
+        dead_(triangles.size(), 0) {
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+      for (int k = 0; k < 3; ++k)
+        around[static_cast<std::size_t>(triangles[t][k])].push_back(static_cast<int>(t));
+  }
+
+  std::set<int> neighbours(std::size_t v) const {
+    std::set<int> out;
+    for (const int t : around[v])
+      if (!dead_[static_cast<std::size_t>(t)])
+        for (const int w : triangles_[static_cast<std::size_t>(t)])
+          if (static_cast<std::size_t>(w) != v) out.insert(w);
+    return out;
+  }
+
+  // The smallest angle's sine around v after merging it into `target`, or
+  // -1 where the merge would not keep a surface (v and the target must share
+  // exactly the two corners opposite their common side), would turn a
+  // triangle over in (u, v) or in space, or where `allowed` refuses one of
+  // the new triangles. Triangles at a pole are not measured.
+  double after_merge(std::size_t v, int target,
+                     const std::function<bool(const std::array<int, 3>&)>& allowed) const {
+    const std::set<int> near = neighbours(v), other = neighbours(static_cast<std::size_t>(target));
+    int common = 0;
+    for (const int w : near) common += other.count(w) != 0 ? 1 : 0;
+    if (common != 2) return -1;
+    double after = 1;
+    for (const int t : around[v]) {
+      if (dead_[static_cast<std::size_t>(t)]) continue;
+      std::array<int, 3> tri = moved(t, v, target);
+      if (tri[0] == -1) continue;
+      if (!ccw(tri) || !upright_(tri[0], tri[1], tri[2])) return -1;
+      if (at_pole(tri)) continue;
+      if (!allowed(tri)) return -1;
+      after = std::min(after, smallest_sine(xyz_[tri[0]], xyz_[tri[1]], xyz_[tri[2]]));
+    }
+    return after;
+  }
+
+  // The smallest angle's sine around v now, triangles at a pole aside.
+  double before_merge(std::size_t v) const {
+    double before = 1;
+    for (const int t : around[v]) {
+      const std::array<int, 3>& tri = triangles_[static_cast<std::size_t>(t)];
+      if (!dead_[static_cast<std::size_t>(t)] && !at_pole(tri))
+        before = std::min(before, smallest_sine(xyz_[tri[0]], xyz_[tri[1]], xyz_[tri[2]]));
+    }
+    return before;
+  }
+
+  void merge(std::size_t v, int target) {
+    for (const int t : around[v]) {
+      if (dead_[static_cast<std::size_t>(t)]) continue;
+      const std::array<int, 3> tri = moved(t, v, target);
+      if (tri[0] == -1) {
+        dead_[static_cast<std::size_t>(t)] = 1;
+      } else {
+        triangles_[static_cast<std::size_t>(t)] = tri;
+        around[static_cast<std::size_t>(target)].push_back(t);
+      }
+    }
+    removed_[v] = 1;
+    any_ = true;
+  }
+
+  void finish() {
+    if (!any_) return;
+    std::vector<std::array<int, 3>> kept;
+    for (std::size_t t = 0; t < triangles_.size(); ++t)
+      if (!dead_[t]) kept.push_back(triangles_[t]);
+    triangles_.swap(kept);
+  }
+
+  std::vector<std::vector<int>> around;
+
+ private:
+  // Triangle t with v moved onto the target; {-1, -1, -1} when it has both
+  // and vanishes.
+  std::array<int, 3> moved(int t, std::size_t v, int target) const {
+    std::array<int, 3> tri = triangles_[static_cast<std::size_t>(t)];
+    if (tri[0] == target || tri[1] == target || tri[2] == target) return {-1, -1, -1};
+    for (int& w : tri)
+      if (static_cast<std::size_t>(w) == v) w = target;
+    return tri;
+  }
+  bool ccw(const std::array<int, 3>& tri) const {
+    const point2 &p = plane_[tri[0]], &q = plane_[tri[1]], &r = plane_[tri[2]];
+    return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]) > 0;
+  }
+  bool at_pole(const std::array<int, 3>& tri) const {
+    return point_[tri[0]] == point_[tri[1]] || point_[tri[1]] == point_[tri[2]] ||
+           point_[tri[2]] == point_[tri[0]];
+  }
+
+  const upright_test& upright_;
+  const std::vector<point2>& plane_;
+  const std::vector<point3>& xyz_;
+  const std::vector<int>& point_;
+  std::vector<std::array<int, 3>>& triangles_;
+  std::vector<char>& removed_;
+  std::vector<char> dead_;
+  bool any_ = false;
+};
+
 // Removes interior vertices that the refinement left close to a boundary
 // vertex (nearer than 0.7 of the mean length of their sides), where no
 // smoothing can open the thin triangles between them (the boundary vertex
-// is fixed): the interior vertex merges into the boundary one when its
-// triangles stay counter-clockwise in (u, v), upright in space, the mesh
-// around stays a surface, and the worst angle there gets better. Merged
-// vertices are marked in `removed`.
+// is fixed): the interior vertex merges into the boundary one when the mesh
+// around stays a surface, counter-clockwise in (u, v) and upright in space,
+// and the worst angle there gets better.
 void merge_near_boundary(const upright_test& upright, const std::vector<point2>& plane,
                          const std::vector<point3>& xyz, const std::vector<char>& fixed,
-                         std::vector<std::array<int, 3>>& triangles, std::vector<char>& removed) {
-  const std::size_t n = plane.size();
-  std::vector<std::vector<int>> around(n);
-  for (std::size_t t = 0; t < triangles.size(); ++t)
-    for (int k = 0; k < 3; ++k)
-      around[static_cast<std::size_t>(triangles[t][k])].push_back(static_cast<int>(t));
-  std::vector<char> dead(triangles.size(), 0);
-  const auto ccw = [&](int a, int b, int c) {
-    const point2 &p = plane[a], &q = plane[b], &r = plane[c];
-    return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]) > 0;
-  };
-  const auto neighbours = [&](std::size_t v) {
-    std::set<int> out;
-    for (const int t : around[v])
-      if (!dead[static_cast<std::size_t>(t)])
-        for (const int w : triangles[static_cast<std::size_t>(t)])
-          if (static_cast<std::size_t>(w) != v) out.insert(w);
-    return out;
-  };
-  bool any = false;
-  for (std::size_t v = 0; v < n; ++v) {
+                         const std::vector<int>& point, std::vector<std::array<int, 3>>& triangles,
+                         std::vector<char>& removed) {
+  vertex_merger merger(upright, plane, xyz, point, triangles, removed);
+  const auto any = [](const std::array<int, 3>&) { return true; };
+  for (std::size_t v = 0; v < plane.size(); ++v) {
     if (fixed[v] || removed[v]) continue;
-    const std::set<int> near = neighbours(v);
+    const std::set<int> near = merger.neighbours(v);
     if (near.empty()) continue;
     double mean = 0, shortest = -1;
     int target = -1;
@@ -676,49 +778,41 @@ void merge_near_boundary(const upright_test& upright, const std::vector<point2>&
     }
     mean /= static_cast<double>(near.size());
     if (target < 0 || shortest >= 0.7 * mean) continue;
-    // The merge keeps a surface only when v and the target share exactly
-    // the two corners opposite their common side.
-    const std::set<int> other = neighbours(static_cast<std::size_t>(target));
-    int common = 0;
-    for (const int w : near) common += other.count(w) != 0 ? 1 : 0;
-    if (common != 2) continue;
-    double before = 1, after = 1;
-    bool valid = true;
-    std::vector<std::pair<int, std::array<int, 3>>> changed;
-    for (const int t : around[v]) {
-      if (dead[static_cast<std::size_t>(t)]) continue;
-      std::array<int, 3> tri = triangles[static_cast<std::size_t>(t)];
-      before = std::min(before, smallest_sine(xyz[tri[0]], xyz[tri[1]], xyz[tri[2]]));
-      if (tri[0] == target || tri[1] == target || tri[2] == target) {
-        changed.push_back({t, {-1, -1, -1}});
-        continue;
-      }
-      for (int& w : tri)
-        if (static_cast<std::size_t>(w) == v) w = target;
-      if (!ccw(tri[0], tri[1], tri[2]) || !upright(tri[0], tri[1], tri[2])) {
-        valid = false;
-        break;
-      }
-      after = std::min(after, smallest_sine(xyz[tri[0]], xyz[tri[1]], xyz[tri[2]]));
-      changed.push_back({t, tri});
-    }
-    if (!valid || after <= before) continue;
-    for (const auto& [t, tri] : changed) {
-      if (tri[0] == -1) {
-        dead[static_cast<std::size_t>(t)] = 1;
-      } else {
-        triangles[static_cast<std::size_t>(t)] = tri;
-        around[static_cast<std::size_t>(target)].push_back(t);
-      }
-    }
-    removed[v] = 1;
-    any = true;
+    if (merger.after_merge(v, target, any) > merger.before_merge(v)) merger.merge(v, target);
   }
-  if (!any) return;
-  std::vector<std::array<int, 3>> kept;
-  for (std::size_t t = 0; t < triangles.size(); ++t)
-    if (!dead[t]) kept.push_back(triangles[t]);
-  triangles.swap(kept);
+  merger.finish();
+}
+
+// Removes interior vertices crowded among their neighbours, where moves
+// alone cannot open a small angle (too many triangles meet at a pole or at
+// a fixed vertex): a vertex whose worst angle in space is below about 30
+// degrees merges into the neighbour that makes the new triangles' worst
+// angle best, when that is better than now and no new triangle is longer
+// than the refinement allows there (`too_long`).
+void merge_crowded(const upright_test& upright, const std::vector<point2>& plane,
+                   const std::vector<point3>& xyz, const std::vector<char>& fixed,
+                   const std::vector<int>& point,
+                   const std::function<bool(const std::array<int, 3>&)>& too_long,
+                   std::vector<std::array<int, 3>>& triangles, std::vector<char>& removed) {
+  constexpr double crowded = 0.5;  // sin 30 degrees
+  vertex_merger merger(upright, plane, xyz, point, triangles, removed);
+  const auto short_enough = [&](const std::array<int, 3>& tri) { return !too_long(tri); };
+  for (std::size_t v = 0; v < plane.size(); ++v) {
+    if (fixed[v] || removed[v]) continue;
+    const double before = merger.before_merge(v);
+    if (before >= crowded) continue;
+    int target = -1;
+    double best = before;
+    for (const int w : merger.neighbours(v)) {
+      const double after = merger.after_merge(v, w, short_enough);
+      if (after > best * 1.0001) {
+        best = after;
+        target = w;
+      }
+    }
+    if (target >= 0) merger.merge(v, target);
+  }
+  merger.finish();
 }
 
 // Delaunay refinement in rounds. The refinement leaves a bad triangle alone
@@ -849,7 +943,8 @@ face_mesh mesh_face(const cad::description& d, int id,
   }
   if (!monitor.poll()) throw run_interrupted{};
   const upright_test upright = [&](int a, int b, int c) {
-    if (xyz[a] == xyz[b] || xyz[b] == xyz[c] || xyz[c] == xyz[a]) return true;  // dropped
+    if (point[a] == point[b] || point[b] == point[c] || point[c] == point[a])
+      return true;  // dropped
     const point3 n = cross(minus(xyz[b], xyz[a]), minus(xyz[c], xyz[a]));
     const point2 uv = domain.to_uv((plane[a][0] + plane[b][0] + plane[c][0]) / 3,
                                    (plane[a][1] + plane[b][1] + plane[c][1]) / 3);
@@ -857,14 +952,26 @@ face_mesh mesh_face(const cad::description& d, int id,
     return dot(n, cross(centre.du, centre.dv)) > 0;
   };
   std::vector<char> removed(n, 0);
-  merge_near_boundary(upright, plane, xyz, fixed, triangles, removed);
+  merge_near_boundary(upright, plane, xyz, fixed, point, triangles, removed);
   // Flips and smoothing alternate: each opens moves for the other.
   for (int pass = 0; pass < 2; ++pass) {
     flip_edges(sizes.smoothing_rounds, upright, plane, xyz, triangles);
     smooth(d, id, domain, sizes.smoothing_rounds, upright, plane, xyz, fixed, point, triangles);
   }
   // Then the smallest angles in space, flips opening moves as above.
+  // A merge of a crowded vertex between the passes opens what moves could
+  // not.
+  const auto too_long = [&](const std::array<int, 3>& t) {
+    const point3 &a = xyz[t[0]], &b = xyz[t[1]], &c = xyz[t[2]];
+    const point3 centroid{(a[0] + b[0] + c[0]) / 3, (a[1] + b[1] + c[1]) / 3,
+                          (a[2] + b[2] + c[2]) / 3};
+    const point2 uv = domain.to_uv((plane[t[0]][0] + plane[t[1]][0] + plane[t[2]][0]) / 3,
+                                   (plane[t[0]][1] + plane[t[1]][1] + plane[t[2]][1]) / 3);
+    return std::max({distance(a, b), distance(b, c), distance(c, a)}) >
+           1.3 * judge.size_at(uv, centroid);
+  };
   for (int pass = 0; pass < 2 && sizes.smoothing_rounds > 0; ++pass) {
+    if (pass == 1) merge_crowded(upright, plane, xyz, fixed, point, too_long, triangles, removed);
     raise_angles(d, id, domain, sizes.smoothing_rounds, upright, plane, xyz, fixed, point,
                  triangles);
     flip_edges(sizes.smoothing_rounds, upright, plane, xyz, triangles);
