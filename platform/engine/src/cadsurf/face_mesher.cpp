@@ -787,16 +787,16 @@ void merge_near_boundary(const upright_test& upright, const std::vector<point2>&
 // alone cannot open a small angle (too many triangles meet at a pole or at
 // a fixed vertex): a vertex whose worst angle in space is below about 30
 // degrees merges into the neighbour that makes the new triangles' worst
-// angle best, when that is better than now and no new triangle is longer
-// than the refinement allows there (`too_long`).
+// angle best, when that is better than now and every new triangle meets
+// what the refinement asks of it in size, normal and chordal deviation
+// (`within_bounds`).
 void merge_crowded(const upright_test& upright, const std::vector<point2>& plane,
                    const std::vector<point3>& xyz, const std::vector<char>& fixed,
                    const std::vector<int>& point,
-                   const std::function<bool(const std::array<int, 3>&)>& too_long,
+                   const std::function<bool(const std::array<int, 3>&)>& within_bounds,
                    std::vector<std::array<int, 3>>& triangles, std::vector<char>& removed) {
   constexpr double crowded = 0.5;  // sin 30 degrees
   vertex_merger merger(upright, plane, xyz, point, triangles, removed);
-  const auto short_enough = [&](const std::array<int, 3>& tri) { return !too_long(tri); };
   for (std::size_t v = 0; v < plane.size(); ++v) {
     if (fixed[v] || removed[v]) continue;
     const double before = merger.before_merge(v);
@@ -804,7 +804,7 @@ void merge_crowded(const upright_test& upright, const std::vector<point2>& plane
     int target = -1;
     double best = before;
     for (const int w : merger.neighbours(v)) {
-      const double after = merger.after_merge(v, w, short_enough);
+      const double after = merger.after_merge(v, w, within_bounds);
       if (after > best * 1.0001) {
         best = after;
         target = w;
@@ -961,17 +961,15 @@ face_mesh mesh_face(const cad::description& d, int id,
   // Then the smallest angles in space, flips opening moves as above.
   // A merge of a crowded vertex between the passes opens what moves could
   // not.
-  const auto too_long = [&](const std::array<int, 3>& t) {
-    const point3 &a = xyz[t[0]], &b = xyz[t[1]], &c = xyz[t[2]];
-    const point3 centroid{(a[0] + b[0] + c[0]) / 3, (a[1] + b[1] + c[1]) / 3,
-                          (a[2] + b[2] + c[2]) / 3};
-    const point2 uv = domain.to_uv((plane[t[0]][0] + plane[t[1]][0] + plane[t[2]][0]) / 3,
-                                   (plane[t[0]][1] + plane[t[1]][1] + plane[t[2]][1]) / 3);
-    return std::max({distance(a, b), distance(b, c), distance(c, a)}) >
-           1.3 * judge.size_at(uv, centroid);
+  const auto within_bounds = [&](const std::array<int, 3>& t) {
+    const CGAL::Epick::Point_2 p[3] = {{plane[t[0]][0], plane[t[0]][1]},
+                                       {plane[t[1]][0], plane[t[1]][1]},
+                                       {plane[t[2]][0], plane[t[2]][1]}};
+    return judge.quality(p, false) >= 1;
   };
   for (int pass = 0; pass < 2 && sizes.smoothing_rounds > 0; ++pass) {
-    if (pass == 1) merge_crowded(upright, plane, xyz, fixed, point, too_long, triangles, removed);
+    if (pass == 1)
+      merge_crowded(upright, plane, xyz, fixed, point, within_bounds, triangles, removed);
     raise_angles(d, id, domain, sizes.smoothing_rounds, upright, plane, xyz, fixed, point,
                  triangles);
     flip_edges(sizes.smoothing_rounds, upright, plane, xyz, triangles);
