@@ -333,11 +333,22 @@ double shape(const point3& a, const point3& b, const point3& c) {
 // (u, v) may still be turned over in space.
 using upright_test = std::function<bool(int, int, int)>;
 
+// A triangle with two corners at a pole, dropped from the result: `point`
+// has one number per point in space, shared by the copies of a pole.
+bool at_pole(const std::vector<int>& point, const std::array<int, 3>& tri) {
+  return point[tri[0]] == point[tri[1]] || point[tri[1]] == point[tri[2]] ||
+         point[tri[2]] == point[tri[0]];
+}
+
+bool counter_clockwise(const std::vector<point2>& plane, const std::array<int, 3>& tri) {
+  const point2 &a = plane[tri[0]], &b = plane[tri[1]], &c = plane[tri[2]];
+  return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]) > 0;
+}
+
 // The triangles around each vertex of a face, and what a move of one vertex
 // is judged by.
 class vertex_rings {
  public:
-  // `point`: one number per point in space, shared by the copies of a pole.
   vertex_rings(const upright_test& upright, const std::vector<point2>& plane,
                const std::vector<point3>& xyz, const std::vector<int>& point,
                const std::vector<std::array<int, 3>>& triangles)
@@ -360,7 +371,7 @@ class vertex_rings {
     double q = 1;
     for (const int t : around[v]) {
       const auto& tr = triangles_[static_cast<std::size_t>(t)];
-      if (at_pole(tr)) continue;
+      if (at_pole(point_, tr)) continue;
       q = std::min(q, measure(xyz_[tr[0]], xyz_[tr[1]], xyz_[tr[2]]));
       if (q <= floor) break;
     }
@@ -373,22 +384,13 @@ class vertex_rings {
 
   // No triangle around v turned over in (u, v) or in space.
   bool acceptable(std::size_t v) const {
-    for (const int t : around[v]) {
-      const auto& tr = triangles_[static_cast<std::size_t>(t)];
-      const point2 &a = plane_[tr[0]], &b = plane_[tr[1]], &c = plane_[tr[2]];
-      if ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]) <= 0) return false;
-    }
+    for (const int t : around[v])
+      if (!counter_clockwise(plane_, triangles_[static_cast<std::size_t>(t)])) return false;
     for (const int t : around[v]) {
       const auto& tr = triangles_[static_cast<std::size_t>(t)];
       if (!upright_(tr[0], tr[1], tr[2])) return false;
     }
     return true;
-  }
-
-  // A triangle with two corners at a pole, dropped from the result.
-  bool at_pole(const std::array<int, 3>& tr) const {
-    return point_[tr[0]] == point_[tr[1]] || point_[tr[1]] == point_[tr[2]] ||
-           point_[tr[2]] == point_[tr[0]];
   }
 
   std::vector<std::vector<int>> around;
@@ -585,10 +587,7 @@ void raise_angles(const cad::description& d, int id, const scaled_domain& domain
 // face's boundary and stay. A round stops when nothing improves.
 void flip_edges(int rounds, const upright_test& upright, const std::vector<point2>& plane,
                 const std::vector<point3>& xyz, std::vector<std::array<int, 3>>& triangles) {
-  const auto ccw = [&](int a, int b, int c) {
-    const point2 &p = plane[a], &q = plane[b], &r = plane[c];
-    return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]) > 0;
-  };
+  const auto ccw = [&](int a, int b, int c) { return counter_clockwise(plane, {a, b, c}); };
   const auto quality = [&](int a, int b, int c) { return smallest_sine(xyz[a], xyz[b], xyz[c]); };
   for (int round = 0; round < rounds; ++round) {
     // Each side (a, b) of a triangle with the triangle and the corner
@@ -677,8 +676,8 @@ class vertex_merger {
       if (dead_[static_cast<std::size_t>(t)]) continue;
       std::array<int, 3> tri = moved(t, v, target);
       if (tri[0] == -1) continue;
-      if (!ccw(tri) || !upright_(tri[0], tri[1], tri[2])) return -1;
-      if (at_pole(tri)) continue;
+      if (!counter_clockwise(plane_, tri) || !upright_(tri[0], tri[1], tri[2])) return -1;
+      if (at_pole(point_, tri)) continue;
       if (!allowed(tri)) return -1;
       after = std::min(after, smallest_sine(xyz_[tri[0]], xyz_[tri[1]], xyz_[tri[2]]));
     }
@@ -690,7 +689,7 @@ class vertex_merger {
     double before = 1;
     for (const int t : around[v]) {
       const std::array<int, 3>& tri = triangles_[static_cast<std::size_t>(t)];
-      if (!dead_[static_cast<std::size_t>(t)] && !at_pole(tri))
+      if (!dead_[static_cast<std::size_t>(t)] && !at_pole(point_, tri))
         before = std::min(before, smallest_sine(xyz_[tri[0]], xyz_[tri[1]], xyz_[tri[2]]));
     }
     return before;
@@ -730,14 +729,6 @@ class vertex_merger {
     for (int& w : tri)
       if (static_cast<std::size_t>(w) == v) w = target;
     return tri;
-  }
-  bool ccw(const std::array<int, 3>& tri) const {
-    const point2 &p = plane_[tri[0]], &q = plane_[tri[1]], &r = plane_[tri[2]];
-    return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]) > 0;
-  }
-  bool at_pole(const std::array<int, 3>& tri) const {
-    return point_[tri[0]] == point_[tri[1]] || point_[tri[1]] == point_[tri[2]] ||
-           point_[tri[2]] == point_[tri[0]];
   }
 
   const upright_test& upright_;
