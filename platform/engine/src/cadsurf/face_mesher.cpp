@@ -959,6 +959,7 @@ face_mesh mesh_face(const cad::description& d, int id,
     return judge.quality(p, false) >= 1;
   };
   for (int pass = 0; pass < 2 && sizes.smoothing_rounds > 0; ++pass) {
+    if (!monitor.poll()) throw run_interrupted{};
     if (pass == 1)
       merge_crowded(upright, plane, xyz, fixed, point, within_bounds, triangles, removed);
     raise_angles(d, id, domain, sizes.smoothing_rounds, upright, plane, xyz, fixed, point,
