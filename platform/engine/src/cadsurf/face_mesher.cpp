@@ -429,7 +429,9 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
   const vertex_rings rings(upright, plane, xyz, point, triangles);
   const auto& around = rings.around;
   const auto worst = [&](std::size_t v) { return rings.worst_shape(v); };
-  const auto worst_angle = [&](std::size_t v) { return rings.worst_angle(v); };
+  const auto worst_angle = [&](std::size_t v, double floor = -1) {
+    return rings.worst_angle(v, floor);
+  };
   const auto acceptable = [&](std::size_t v) { return rings.acceptable(v); };
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t v = 0; v < n; ++v) {
@@ -471,10 +473,10 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
                       old_plane[1] + step * (target[1] - old_plane[1])};
           const point2 uv = domain.to_uv(plane[v][0], plane[v][1]);
           xyz[v] = cad::evaluate_face(d, id, uv[0], uv[1]).xyz;
-          if (!acceptable(v)) continue;
-          const double q = worst_angle(v);
-          // Better in angle, and not much worse in shape.
-          if (q > best * 1.0001 && worst(v) >= 0.9 * before_shape) {
+          // Better in angle, not much worse in shape, and nothing turned
+          // over (the dearest test last).
+          const double q = worst_angle(v, best * 1.0001);
+          if (q > best * 1.0001 && worst(v) >= 0.9 * before_shape && acceptable(v)) {
             best = q;
             best_plane = plane[v];
             best_xyz = xyz[v];
@@ -491,11 +493,14 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
 // directions of the tangent plane, each trial point taken back onto the face
 // through its evaluator, kept only where no triangle around it turns over in
 // (u, v) or in space and the smallest angle around it rises. Vertices whose
-// angles are all wide enough are left as they are.
+// angles are all wide enough are left as they are. Only the vertices marked
+// in `pending` are looked at: a vertex looked at in vain stays where it is
+// until its ring changes. On return `pending` marks the vertices whose ring
+// changed since they were last looked at.
 void raise_angles(const cad::description& d, int id, const scaled_domain& domain, int rounds,
                   const upright_test& upright, std::vector<point2>& plane, std::vector<point3>& xyz,
                   const std::vector<char>& fixed, const std::vector<int>& point,
-                  const std::vector<std::array<int, 3>>& triangles) {
+                  const std::vector<std::array<int, 3>>& triangles, std::vector<char>& pending) {
   // sin 45 degrees: past it the gain is not worth the evaluations.
   constexpr double wide_enough = 0.7071067812;
   constexpr int directions = 8, halvings = 4, moves = 8;
@@ -504,8 +509,10 @@ void raise_angles(const cad::description& d, int id, const scaled_domain& domain
     compass.emplace_back(std::cos(2 * M_PI * k / directions), std::sin(2 * M_PI * k / directions));
   const vertex_rings rings(upright, plane, xyz, point, triangles);
   // Each round looks again only at the vertices next to one that moved.
-  std::vector<char> active(plane.size(), 1), next(plane.size(), 0);
+  std::vector<char> active(plane.size(), 0);
   for (int round = 0; round < rounds; ++round) {
+    active.swap(pending);
+    std::fill(pending.begin(), pending.end(), 0);
     int moved = 0;
     for (std::size_t v = 0; v < plane.size(); ++v) {
       if (fixed[v] || !active[v] || rings.around[v].empty()) continue;
@@ -573,20 +580,22 @@ void raise_angles(const cad::description& d, int id, const scaled_domain& domain
       }
       if (taken == 0) continue;
       ++moved;
-      for (const int w : near) next[static_cast<std::size_t>(w)] = 1;
+      for (const int w : near) pending[static_cast<std::size_t>(w)] = 1;
+      // Stopped by the count of moves rather than at its best.
+      if (taken == moves) pending[v] = 1;
     }
     if (moved == 0) return;
-    active.swap(next);
-    std::fill(next.begin(), next.end(), 0);
   }
 }
 
 // Flips the diagonal shared by two triangles of the face where the other
 // diagonal makes the worse of the two mapped triangles better shaped and
 // both stay counter-clockwise in (u, v). Sides with one triangle are the
-// face's boundary and stay. A round stops when nothing improves.
+// face's boundary and stay. A round stops when nothing improves. The
+// corners of flipped triangles are marked in `touched`, if given.
 void flip_edges(int rounds, const upright_test& upright, const std::vector<point2>& plane,
-                const std::vector<point3>& xyz, std::vector<std::array<int, 3>>& triangles) {
+                const std::vector<point3>& xyz, std::vector<std::array<int, 3>>& triangles,
+                std::vector<char>* touched = nullptr) {
   const auto ccw = [&](int a, int b, int c) { return counter_clockwise(plane, {a, b, c}); };
   const auto quality = [&](int a, int b, int c) { return smallest_sine(xyz[a], xyz[b], xyz[c]); };
   for (int round = 0; round < rounds; ++round) {
@@ -624,6 +633,8 @@ void flip_edges(int rounds, const upright_test& upright, const std::vector<point
       triangles[static_cast<std::size_t>(t)] = {c, d, b};
       triangles[static_cast<std::size_t>(u)] = {d, c, a};
       changed[static_cast<std::size_t>(t)] = changed[static_cast<std::size_t>(u)] = 1;
+      if (touched != nullptr)
+        for (const int w : {a, b, c, d}) (*touched)[static_cast<std::size_t>(w)] = 1;
       ++flips;
     }
     if (flips == 0) return;
@@ -780,12 +791,14 @@ void merge_near_boundary(const upright_test& upright, const std::vector<point2>&
 // degrees merges into the neighbour that makes the new triangles' worst
 // angle best, when that is better than now and every new triangle meets
 // what the refinement asks of it in size, normal and chordal deviation
-// (`within_bounds`).
+// (`within_bounds`). The vertices whose ring a merge changes are marked in
+// `touched`.
 void merge_crowded(const upright_test& upright, const std::vector<point2>& plane,
                    const std::vector<point3>& xyz, const std::vector<char>& fixed,
                    const std::vector<int>& point,
                    const std::function<bool(const std::array<int, 3>&)>& within_bounds,
-                   std::vector<std::array<int, 3>>& triangles, std::vector<char>& removed) {
+                   std::vector<std::array<int, 3>>& triangles, std::vector<char>& removed,
+                   std::vector<char>& touched) {
   constexpr double crowded = 0.5;  // sin 30 degrees
   vertex_merger merger(upright, plane, xyz, point, triangles, removed);
   for (std::size_t v = 0; v < plane.size(); ++v) {
@@ -801,7 +814,9 @@ void merge_crowded(const upright_test& upright, const std::vector<point2>& plane
         target = w;
       }
     }
-    if (target >= 0) merger.merge(v, target);
+    if (target < 0) continue;
+    for (const int w : merger.neighbours(v)) touched[static_cast<std::size_t>(w)] = 1;
+    merger.merge(v, target);
   }
   merger.finish();
 }
@@ -958,13 +973,17 @@ face_mesh mesh_face(const cad::description& d, int id,
                                        {plane[t[2]][0], plane[t[2]][1]}};
     return judge.quality(p, false) >= 1;
   };
-  for (int pass = 0; pass < 2 && sizes.smoothing_rounds > 0; ++pass) {
+  // Each pass looks only at the vertices whose ring changed since the last;
+  // a third pass still gains a degree here and there.
+  std::vector<char> pending(n, 1);
+  constexpr int passes = 3;
+  for (int pass = 0; pass < passes && sizes.smoothing_rounds > 0; ++pass) {
     if (!monitor.poll()) throw run_interrupted{};
     if (pass == 1)
-      merge_crowded(upright, plane, xyz, fixed, point, within_bounds, triangles, removed);
+      merge_crowded(upright, plane, xyz, fixed, point, within_bounds, triangles, removed, pending);
     raise_angles(d, id, domain, sizes.smoothing_rounds, upright, plane, xyz, fixed, point,
-                 triangles);
-    flip_edges(sizes.smoothing_rounds, upright, plane, xyz, triangles);
+                 triangles, pending);
+    flip_edges(sizes.smoothing_rounds, upright, plane, xyz, triangles, &pending);
   }
   face_mesh out;
   std::vector<int> result_vertex(n);
