@@ -505,6 +505,7 @@ void raise_angles(const cad::description& d, int id, const scaled_domain& domain
   constexpr double wide_enough = 0.7071067812;
   constexpr int directions = 8, halvings = 4, moves = 8;
   std::vector<std::pair<double, double>> compass;
+  compass.reserve(directions);
   for (int k = 0; k < directions; ++k)
     compass.emplace_back(std::cos(2 * M_PI * k / directions), std::sin(2 * M_PI * k / directions));
   const vertex_rings rings(upright, plane, xyz, point, triangles);
