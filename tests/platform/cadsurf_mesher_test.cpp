@@ -1,6 +1,7 @@
 // CAD surface meshing of analytic descriptions built through the callbacks:
 // the result is closed, oriented outwards, tagged per face, conforming along
-// shared edges and seams, lies on the CAD, and tetra meshes its volume.
+// shared edges and seams, lies on the CAD, keeps its smallest angles up, and
+// tetra meshes its volume.
 #include <meshgems/cad.h>
 #include <meshgems/cadsurf.h>
 #include <meshgems/engine_control.h>
@@ -38,6 +39,7 @@ struct surface_facts {
   int unpaired_sides = 0;       // directed sides without their opposite
   int doubled_sides = 0;        // directed sides used twice: orientation disagrees
   double volume = 0;            // enclosed, positive when oriented outwards
+  double smallest_angle = 180;  // degrees, over all triangles
   std::vector<point3> xyz;      // vertex i at i - 1
   std::vector<int> vertex_tag;  // a face tag of each vertex
 };
@@ -65,6 +67,19 @@ surface_facts read_surface(meshgems_mesh_t* mesh) {
     f.volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
                  a[2] * (b[0] * c[1] - b[1] * c[0])) /
                 6;
+    const point3* corner[3] = {&a, &b, &c};
+    for (int k = 0; k < 3; ++k) {
+      const point3 &p = *corner[k], &q = *corner[(k + 1) % 3], &r = *corner[(k + 2) % 3];
+      double pq = 0, pr = 0, dot = 0;
+      for (int i = 0; i < 3; ++i) {
+        pq += (q[i] - p[i]) * (q[i] - p[i]);
+        pr += (r[i] - p[i]) * (r[i] - p[i]);
+        dot += (q[i] - p[i]) * (r[i] - p[i]);
+      }
+      const double cosine = pq > 0 && pr > 0 ? dot / std::sqrt(pq * pr) : 1;
+      f.smallest_angle =
+          std::min(f.smallest_angle, std::acos(std::max(-1.0, std::min(1.0, cosine))) * 180 / pi);
+    }
   }
   for (const auto& [side, count] : sides) {
     if (count > 1) ++f.doubled_sides;
@@ -100,11 +115,14 @@ struct solid_case {
   double volume;
   // Distance of a point of the face with that tag from its surface.
   std::function<double(int, const point3&)> off_surface;
+  // Degrees no triangle's angle may be below. The thin plate's sides are
+  // ten times narrower than the size: only slivers fit there.
+  double smallest_angle;
 };
 
 class cadsurf_solids : public ::testing::TestWithParam<solid_case> {};
 
-TEST_P(cadsurf_solids, closed_oriented_tagged_on_the_cad_and_tetra_meshes_it) {
+TEST_P(cadsurf_solids, closed_oriented_tagged_well_shaped_on_the_cad_and_tetra_meshes_it) {
   const solid_case& c = GetParam();
   cad_run run;
   c.build(run.shape);
@@ -118,6 +136,7 @@ TEST_P(cadsurf_solids, closed_oriented_tagged_on_the_cad_and_tetra_meshes_it) {
   for (const auto& entry : f.triangles_per_tag) tags.insert(entry.first);
   EXPECT_EQ(tags, c.tags);
   EXPECT_NEAR(f.volume, c.volume, 0.03 * c.volume);
+  EXPECT_GE(f.smallest_angle, c.smallest_angle);
   double worst = 0;
   for (std::size_t v = 0; v < f.xyz.size(); ++v)
     worst = std::max(worst, c.off_surface(f.vertex_tag[v], f.xyz[v]));
@@ -147,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](int tag, const point3& p) {
                                    const int axis = tag <= 2 ? 2 : tag <= 4 ? 1 : 0;
                                    return std::fabs(p[axis] - (tag % 2 == 0 ? 1 : 0));
-                                 }},
+                                 },
+                                 40},
                       solid_case{"cylinder",
                                  [](analytic_cad& c) { ostrel_test::build_cylinder(c); },
                                  {1, 2, 3},
@@ -155,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](int tag, const point3& p) {
                                    if (tag == 1) return radius_gap(p, 1);
                                    return std::fabs(p[2] - (tag == 2 ? 0 : 2));
-                                 }},
+                                 },
+                                 37},
                       solid_case{"stretched_cylinder",
                                  [](analytic_cad& c) { ostrel_test::build_cylinder(c, true); },
                                  {1, 2, 3},
@@ -163,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](int tag, const point3& p) {
                                    if (tag == 1) return radius_gap(p, 1);
                                    return std::fabs(p[2] - (tag == 2 ? 0 : 2));
-                                 }},
+                                 },
+                                 38},
                       solid_case{"thin_plate",
                                  [](analytic_cad& c) {
                                    ostrel_test::build_box(c, {1, 1, 0.02});
@@ -174,7 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    const int axis = tag <= 2 ? 2 : tag <= 4 ? 1 : 0;
                                    const double side = axis == 2 ? 0.02 : 1;
                                    return std::fabs(p[axis] - (tag % 2 == 0 ? side : 0));
-                                 }},
+                                 },
+                                 5},
                       solid_case{"sphere",
                                  [](analytic_cad& c) { ostrel_test::build_sphere(c); },
                                  {1},
@@ -182,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](int, const point3& p) {
                                    return std::fabs(
                                        std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]) - 1);
-                                 }}),
+                                 },
+                                 35}),
     [](const ::testing::TestParamInfo<solid_case>& info) { return std::string(info.param.name); });
 
 TEST(cadsurf_mesher, cad_edges_become_tagged_edges_and_vertices_corners) {

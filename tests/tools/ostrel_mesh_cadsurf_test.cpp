@@ -86,6 +86,11 @@ TEST(ostrel_mesh_cadsurf, solids_give_closed_surfaces_that_tetra_fills) {
     ASSERT_EQ(info.status, 0) << info.err;
     const nlohmann::json report = nlohmann::json::parse(info.out);
     EXPECT_EQ(report["tags"]["triangles"].size(), static_cast<std::size_t>(c.faces));
+    // Well shaped everywhere, at the poles of fillet corners and sphere too.
+    for (const auto& quality : report["quality"])
+      if (quality["kind"] == "triangle") {
+        EXPECT_LT(quality["max"].get<double>(), 2.0);
+      }
     // tetra proves the surface closed and sound before it fills it.
     const auto filled =
         run_tool({"tetra", surface, "-o", dir.file(std::string(c.name) + ".tet.mesh")});

@@ -311,10 +311,14 @@ void mark_by_nesting(triangulation& cdt) {
 
 // The sine of the triangle's smallest angle, 0 for a degenerate one.
 double smallest_sine(const point3& a, const point3& b, const point3& c) {
-  const double area2 = norm(cross(minus(b, a), minus(c, a)));
-  const double la = norm(minus(b, c)), lb = norm(minus(c, a)), lc = norm(minus(a, b));
+  const point3 ab = minus(b, a), ac = minus(c, a), bc = minus(c, b);
+  const double area2 = norm(cross(ab, ac));
+  const double la = dot(bc, bc), lb = dot(ac, ac), lc = dot(ab, ab);
   if (la == 0 || lb == 0 || lc == 0) return 0;
-  return std::min({area2 / (lb * lc), area2 / (lc * la), area2 / (la * lb)});
+  // The smallest angle faces the shortest side: twice the area over the
+  // product of the other two.
+  const double product = la <= lb && la <= lc ? lb * lc : lb <= lc ? lc * la : la * lb;
+  return area2 / std::sqrt(product);
 }
 
 double shape(const point3& a, const point3& b, const point3& c) {
@@ -324,54 +328,111 @@ double shape(const point3& a, const point3& b, const point3& c) {
   return sum > 0 ? 2 * std::sqrt(3.0) * area2 / sum : 0;
 }
 
-// Moves each interior vertex towards the centre of its neighbours in the
-// scaled parameters while no triangle around it turns over in (u, v) and the
-// worst mapped shape around it does not get worse.
 // True when the mapped triangle (local vertices a, b, c) faces the way the
 // surface does at its centre: near a pole a triangle counter-clockwise in
 // (u, v) may still be turned over in space.
 using upright_test = std::function<bool(int, int, int)>;
 
-void smooth(const cad::description& d, int id, const scaled_domain& domain, int rounds,
-            const upright_test& upright, std::vector<point2>& plane, std::vector<point3>& xyz,
-            const std::vector<char>& fixed, const std::vector<std::array<int, 3>>& triangles) {
-  const std::size_t n = plane.size();
-  std::vector<std::vector<int>> around(n);
-  for (std::size_t t = 0; t < triangles.size(); ++t)
-    for (int k = 0; k < 3; ++k)
-      around[static_cast<std::size_t>(triangles[t][k])].push_back(static_cast<int>(t));
+// A triangle with two corners at a pole, dropped from the result: `point`
+// has one number per point in space, shared by the copies of a pole.
+bool at_pole(const std::vector<int>& point, const std::array<int, 3>& tri) {
+  return point[tri[0]] == point[tri[1]] || point[tri[1]] == point[tri[2]] ||
+         point[tri[2]] == point[tri[0]];
+}
+
+bool counter_clockwise(const std::vector<point2>& plane, const std::array<int, 3>& tri) {
+  const point2 &a = plane[tri[0]], &b = plane[tri[1]], &c = plane[tri[2]];
+  return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]) > 0;
+}
+
+// The triangles around each vertex of a face, and what a move of one vertex
+// is judged by.
+class vertex_rings {
+ public:
+  vertex_rings(const upright_test& upright, const std::vector<point2>& plane,
+               const std::vector<point3>& xyz, const std::vector<int>& point,
+               const std::vector<std::array<int, 3>>& triangles)
+      : around(plane.size()),
+        upright_(upright),
+        plane_(plane),
+        xyz_(xyz),
+        point_(point),
+        triangles_(triangles) {
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+      for (int k = 0; k < 3; ++k)
+        around[static_cast<std::size_t>(triangles[t][k])].push_back(static_cast<int>(t));
+  }
+
   // The lowest of a measure over the triangles around v: shape() or
   // smallest_sine(), the measure the moves aim at.
-  const auto lowest = [&](std::size_t v,
-                          double (*measure)(const point3&, const point3&, const point3&)) {
+  // With a `floor`, the search stops as soon as a triangle is at or below it.
+  double lowest(std::size_t v, double (*measure)(const point3&, const point3&, const point3&),
+                double floor = -1) const {
     double q = 1;
     for (const int t : around[v]) {
-      const auto& tr = triangles[static_cast<std::size_t>(t)];
-      // A triangle with two corners at a pole is dropped from the result.
-      if (xyz[tr[0]] == xyz[tr[1]] || xyz[tr[1]] == xyz[tr[2]] || xyz[tr[2]] == xyz[tr[0]])
-        continue;
-      q = std::min(q, measure(xyz[tr[0]], xyz[tr[1]], xyz[tr[2]]));
+      const auto& tr = triangles_[static_cast<std::size_t>(t)];
+      if (at_pole(point_, tr)) continue;
+      q = std::min(q, measure(xyz_[tr[0]], xyz_[tr[1]], xyz_[tr[2]]));
+      if (q <= floor) break;
     }
     return q;
-  };
-  const auto worst = [&](std::size_t v) { return lowest(v, shape); };
-  const auto worst_angle = [&](std::size_t v) { return lowest(v, smallest_sine); };
-  const auto turned = [&](std::size_t v) {
+  }
+  double worst_shape(std::size_t v) const { return lowest(v, shape); }
+  double worst_angle(std::size_t v, double floor = -1) const {
+    return lowest(v, smallest_sine, floor);
+  }
+
+  // No triangle around v turned over in (u, v) or in space.
+  bool acceptable(std::size_t v) const {
+    for (const int t : around[v])
+      if (!counter_clockwise(plane_, triangles_[static_cast<std::size_t>(t)])) return false;
     for (const int t : around[v]) {
-      const auto& tr = triangles[static_cast<std::size_t>(t)];
-      const point2 &a = plane[tr[0]], &b = plane[tr[1]], &c = plane[tr[2]];
-      if ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]) <= 0) return true;
-    }
-    return false;
-  };
-  const auto acceptable = [&](std::size_t v) {
-    if (turned(v)) return false;
-    for (const int t : around[v]) {
-      const auto& tr = triangles[static_cast<std::size_t>(t)];
-      if (!upright(tr[0], tr[1], tr[2])) return false;
+      const auto& tr = triangles_[static_cast<std::size_t>(t)];
+      if (!upright_(tr[0], tr[1], tr[2])) return false;
     }
     return true;
+  }
+
+  std::vector<std::vector<int>> around;
+
+ private:
+  const upright_test& upright_;
+  const std::vector<point2>& plane_;
+  const std::vector<point3>& xyz_;
+  const std::vector<int>& point_;
+  const std::vector<std::array<int, 3>>& triangles_;
+};
+
+// The step in the scaled parameters that goes `r` in space from the surface
+// point `sp` to first order (least squares on the tangent plane); false where
+// the surface is singular.
+bool plane_step(const scaled_domain& domain, const cad::surface_point& sp, const point3& r,
+                point2& step) {
+  const point3 du{sp.du[0] / domain.su, sp.du[1] / domain.su, sp.du[2] / domain.su};
+  const point3 dv{sp.dv[0] / domain.sv, sp.dv[1] / domain.sv, sp.dv[2] / domain.sv};
+  const double e = dot(du, du), f = dot(du, dv), g = dot(dv, dv);
+  const double det = e * g - f * f;
+  if (!(det > 1e-12 * (e * g))) return false;
+  const double a = dot(du, r), b = dot(dv, r);
+  step = {(g * a - f * b) / det, (e * b - f * a) / det};
+  return true;
+}
+
+// Moves each interior vertex towards the centre of its neighbours in the
+// scaled parameters while no triangle around it turns over in (u, v) and the
+// worst mapped shape around it does not get worse.
+void smooth(const cad::description& d, int id, const scaled_domain& domain, int rounds,
+            const upright_test& upright, std::vector<point2>& plane, std::vector<point3>& xyz,
+            const std::vector<char>& fixed, const std::vector<int>& point,
+            const std::vector<std::array<int, 3>>& triangles) {
+  const std::size_t n = plane.size();
+  const vertex_rings rings(upright, plane, xyz, point, triangles);
+  const auto& around = rings.around;
+  const auto worst = [&](std::size_t v) { return rings.worst_shape(v); };
+  const auto worst_angle = [&](std::size_t v, double floor = -1) {
+    return rings.worst_angle(v, floor);
   };
+  const auto acceptable = [&](std::size_t v) { return rings.acceptable(v); };
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t v = 0; v < n; ++v) {
       if (fixed[v] || around[v].empty()) continue;
@@ -395,18 +456,10 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
       std::vector<point2> targets{centre};
       {
         const point2 uv = domain.to_uv(plane[v][0], plane[v][1]);
-        const cad::surface_point sp = cad::evaluate_face(d, id, uv[0], uv[1]);
-        // Derivatives along the scaled parameters.
-        const point3 du{sp.du[0] / domain.su, sp.du[1] / domain.su, sp.du[2] / domain.su};
-        const point3 dv{sp.dv[0] / domain.sv, sp.dv[1] / domain.sv, sp.dv[2] / domain.sv};
-        const point3 r = minus(centre_xyz, xyz[v]);
-        const double e = dot(du, du), f = dot(du, dv), g = dot(dv, dv);
-        const double det = e * g - f * f;
-        if (det > 1e-12 * (e * g)) {
-          const double a = dot(du, r), b = dot(dv, r);
-          targets.push_back(
-              {plane[v][0] + (g * a - f * b) / det, plane[v][1] + (e * b - f * a) / det});
-        }
+        point2 step{};
+        if (plane_step(domain, cad::evaluate_face(d, id, uv[0], uv[1]), minus(centre_xyz, xyz[v]),
+                       step))
+          targets.push_back({plane[v][0] + step[0], plane[v][1] + step[1]});
       }
       const double before_shape = worst(v);
       double best = worst_angle(v);
@@ -420,10 +473,10 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
                       old_plane[1] + step * (target[1] - old_plane[1])};
           const point2 uv = domain.to_uv(plane[v][0], plane[v][1]);
           xyz[v] = cad::evaluate_face(d, id, uv[0], uv[1]).xyz;
-          if (!acceptable(v)) continue;
-          const double q = worst_angle(v);
-          // Better in angle, and not much worse in shape.
-          if (q > best * 1.0001 && worst(v) >= 0.9 * before_shape) {
+          // Better in angle, not much worse in shape, and nothing turned
+          // over (the dearest test last).
+          const double q = worst_angle(v, best * 1.0001);
+          if (q > best * 1.0001 && worst(v) >= 0.9 * before_shape && acceptable(v)) {
             best = q;
             best_plane = plane[v];
             best_xyz = xyz[v];
@@ -435,30 +488,139 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
   }
 }
 
+// Moves each interior vertex whose triangles have a small angle in space to
+// where the smallest angle around it is largest: a compass search over
+// directions of the tangent plane, each trial point taken back onto the face
+// through its evaluator, kept only where no triangle around it turns over in
+// (u, v) or in space and the smallest angle around it rises. Vertices whose
+// angles are all wide enough are left as they are. Only the vertices marked
+// in `pending` are looked at: a vertex looked at in vain stays where it is
+// until its ring changes. On return `pending` marks the vertices whose ring
+// changed since they were last looked at.
+void raise_angles(const cad::description& d, int id, const scaled_domain& domain, int rounds,
+                  const upright_test& upright, std::vector<point2>& plane, std::vector<point3>& xyz,
+                  const std::vector<char>& fixed, const std::vector<int>& point,
+                  const std::vector<std::array<int, 3>>& triangles, std::vector<char>& pending) {
+  // sin 45 degrees: past it the gain is not worth the evaluations.
+  constexpr double wide_enough = 0.7071067812;
+  constexpr int directions = 8, halvings = 4, moves = 8;
+  std::vector<std::pair<double, double>> compass;
+  compass.reserve(directions);
+  for (int k = 0; k < directions; ++k)
+    compass.emplace_back(std::cos(2 * M_PI * k / directions), std::sin(2 * M_PI * k / directions));
+  const vertex_rings rings(upright, plane, xyz, point, triangles);
+  // Each round looks again only at the vertices next to one that moved.
+  std::vector<char> active(plane.size(), 0);
+  for (int round = 0; round < rounds; ++round) {
+    active.swap(pending);
+    std::fill(pending.begin(), pending.end(), 0);
+    int moved = 0;
+    for (std::size_t v = 0; v < plane.size(); ++v) {
+      if (fixed[v] || !active[v] || rings.around[v].empty()) continue;
+      double best = rings.worst_angle(v);
+      if (best >= wide_enough) continue;
+      // The first step: a quarter of the mean length of the sides at v.
+      double length = 0;
+      std::vector<int> near;
+      for (const int t : rings.around[v])
+        for (const int w : triangles[static_cast<std::size_t>(t)])
+          if (static_cast<std::size_t>(w) != v) {
+            length += distance(xyz[v], xyz[w]);
+            near.push_back(w);
+          }
+      length /= static_cast<double>(near.size());
+      double shortest = length;
+      for (const int w : near) shortest = std::min(shortest, distance(xyz[v], xyz[w]));
+      // The sides at v keep at least half their shortest length: the angle
+      // alone would let a cluster of vertices shrink into a pole, where the
+      // measure skips triangles with two corners on one point.
+      const auto apart = [&] {
+        for (const int w : near)
+          if (distance(xyz[v], xyz[w]) < 0.5 * shortest) return false;
+        return true;
+      };
+      double step = 0.25 * length;
+      int halved = 0, taken = 0;
+      while (halved < halvings && taken < moves) {
+        const point2 uv = domain.to_uv(plane[v][0], plane[v][1]);
+        const cad::surface_point sp = cad::evaluate_face(d, id, uv[0], uv[1]);
+        const double ndu = norm(sp.du);
+        const point3 normal = cross(sp.du, sp.dv);
+        const double nn = norm(normal);
+        if (ndu == 0 || nn == 0) break;
+        const point3 e1{sp.du[0] / ndu, sp.du[1] / ndu, sp.du[2] / ndu};
+        const point3 unit{normal[0] / nn, normal[1] / nn, normal[2] / nn};
+        const point3 e2 = cross(unit, e1);
+        const point2 old_plane = plane[v];
+        const point3 old_xyz = xyz[v];
+        point2 best_plane = old_plane;
+        point3 best_xyz = old_xyz;
+        for (const auto& [c, si] : compass) {
+          const point3 r{step * (c * e1[0] + si * e2[0]), step * (c * e1[1] + si * e2[1]),
+                         step * (c * e1[2] + si * e2[2])};
+          point2 move{};
+          if (!plane_step(domain, sp, r, move)) continue;
+          plane[v] = {old_plane[0] + move[0], old_plane[1] + move[1]};
+          const point2 trial = domain.to_uv(plane[v][0], plane[v][1]);
+          xyz[v] = cad::evaluate_face(d, id, trial[0], trial[1]).xyz;
+          const double q = rings.worst_angle(v, best * 1.0001);
+          if (q > best * 1.0001 && apart() && rings.acceptable(v)) {
+            best = q;
+            best_plane = plane[v];
+            best_xyz = xyz[v];
+          }
+        }
+        plane[v] = best_plane;
+        xyz[v] = best_xyz;
+        if (best_plane == old_plane) {
+          step /= 2;
+          ++halved;
+        } else {
+          ++taken;
+        }
+      }
+      if (taken == 0) continue;
+      ++moved;
+      for (const int w : near) pending[static_cast<std::size_t>(w)] = 1;
+      // Stopped by the count of moves rather than at its best.
+      if (taken == moves) pending[v] = 1;
+    }
+    if (moved == 0) return;
+  }
+}
+
 // Flips the diagonal shared by two triangles of the face where the other
 // diagonal makes the worse of the two mapped triangles better shaped and
 // both stay counter-clockwise in (u, v). Sides with one triangle are the
-// face's boundary and stay. A round stops when nothing improves.
+// face's boundary and stay. A round stops when nothing improves. The
+// corners of flipped triangles are marked in `touched`, if given.
 void flip_edges(int rounds, const upright_test& upright, const std::vector<point2>& plane,
-                const std::vector<point3>& xyz, std::vector<std::array<int, 3>>& triangles) {
-  const auto ccw = [&](int a, int b, int c) {
-    const point2 &p = plane[a], &q = plane[b], &r = plane[c];
-    return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]) > 0;
-  };
+                const std::vector<point3>& xyz, std::vector<std::array<int, 3>>& triangles,
+                std::vector<char>* touched = nullptr) {
+  const auto ccw = [&](int a, int b, int c) { return counter_clockwise(plane, {a, b, c}); };
   const auto quality = [&](int a, int b, int c) { return smallest_sine(xyz[a], xyz[b], xyz[c]); };
   for (int round = 0; round < rounds; ++round) {
-    // Each side (a, b) of a triangle, to the triangle and the corner opposite.
-    std::map<std::pair<int, int>, std::pair<int, int>> side_of;
+    // Each side (a, b) of a triangle with the triangle and the corner
+    // opposite, in the order of the sides.
+    std::vector<std::pair<std::pair<int, int>, std::pair<int, int>>> side_of;
+    side_of.reserve(3 * triangles.size());
     for (std::size_t t = 0; t < triangles.size(); ++t)
       for (int k = 0; k < 3; ++k)
-        side_of[{triangles[t][k], triangles[t][(k + 1) % 3]}] = {static_cast<int>(t),
-                                                                 triangles[t][(k + 2) % 3]};
+        side_of.push_back({{triangles[t][k], triangles[t][(k + 1) % 3]},
+                           {static_cast<int>(t), triangles[t][(k + 2) % 3]}});
+    std::sort(side_of.begin(), side_of.end());
+    const auto find = [&](int a, int b) {
+      const auto at =
+          std::lower_bound(side_of.begin(), side_of.end(),
+                           std::make_pair(std::make_pair(a, b), std::make_pair(-1, -1)));
+      return at != side_of.end() && at->first == std::make_pair(a, b) ? at : side_of.end();
+    };
     std::vector<char> changed(triangles.size(), 0);
     int flips = 0;
     for (const auto& [side, first] : side_of) {
       const auto [a, b] = side;
       if (a > b) continue;
-      const auto other = side_of.find({b, a});
+      const auto other = find(b, a);
       if (other == side_of.end()) continue;
       const auto [t, c] = first;
       const auto [u, d] = other->second;
@@ -472,44 +634,140 @@ void flip_edges(int rounds, const upright_test& upright, const std::vector<point
       triangles[static_cast<std::size_t>(t)] = {c, d, b};
       triangles[static_cast<std::size_t>(u)] = {d, c, a};
       changed[static_cast<std::size_t>(t)] = changed[static_cast<std::size_t>(u)] = 1;
+      if (touched != nullptr)
+        for (const int w : {a, b, c, d}) (*touched)[static_cast<std::size_t>(w)] = 1;
       ++flips;
     }
     if (flips == 0) return;
   }
 }
 
+// Merges interior vertices into a neighbour, keeping the triangles around
+// each vertex up to date; merged vertices are marked in `removed` and their
+// triangles dropped by finish().
+class vertex_merger {
+ public:
+  vertex_merger(const upright_test& upright, const std::vector<point2>& plane,
+                const std::vector<point3>& xyz, const std::vector<int>& point,
+                std::vector<std::array<int, 3>>& triangles, std::vector<char>& removed)
+      : around(plane.size()),
+        upright_(upright),
+        plane_(plane),
+        xyz_(xyz),
+        point_(point),
+        triangles_(triangles),
+        removed_(removed),
+        dead_(triangles.size(), 0) {
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+      for (int k = 0; k < 3; ++k)
+        around[static_cast<std::size_t>(triangles[t][k])].push_back(static_cast<int>(t));
+  }
+
+  std::set<int> neighbours(std::size_t v) const {
+    std::set<int> out;
+    for (const int t : around[v])
+      if (!dead_[static_cast<std::size_t>(t)])
+        for (const int w : triangles_[static_cast<std::size_t>(t)])
+          if (static_cast<std::size_t>(w) != v) out.insert(w);
+    return out;
+  }
+
+  // The smallest angle's sine around v after merging it into `target`, or
+  // -1 where the merge would not keep a surface (v and the target must share
+  // exactly the two corners opposite their common side), would turn a
+  // triangle over in (u, v) or in space, or where `allowed` refuses one of
+  // the new triangles. Triangles at a pole are not measured.
+  double after_merge(std::size_t v, int target,
+                     const std::function<bool(const std::array<int, 3>&)>& allowed) const {
+    const std::set<int> near = neighbours(v), other = neighbours(static_cast<std::size_t>(target));
+    int common = 0;
+    for (const int w : near) common += other.count(w) != 0 ? 1 : 0;
+    if (common != 2) return -1;
+    double after = 1;
+    for (const int t : around[v]) {
+      if (dead_[static_cast<std::size_t>(t)]) continue;
+      std::array<int, 3> tri = moved(t, v, target);
+      if (tri[0] == -1) continue;
+      if (!counter_clockwise(plane_, tri) || !upright_(tri[0], tri[1], tri[2])) return -1;
+      if (at_pole(point_, tri)) continue;
+      if (!allowed(tri)) return -1;
+      after = std::min(after, smallest_sine(xyz_[tri[0]], xyz_[tri[1]], xyz_[tri[2]]));
+    }
+    return after;
+  }
+
+  // The smallest angle's sine around v now, triangles at a pole aside.
+  double before_merge(std::size_t v) const {
+    double before = 1;
+    for (const int t : around[v]) {
+      const std::array<int, 3>& tri = triangles_[static_cast<std::size_t>(t)];
+      if (!dead_[static_cast<std::size_t>(t)] && !at_pole(point_, tri))
+        before = std::min(before, smallest_sine(xyz_[tri[0]], xyz_[tri[1]], xyz_[tri[2]]));
+    }
+    return before;
+  }
+
+  void merge(std::size_t v, int target) {
+    for (const int t : around[v]) {
+      if (dead_[static_cast<std::size_t>(t)]) continue;
+      const std::array<int, 3> tri = moved(t, v, target);
+      if (tri[0] == -1) {
+        dead_[static_cast<std::size_t>(t)] = 1;
+      } else {
+        triangles_[static_cast<std::size_t>(t)] = tri;
+        around[static_cast<std::size_t>(target)].push_back(t);
+      }
+    }
+    removed_[v] = 1;
+    any_ = true;
+  }
+
+  void finish() {
+    if (!any_) return;
+    std::vector<std::array<int, 3>> kept;
+    for (std::size_t t = 0; t < triangles_.size(); ++t)
+      if (!dead_[t]) kept.push_back(triangles_[t]);
+    triangles_.swap(kept);
+  }
+
+  std::vector<std::vector<int>> around;
+
+ private:
+  // Triangle t with v moved onto the target; {-1, -1, -1} when it has both
+  // and vanishes.
+  std::array<int, 3> moved(int t, std::size_t v, int target) const {
+    std::array<int, 3> tri = triangles_[static_cast<std::size_t>(t)];
+    if (tri[0] == target || tri[1] == target || tri[2] == target) return {-1, -1, -1};
+    for (int& w : tri)
+      if (static_cast<std::size_t>(w) == v) w = target;
+    return tri;
+  }
+
+  const upright_test& upright_;
+  const std::vector<point2>& plane_;
+  const std::vector<point3>& xyz_;
+  const std::vector<int>& point_;
+  std::vector<std::array<int, 3>>& triangles_;
+  std::vector<char>& removed_;
+  std::vector<char> dead_;
+  bool any_ = false;
+};
+
 // Removes interior vertices that the refinement left close to a boundary
 // vertex (nearer than 0.7 of the mean length of their sides), where no
 // smoothing can open the thin triangles between them (the boundary vertex
-// is fixed): the interior vertex merges into the boundary one when its
-// triangles stay counter-clockwise in (u, v), upright in space, the mesh
-// around stays a surface, and the worst angle there gets better. Merged
-// vertices are marked in `removed`.
+// is fixed): the interior vertex merges into the boundary one when the mesh
+// around stays a surface, counter-clockwise in (u, v) and upright in space,
+// and the worst angle there gets better.
 void merge_near_boundary(const upright_test& upright, const std::vector<point2>& plane,
                          const std::vector<point3>& xyz, const std::vector<char>& fixed,
-                         std::vector<std::array<int, 3>>& triangles, std::vector<char>& removed) {
-  const std::size_t n = plane.size();
-  std::vector<std::vector<int>> around(n);
-  for (std::size_t t = 0; t < triangles.size(); ++t)
-    for (int k = 0; k < 3; ++k)
-      around[static_cast<std::size_t>(triangles[t][k])].push_back(static_cast<int>(t));
-  std::vector<char> dead(triangles.size(), 0);
-  const auto ccw = [&](int a, int b, int c) {
-    const point2 &p = plane[a], &q = plane[b], &r = plane[c];
-    return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]) > 0;
-  };
-  const auto neighbours = [&](std::size_t v) {
-    std::set<int> out;
-    for (const int t : around[v])
-      if (!dead[static_cast<std::size_t>(t)])
-        for (const int w : triangles[static_cast<std::size_t>(t)])
-          if (static_cast<std::size_t>(w) != v) out.insert(w);
-    return out;
-  };
-  bool any = false;
-  for (std::size_t v = 0; v < n; ++v) {
+                         const std::vector<int>& point, std::vector<std::array<int, 3>>& triangles,
+                         std::vector<char>& removed) {
+  vertex_merger merger(upright, plane, xyz, point, triangles, removed);
+  const auto any = [](const std::array<int, 3>&) { return true; };
+  for (std::size_t v = 0; v < plane.size(); ++v) {
     if (fixed[v] || removed[v]) continue;
-    const std::set<int> near = neighbours(v);
+    const std::set<int> near = merger.neighbours(v);
     if (near.empty()) continue;
     double mean = 0, shortest = -1;
     int target = -1;
@@ -523,49 +781,45 @@ void merge_near_boundary(const upright_test& upright, const std::vector<point2>&
     }
     mean /= static_cast<double>(near.size());
     if (target < 0 || shortest >= 0.7 * mean) continue;
-    // The merge keeps a surface only when v and the target share exactly
-    // the two corners opposite their common side.
-    const std::set<int> other = neighbours(static_cast<std::size_t>(target));
-    int common = 0;
-    for (const int w : near) common += other.count(w) != 0 ? 1 : 0;
-    if (common != 2) continue;
-    double before = 1, after = 1;
-    bool valid = true;
-    std::vector<std::pair<int, std::array<int, 3>>> changed;
-    for (const int t : around[v]) {
-      if (dead[static_cast<std::size_t>(t)]) continue;
-      std::array<int, 3> tri = triangles[static_cast<std::size_t>(t)];
-      before = std::min(before, smallest_sine(xyz[tri[0]], xyz[tri[1]], xyz[tri[2]]));
-      if (tri[0] == target || tri[1] == target || tri[2] == target) {
-        changed.push_back({t, {-1, -1, -1}});
-        continue;
-      }
-      for (int& w : tri)
-        if (static_cast<std::size_t>(w) == v) w = target;
-      if (!ccw(tri[0], tri[1], tri[2]) || !upright(tri[0], tri[1], tri[2])) {
-        valid = false;
-        break;
-      }
-      after = std::min(after, smallest_sine(xyz[tri[0]], xyz[tri[1]], xyz[tri[2]]));
-      changed.push_back({t, tri});
-    }
-    if (!valid || after <= before) continue;
-    for (const auto& [t, tri] : changed) {
-      if (tri[0] == -1) {
-        dead[static_cast<std::size_t>(t)] = 1;
-      } else {
-        triangles[static_cast<std::size_t>(t)] = tri;
-        around[static_cast<std::size_t>(target)].push_back(t);
-      }
-    }
-    removed[v] = 1;
-    any = true;
+    if (merger.after_merge(v, target, any) > merger.before_merge(v)) merger.merge(v, target);
   }
-  if (!any) return;
-  std::vector<std::array<int, 3>> kept;
-  for (std::size_t t = 0; t < triangles.size(); ++t)
-    if (!dead[t]) kept.push_back(triangles[t]);
-  triangles.swap(kept);
+  merger.finish();
+}
+
+// Removes interior vertices crowded among their neighbours, where moves
+// alone cannot open a small angle (too many triangles meet at a pole or at
+// a fixed vertex): a vertex whose worst angle in space is below about 30
+// degrees merges into the neighbour that makes the new triangles' worst
+// angle best, when that is better than now and every new triangle meets
+// what the refinement asks of it in size, normal and chordal deviation
+// (`within_bounds`). The vertices whose ring a merge changes are marked in
+// `touched`.
+void merge_crowded(const upright_test& upright, const std::vector<point2>& plane,
+                   const std::vector<point3>& xyz, const std::vector<char>& fixed,
+                   const std::vector<int>& point,
+                   const std::function<bool(const std::array<int, 3>&)>& within_bounds,
+                   std::vector<std::array<int, 3>>& triangles, std::vector<char>& removed,
+                   std::vector<char>& touched) {
+  constexpr double crowded = 0.5;  // sin 30 degrees
+  vertex_merger merger(upright, plane, xyz, point, triangles, removed);
+  for (std::size_t v = 0; v < plane.size(); ++v) {
+    if (fixed[v] || removed[v]) continue;
+    const double before = merger.before_merge(v);
+    if (before >= crowded) continue;
+    int target = -1;
+    double best = before;
+    for (const int w : merger.neighbours(v)) {
+      const double after = merger.after_merge(v, w, within_bounds);
+      if (after > best * 1.0001) {
+        best = after;
+        target = w;
+      }
+    }
+    if (target < 0) continue;
+    for (const int w : merger.neighbours(v)) touched[static_cast<std::size_t>(w)] = 1;
+    merger.merge(v, target);
+  }
+  merger.finish();
 }
 
 // Delaunay refinement in rounds. The refinement leaves a bad triangle alone
@@ -677,12 +931,14 @@ face_mesh mesh_face(const cad::description& d, int id,
   std::vector<point2> plane(n);
   std::vector<point3> xyz(n);
   std::vector<char> fixed(n, 0);
+  std::vector<int> point(n);
   for (std::size_t v = 0; v < n; ++v) {
     const auto vh = handles[v];
     plane[v] = {vh->point().x(), vh->point().y()};
     const point2 uv = domain.to_uv(plane[v][0], plane[v][1]);
     xyz[v] = cad::evaluate_face(d, id, uv[0], uv[1]).xyz;
     fixed[v] = vh->info().vertex != -1;
+    point[v] = fixed[v] ? vh->info().vertex : -static_cast<int>(v) - 1;
     if (fixed[v]) continue;
     // A new vertex on a constraint is where two loops cross.
     auto e = cdt.incident_edges(vh), end = e;
@@ -694,7 +950,8 @@ face_mesh mesh_face(const cad::description& d, int id,
   }
   if (!monitor.poll()) throw run_interrupted{};
   const upright_test upright = [&](int a, int b, int c) {
-    if (xyz[a] == xyz[b] || xyz[b] == xyz[c] || xyz[c] == xyz[a]) return true;  // dropped
+    if (point[a] == point[b] || point[b] == point[c] || point[c] == point[a])
+      return true;  // dropped
     const point3 n = cross(minus(xyz[b], xyz[a]), minus(xyz[c], xyz[a]));
     const point2 uv = domain.to_uv((plane[a][0] + plane[b][0] + plane[c][0]) / 3,
                                    (plane[a][1] + plane[b][1] + plane[c][1]) / 3);
@@ -702,11 +959,32 @@ face_mesh mesh_face(const cad::description& d, int id,
     return dot(n, cross(centre.du, centre.dv)) > 0;
   };
   std::vector<char> removed(n, 0);
-  merge_near_boundary(upright, plane, xyz, fixed, triangles, removed);
+  merge_near_boundary(upright, plane, xyz, fixed, point, triangles, removed);
   // Flips and smoothing alternate: each opens moves for the other.
   for (int pass = 0; pass < 2; ++pass) {
     flip_edges(sizes.smoothing_rounds, upright, plane, xyz, triangles);
-    smooth(d, id, domain, sizes.smoothing_rounds, upright, plane, xyz, fixed, triangles);
+    smooth(d, id, domain, sizes.smoothing_rounds, upright, plane, xyz, fixed, point, triangles);
+  }
+  // Then the smallest angles in space, flips opening moves as above.
+  // A merge of a crowded vertex between the passes opens what moves could
+  // not.
+  const auto within_bounds = [&](const std::array<int, 3>& t) {
+    const CGAL::Epick::Point_2 p[3] = {{plane[t[0]][0], plane[t[0]][1]},
+                                       {plane[t[1]][0], plane[t[1]][1]},
+                                       {plane[t[2]][0], plane[t[2]][1]}};
+    return judge.quality(p, false) >= 1;
+  };
+  // Each pass looks only at the vertices whose ring changed since the last;
+  // a third pass still gains a degree here and there.
+  std::vector<char> pending(n, 1);
+  constexpr int passes = 3;
+  for (int pass = 0; pass < passes && sizes.smoothing_rounds > 0; ++pass) {
+    if (!monitor.poll()) throw run_interrupted{};
+    if (pass == 1)
+      merge_crowded(upright, plane, xyz, fixed, point, within_bounds, triangles, removed, pending);
+    raise_angles(d, id, domain, sizes.smoothing_rounds, upright, plane, xyz, fixed, point,
+                 triangles, pending);
+    flip_edges(sizes.smoothing_rounds, upright, plane, xyz, triangles, &pending);
   }
   face_mesh out;
   std::vector<int> result_vertex(n);

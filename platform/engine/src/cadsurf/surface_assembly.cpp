@@ -203,7 +203,11 @@ void mesh_description(const cad::description& d, const run_choices& choices, run
                  &z = vertices.xyz[static_cast<std::size_t>(p.vertex[n - 1] - 1)];
     const double ends = std::max(std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]),
                                  std::hypot(c[0] - z[0], c[1] - z[1], c[2] - z[2]));
-    again = again || ends > sizes.gradation * wanted;
+    // Segments that meet at a CAD vertex are made to agree within a tenth:
+    // the triangle filling the corner between them has only fixed corners,
+    // and legs of 0.78 and 1 at a right angle leave it an angle of 38
+    // degrees that nothing can open later.
+    again = again || ends > 1.1 * wanted;
   }
   if (again) {
     // Every edge again, on the CAD vertices alone.
