@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <string>
 
 // Benchmarks link no test library: the shape builders are compiled in.
 #include "support/tetra_shapes.cpp"  // NOLINT(bugprone-suspicious-include)
@@ -40,17 +41,24 @@ struct engine_run {
   engine_run& operator=(const engine_run&) = delete;
 };
 
-void cleaner_check(benchmark::State& state) {
-  const ostrel_test::surface s = torus(state.range(0), 0);
+// Times the cleaner's check of s, which must find no pair of triangles that
+// crosses or overlaps (`what` names s in the error otherwise).
+void time_cleaner_check(benchmark::State& state, const ostrel_test::surface& s, const char* what) {
   engine_run run(s);
   meshgems_cleaner_session_t* session = meshgems_cleaner_session_new(run.context);
   if (meshgems_cleaner_set_surface_mesh(session, run.mesh) != 0) state.SkipWithError("no surface");
   for (auto _ : state) benchmark::DoNotOptimize(meshgems_cleaner_check(session));
-  int crossing = -1;
+  int crossing = -1, overlapping = -1;
   (void)meshgems_cleaner_mesh_get_Inter_count(session, &crossing);
-  if (crossing != 0) state.SkipWithError("the torus should have no crossing triangles");
+  (void)meshgems_cleaner_mesh_get_Overlap_count(session, &overlapping);
+  if (crossing != 0 || overlapping != 0)
+    state.SkipWithError((std::string(what) + " should have no crossing triangles").c_str());
   meshgems_cleaner_session_delete(session);
   state.SetItemsProcessed(state.iterations() * s.triangle_count());
+}
+
+void cleaner_check(benchmark::State& state) {
+  time_cleaner_check(state, torus(state.range(0), 0), "the torus");
 }
 
 // The polygon of `sides` sides on the unit circle, as the fan of triangles
@@ -69,16 +77,7 @@ ostrel_test::surface polygon_fan(long sides) {
 }
 
 void cleaner_check_fan(benchmark::State& state) {
-  const ostrel_test::surface s = polygon_fan(state.range(0));
-  engine_run run(s);
-  meshgems_cleaner_session_t* session = meshgems_cleaner_session_new(run.context);
-  if (meshgems_cleaner_set_surface_mesh(session, run.mesh) != 0) state.SkipWithError("no surface");
-  for (auto _ : state) benchmark::DoNotOptimize(meshgems_cleaner_check(session));
-  int overlapping = -1;
-  (void)meshgems_cleaner_mesh_get_Overlap_count(session, &overlapping);
-  if (overlapping != 0) state.SkipWithError("the fan's needles should not overlap");
-  meshgems_cleaner_session_delete(session);
-  state.SetItemsProcessed(state.iterations() * s.triangle_count());
+  time_cleaner_check(state, polygon_fan(state.range(0)), "the fan");
 }
 
 // A cylinder of `sides` sides whose caps are fans from one rim corner each,
@@ -109,16 +108,7 @@ ostrel_test::surface capped_cylinder(long sides) {
 }
 
 void cleaner_check_capped_cylinder(benchmark::State& state) {
-  const ostrel_test::surface s = capped_cylinder(state.range(0));
-  engine_run run(s);
-  meshgems_cleaner_session_t* session = meshgems_cleaner_session_new(run.context);
-  if (meshgems_cleaner_set_surface_mesh(session, run.mesh) != 0) state.SkipWithError("no surface");
-  for (auto _ : state) benchmark::DoNotOptimize(meshgems_cleaner_check(session));
-  int crossing = -1;
-  (void)meshgems_cleaner_mesh_get_Inter_count(session, &crossing);
-  if (crossing != 0) state.SkipWithError("the cylinder should have no crossing triangles");
-  meshgems_cleaner_session_delete(session);
-  state.SetItemsProcessed(state.iterations() * s.triangle_count());
+  time_cleaner_check(state, capped_cylinder(state.range(0)), "the cylinder");
 }
 
 void tetra_pre_check(benchmark::State& state) {

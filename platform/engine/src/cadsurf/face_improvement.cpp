@@ -1,0 +1,497 @@
+#include "cadsurf/face_improvement.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace mgs {
+namespace cadsurf {
+namespace {
+
+// The sine of the triangle's smallest angle, 0 for a degenerate one.
+double smallest_sine(const point3& a, const point3& b, const point3& c) {
+  const point3 ab = minus(b, a), ac = minus(c, a), bc = minus(c, b);
+  const double area2 = norm(cross(ab, ac));
+  const double la = dot(bc, bc), lb = dot(ac, ac), lc = dot(ab, ab);
+  if (la == 0 || lb == 0 || lc == 0) return 0;
+  // The smallest angle faces the shortest side: twice the area over the
+  // product of the other two.
+  const double product = la <= lb && la <= lc ? lb * lc : lb <= lc ? lc * la : la * lb;
+  return area2 / std::sqrt(product);
+}
+
+// A triangle with two corners at a pole, dropped from the result: `point`
+// has one number per point in space, shared by the copies of a pole.
+bool at_pole(const std::vector<int>& point, const std::array<int, 3>& tri) {
+  return point[tri[0]] == point[tri[1]] || point[tri[1]] == point[tri[2]] ||
+         point[tri[2]] == point[tri[0]];
+}
+
+bool counter_clockwise(const std::vector<point2>& plane, const std::array<int, 3>& tri) {
+  const point2 &a = plane[tri[0]], &b = plane[tri[1]], &c = plane[tri[2]];
+  return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]) > 0;
+}
+
+// The triangles around each vertex of a face, and what a move of one vertex
+// is judged by.
+class vertex_rings {
+ public:
+  vertex_rings(const upright_test& upright, const std::vector<point2>& plane,
+               const std::vector<point3>& xyz, const std::vector<int>& point,
+               const std::vector<std::array<int, 3>>& triangles)
+      : around(plane.size()),
+        upright_(upright),
+        plane_(plane),
+        xyz_(xyz),
+        point_(point),
+        triangles_(triangles) {
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+      for (int k = 0; k < 3; ++k)
+        around[static_cast<std::size_t>(triangles[t][k])].push_back(static_cast<int>(t));
+  }
+
+  // The lowest of a measure over the triangles around v: shape() or
+  // smallest_sine(), the measure the moves aim at.
+  // With a `floor`, the search stops as soon as a triangle is at or below it.
+  double lowest(std::size_t v, double (*measure)(const point3&, const point3&, const point3&),
+                double floor = -1) const {
+    double q = 1;
+    for (const int t : around[v]) {
+      const auto& tr = triangles_[static_cast<std::size_t>(t)];
+      if (at_pole(point_, tr)) continue;
+      q = std::min(q, measure(xyz_[tr[0]], xyz_[tr[1]], xyz_[tr[2]]));
+      if (q <= floor) break;
+    }
+    return q;
+  }
+  double worst_shape(std::size_t v) const { return lowest(v, shape); }
+  double worst_angle(std::size_t v, double floor = -1) const {
+    return lowest(v, smallest_sine, floor);
+  }
+
+  // No triangle around v turned over in (u, v) or in space.
+  bool acceptable(std::size_t v) const {
+    for (const int t : around[v])
+      if (!counter_clockwise(plane_, triangles_[static_cast<std::size_t>(t)])) return false;
+    for (const int t : around[v]) {
+      const auto& tr = triangles_[static_cast<std::size_t>(t)];
+      if (!upright_(tr[0], tr[1], tr[2])) return false;
+    }
+    return true;
+  }
+
+  std::vector<std::vector<int>> around;
+
+ private:
+  const upright_test& upright_;
+  const std::vector<point2>& plane_;
+  const std::vector<point3>& xyz_;
+  const std::vector<int>& point_;
+  const std::vector<std::array<int, 3>>& triangles_;
+};
+
+// The step in the scaled parameters that goes `r` in space from the surface
+// point `sp` to first order (least squares on the tangent plane); false where
+// the surface is singular.
+bool plane_step(const scaled_domain& domain, const cad::surface_point& sp, const point3& r,
+                point2& step) {
+  const point3 du{sp.du[0] / domain.su, sp.du[1] / domain.su, sp.du[2] / domain.su};
+  const point3 dv{sp.dv[0] / domain.sv, sp.dv[1] / domain.sv, sp.dv[2] / domain.sv};
+  const double e = dot(du, du), f = dot(du, dv), g = dot(dv, dv);
+  const double det = e * g - f * f;
+  if (!(det > 1e-12 * (e * g))) return false;
+  const double a = dot(du, r), b = dot(dv, r);
+  step = {(g * a - f * b) / det, (e * b - f * a) / det};
+  return true;
+}
+
+}  // namespace
+
+double shape(const point3& a, const point3& b, const point3& c) {
+  const double area2 = norm(cross(minus(b, a), minus(c, a)));
+  const double sum =
+      dot(minus(b, a), minus(b, a)) + dot(minus(c, b), minus(c, b)) + dot(minus(a, c), minus(a, c));
+  return sum > 0 ? 2 * std::sqrt(3.0) * area2 / sum : 0;
+}
+
+void smooth(const cad::description& d, int id, const scaled_domain& domain, int rounds,
+            const upright_test& upright, std::vector<point2>& plane, std::vector<point3>& xyz,
+            const std::vector<char>& fixed, const std::vector<int>& point,
+            const std::vector<std::array<int, 3>>& triangles) {
+  const std::size_t n = plane.size();
+  const vertex_rings rings(upright, plane, xyz, point, triangles);
+  const auto& around = rings.around;
+  const auto worst = [&](std::size_t v) { return rings.worst_shape(v); };
+  const auto worst_angle = [&](std::size_t v, double floor = -1) {
+    return rings.worst_angle(v, floor);
+  };
+  const auto acceptable = [&](std::size_t v) { return rings.acceptable(v); };
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t v = 0; v < n; ++v) {
+      if (fixed[v] || around[v].empty()) continue;
+      // Two targets: the centre of the neighbours in the scaled parameters,
+      // and their centre in space taken back to the parameters through the
+      // surface's derivatives (one Gauss-Newton step), which follows the
+      // surface where the parameters are distorted.
+      point2 centre{0, 0};
+      point3 centre_xyz{0, 0, 0};
+      int count = 0;
+      for (const int t : around[v])
+        for (const int w : triangles[static_cast<std::size_t>(t)])
+          if (static_cast<std::size_t>(w) != v) {
+            centre[0] += plane[w][0];
+            centre[1] += plane[w][1];
+            for (int c = 0; c < 3; ++c) centre_xyz[c] += xyz[w][c];
+            ++count;
+          }
+      centre = {centre[0] / count, centre[1] / count};
+      for (double& c : centre_xyz) c /= count;
+      std::vector<point2> targets{centre};
+      {
+        const point2 uv = domain.to_uv(plane[v][0], plane[v][1]);
+        point2 step{};
+        if (plane_step(domain, cad::evaluate_face(d, id, uv[0], uv[1]), minus(centre_xyz, xyz[v]),
+                       step))
+          targets.push_back({plane[v][0] + step[0], plane[v][1] + step[1]});
+      }
+      const double before_shape = worst(v);
+      double best = worst_angle(v);
+      const point2 old_plane = plane[v];
+      const point3 old_xyz = xyz[v];
+      point2 best_plane = old_plane;
+      point3 best_xyz = old_xyz;
+      for (const point2& target : targets)
+        for (const double step : {1.0, 0.5}) {
+          plane[v] = {old_plane[0] + step * (target[0] - old_plane[0]),
+                      old_plane[1] + step * (target[1] - old_plane[1])};
+          const point2 uv = domain.to_uv(plane[v][0], plane[v][1]);
+          xyz[v] = cad::evaluate_face(d, id, uv[0], uv[1]).xyz;
+          // Better in angle, not much worse in shape, and nothing turned
+          // over (the dearest test last).
+          const double q = worst_angle(v, best * 1.0001);
+          if (q > best * 1.0001 && worst(v) >= 0.9 * before_shape && acceptable(v)) {
+            best = q;
+            best_plane = plane[v];
+            best_xyz = xyz[v];
+          }
+        }
+      plane[v] = best_plane;
+      xyz[v] = best_xyz;
+    }
+  }
+}
+
+void raise_angles(const cad::description& d, int id, const scaled_domain& domain, int rounds,
+                  const upright_test& upright, std::vector<point2>& plane, std::vector<point3>& xyz,
+                  const std::vector<char>& fixed, const std::vector<int>& point,
+                  const std::vector<std::array<int, 3>>& triangles, std::vector<char>& pending) {
+  // sin 45 degrees: past it the gain is not worth the evaluations.
+  constexpr double wide_enough = 0.7071067812;
+  constexpr int directions = 8, halvings = 4, moves = 8;
+  std::vector<std::pair<double, double>> compass;
+  compass.reserve(directions);
+  for (int k = 0; k < directions; ++k)
+    compass.emplace_back(std::cos(2 * M_PI * k / directions), std::sin(2 * M_PI * k / directions));
+  const vertex_rings rings(upright, plane, xyz, point, triangles);
+  // Each round looks again only at the vertices next to one that moved.
+  std::vector<char> active(plane.size(), 0);
+  for (int round = 0; round < rounds; ++round) {
+    active.swap(pending);
+    std::fill(pending.begin(), pending.end(), 0);
+    int moved = 0;
+    for (std::size_t v = 0; v < plane.size(); ++v) {
+      if (fixed[v] || !active[v] || rings.around[v].empty()) continue;
+      double best = rings.worst_angle(v);
+      if (best >= wide_enough) continue;
+      // The first step: a quarter of the mean length of the sides at v.
+      double length = 0;
+      std::vector<int> near;
+      for (const int t : rings.around[v])
+        for (const int w : triangles[static_cast<std::size_t>(t)])
+          if (static_cast<std::size_t>(w) != v) {
+            length += distance(xyz[v], xyz[w]);
+            near.push_back(w);
+          }
+      length /= static_cast<double>(near.size());
+      double shortest = length;
+      for (const int w : near) shortest = std::min(shortest, distance(xyz[v], xyz[w]));
+      // The sides at v keep at least half their shortest length: the angle
+      // alone would let a cluster of vertices shrink into a pole, where the
+      // measure skips triangles with two corners on one point.
+      const auto apart = [&] {
+        for (const int w : near)
+          if (distance(xyz[v], xyz[w]) < 0.5 * shortest) return false;
+        return true;
+      };
+      double step = 0.25 * length;
+      int halved = 0, taken = 0;
+      while (halved < halvings && taken < moves) {
+        const point2 uv = domain.to_uv(plane[v][0], plane[v][1]);
+        const cad::surface_point sp = cad::evaluate_face(d, id, uv[0], uv[1]);
+        const double ndu = norm(sp.du);
+        const point3 normal = cross(sp.du, sp.dv);
+        const double nn = norm(normal);
+        if (ndu == 0 || nn == 0) break;
+        const point3 e1{sp.du[0] / ndu, sp.du[1] / ndu, sp.du[2] / ndu};
+        const point3 unit{normal[0] / nn, normal[1] / nn, normal[2] / nn};
+        const point3 e2 = cross(unit, e1);
+        const point2 old_plane = plane[v];
+        const point3 old_xyz = xyz[v];
+        point2 best_plane = old_plane;
+        point3 best_xyz = old_xyz;
+        for (const auto& [c, si] : compass) {
+          const point3 r{step * (c * e1[0] + si * e2[0]), step * (c * e1[1] + si * e2[1]),
+                         step * (c * e1[2] + si * e2[2])};
+          point2 move{};
+          if (!plane_step(domain, sp, r, move)) continue;
+          plane[v] = {old_plane[0] + move[0], old_plane[1] + move[1]};
+          const point2 trial = domain.to_uv(plane[v][0], plane[v][1]);
+          xyz[v] = cad::evaluate_face(d, id, trial[0], trial[1]).xyz;
+          const double q = rings.worst_angle(v, best * 1.0001);
+          if (q > best * 1.0001 && apart() && rings.acceptable(v)) {
+            best = q;
+            best_plane = plane[v];
+            best_xyz = xyz[v];
+          }
+        }
+        plane[v] = best_plane;
+        xyz[v] = best_xyz;
+        if (best_plane == old_plane) {
+          step /= 2;
+          ++halved;
+        } else {
+          ++taken;
+        }
+      }
+      if (taken == 0) continue;
+      ++moved;
+      for (const int w : near) pending[static_cast<std::size_t>(w)] = 1;
+      // Stopped by the count of moves rather than at its best.
+      if (taken == moves) pending[v] = 1;
+    }
+    if (moved == 0) return;
+  }
+}
+
+void flip_edges(int rounds, const upright_test& upright, const std::vector<point2>& plane,
+                const std::vector<point3>& xyz, std::vector<std::array<int, 3>>& triangles,
+                std::vector<char>* touched) {
+  const auto ccw = [&](int a, int b, int c) { return counter_clockwise(plane, {a, b, c}); };
+  const auto quality = [&](int a, int b, int c) { return smallest_sine(xyz[a], xyz[b], xyz[c]); };
+  for (int round = 0; round < rounds; ++round) {
+    // Each side (a, b) of a triangle with the triangle and the corner
+    // opposite, in the order of the sides.
+    std::vector<std::pair<std::pair<int, int>, std::pair<int, int>>> side_of;
+    side_of.reserve(3 * triangles.size());
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+      for (int k = 0; k < 3; ++k)
+        side_of.push_back({{triangles[t][k], triangles[t][(k + 1) % 3]},
+                           {static_cast<int>(t), triangles[t][(k + 2) % 3]}});
+    std::sort(side_of.begin(), side_of.end());
+    const auto find = [&](int a, int b) {
+      const auto at =
+          std::lower_bound(side_of.begin(), side_of.end(),
+                           std::make_pair(std::make_pair(a, b), std::make_pair(-1, -1)));
+      return at != side_of.end() && at->first == std::make_pair(a, b) ? at : side_of.end();
+    };
+    std::vector<char> changed(triangles.size(), 0);
+    int flips = 0;
+    for (const auto& [side, first] : side_of) {
+      const auto [a, b] = side;
+      if (a > b) continue;
+      const auto other = find(b, a);
+      if (other == side_of.end()) continue;
+      const auto [t, c] = first;
+      const auto [u, d] = other->second;
+      if (changed[static_cast<std::size_t>(t)] || changed[static_cast<std::size_t>(u)] || c == d)
+        continue;
+      // (a, b, c) and (b, a, d) become (c, d, b) and (d, c, a).
+      if (!ccw(c, d, b) || !ccw(d, c, a) || !upright(c, d, b) || !upright(d, c, a)) continue;
+      const double before = std::min(quality(a, b, c), quality(b, a, d));
+      const double after = std::min(quality(c, d, b), quality(d, c, a));
+      if (after <= before * 1.0001) continue;
+      triangles[static_cast<std::size_t>(t)] = {c, d, b};
+      triangles[static_cast<std::size_t>(u)] = {d, c, a};
+      changed[static_cast<std::size_t>(t)] = changed[static_cast<std::size_t>(u)] = 1;
+      if (touched != nullptr)
+        for (const int w : {a, b, c, d}) (*touched)[static_cast<std::size_t>(w)] = 1;
+      ++flips;
+    }
+    if (flips == 0) return;
+  }
+}
+
+// Merges interior vertices into a neighbour, keeping the triangles around
+// each vertex up to date; merged vertices are marked in `removed` and their
+// triangles dropped by finish().
+class vertex_merger {
+ public:
+  vertex_merger(const upright_test& upright, const std::vector<point2>& plane,
+                const std::vector<point3>& xyz, const std::vector<int>& point,
+                std::vector<std::array<int, 3>>& triangles, std::vector<char>& removed)
+      : around(plane.size()),
+        upright_(upright),
+        plane_(plane),
+        xyz_(xyz),
+        point_(point),
+        triangles_(triangles),
+        removed_(removed),
+        dead_(triangles.size(), 0) {
+    for (std::size_t t = 0; t < triangles.size(); ++t)
+      for (int k = 0; k < 3; ++k)
+        around[static_cast<std::size_t>(triangles[t][k])].push_back(static_cast<int>(t));
+  }
+
+  std::set<int> neighbours(std::size_t v) const {
+    std::set<int> out;
+    for (const int t : around[v])
+      if (!dead_[static_cast<std::size_t>(t)])
+        for (const int w : triangles_[static_cast<std::size_t>(t)])
+          if (static_cast<std::size_t>(w) != v) out.insert(w);
+    return out;
+  }
+
+  // The smallest angle's sine around v after merging it into `target`, or
+  // -1 where the merge would not keep a surface (v and the target must share
+  // exactly the two corners opposite their common side), would turn a
+  // triangle over in (u, v) or in space, or where `allowed` refuses one of
+  // the new triangles. Triangles at a pole are not measured.
+  double after_merge(std::size_t v, int target,
+                     const std::function<bool(const std::array<int, 3>&)>& allowed) const {
+    const std::set<int> near = neighbours(v), other = neighbours(static_cast<std::size_t>(target));
+    int common = 0;
+    for (const int w : near) common += other.count(w) != 0 ? 1 : 0;
+    if (common != 2) return -1;
+    double after = 1;
+    for (const int t : around[v]) {
+      if (dead_[static_cast<std::size_t>(t)]) continue;
+      std::array<int, 3> tri = moved(t, v, target);
+      if (tri[0] == -1) continue;
+      if (!counter_clockwise(plane_, tri) || !upright_(tri[0], tri[1], tri[2])) return -1;
+      if (at_pole(point_, tri)) continue;
+      if (!allowed(tri)) return -1;
+      after = std::min(after, smallest_sine(xyz_[tri[0]], xyz_[tri[1]], xyz_[tri[2]]));
+    }
+    return after;
+  }
+
+  // The smallest angle's sine around v now, triangles at a pole aside.
+  double before_merge(std::size_t v) const {
+    double before = 1;
+    for (const int t : around[v]) {
+      const std::array<int, 3>& tri = triangles_[static_cast<std::size_t>(t)];
+      if (!dead_[static_cast<std::size_t>(t)] && !at_pole(point_, tri))
+        before = std::min(before, smallest_sine(xyz_[tri[0]], xyz_[tri[1]], xyz_[tri[2]]));
+    }
+    return before;
+  }
+
+  void merge(std::size_t v, int target) {
+    for (const int t : around[v]) {
+      if (dead_[static_cast<std::size_t>(t)]) continue;
+      const std::array<int, 3> tri = moved(t, v, target);
+      if (tri[0] == -1) {
+        dead_[static_cast<std::size_t>(t)] = 1;
+      } else {
+        triangles_[static_cast<std::size_t>(t)] = tri;
+        around[static_cast<std::size_t>(target)].push_back(t);
+      }
+    }
+    removed_[v] = 1;
+    any_ = true;
+  }
+
+  void finish() {
+    if (!any_) return;
+    std::vector<std::array<int, 3>> kept;
+    for (std::size_t t = 0; t < triangles_.size(); ++t)
+      if (!dead_[t]) kept.push_back(triangles_[t]);
+    triangles_.swap(kept);
+  }
+
+  std::vector<std::vector<int>> around;
+
+ private:
+  // Triangle t with v moved onto the target; {-1, -1, -1} when it has both
+  // and vanishes.
+  std::array<int, 3> moved(int t, std::size_t v, int target) const {
+    std::array<int, 3> tri = triangles_[static_cast<std::size_t>(t)];
+    if (tri[0] == target || tri[1] == target || tri[2] == target) return {-1, -1, -1};
+    for (int& w : tri)
+      if (static_cast<std::size_t>(w) == v) w = target;
+    return tri;
+  }
+
+  const upright_test& upright_;
+  const std::vector<point2>& plane_;
+  const std::vector<point3>& xyz_;
+  const std::vector<int>& point_;
+  std::vector<std::array<int, 3>>& triangles_;
+  std::vector<char>& removed_;
+  std::vector<char> dead_;
+  bool any_ = false;
+};
+
+void merge_near_boundary(const upright_test& upright, const std::vector<point2>& plane,
+                         const std::vector<point3>& xyz, const std::vector<char>& fixed,
+                         const std::vector<int>& point, std::vector<std::array<int, 3>>& triangles,
+                         std::vector<char>& removed) {
+  vertex_merger merger(upright, plane, xyz, point, triangles, removed);
+  const auto any = [](const std::array<int, 3>&) { return true; };
+  for (std::size_t v = 0; v < plane.size(); ++v) {
+    if (fixed[v] || removed[v]) continue;
+    const std::set<int> near = merger.neighbours(v);
+    if (near.empty()) continue;
+    double mean = 0, shortest = -1;
+    int target = -1;
+    for (const int w : near) {
+      const double l = distance(xyz[v], xyz[w]);
+      mean += l;
+      if (fixed[w] && (shortest < 0 || l < shortest)) {
+        shortest = l;
+        target = w;
+      }
+    }
+    mean /= static_cast<double>(near.size());
+    if (target < 0 || shortest >= 0.7 * mean) continue;
+    if (merger.after_merge(v, target, any) > merger.before_merge(v)) merger.merge(v, target);
+  }
+  merger.finish();
+}
+
+void merge_crowded(const upright_test& upright, const std::vector<point2>& plane,
+                   const std::vector<point3>& xyz, const std::vector<char>& fixed,
+                   const std::vector<int>& point,
+                   const std::function<bool(const std::array<int, 3>&)>& within_bounds,
+                   std::vector<std::array<int, 3>>& triangles, std::vector<char>& removed,
+                   std::vector<char>& touched) {
+  constexpr double crowded = 0.5;  // sin 30 degrees
+  vertex_merger merger(upright, plane, xyz, point, triangles, removed);
+  for (std::size_t v = 0; v < plane.size(); ++v) {
+    if (fixed[v] || removed[v]) continue;
+    const double before = merger.before_merge(v);
+    if (before >= crowded) continue;
+    int target = -1;
+    double best = before;
+    for (const int w : merger.neighbours(v)) {
+      const double after = merger.after_merge(v, w, within_bounds);
+      if (after > best * 1.0001) {
+        best = after;
+        target = w;
+      }
+    }
+    if (target < 0) continue;
+    for (const int w : merger.neighbours(v)) touched[static_cast<std::size_t>(w)] = 1;
+    merger.merge(v, target);
+  }
+  merger.finish();
+}
+
+}  // namespace cadsurf
+}  // namespace mgs
