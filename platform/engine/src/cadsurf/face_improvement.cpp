@@ -152,13 +152,14 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
           }
       centre = {centre[0] / count, centre[1] / count};
       for (double& c : centre_xyz) c /= count;
-      std::vector<point2> targets{centre};
+      point2 targets[2] = {centre, centre};
+      int target_count = 1;
       {
         const point2 uv = domain.to_uv(plane[v][0], plane[v][1]);
         point2 step{};
         if (plane_step(domain, cad::evaluate_face(d, id, uv[0], uv[1]), minus(centre_xyz, xyz[v]),
                        step))
-          targets.push_back({plane[v][0] + step[0], plane[v][1] + step[1]});
+          targets[target_count++] = {plane[v][0] + step[0], plane[v][1] + step[1]};
       }
       const double before_shape = worst(v);
       double best = worst_angle(v);
@@ -166,8 +167,9 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
       const point3 old_xyz = xyz[v];
       point2 best_plane = old_plane;
       point3 best_xyz = old_xyz;
-      for (const point2& target : targets)
+      for (int k = 0; k < target_count; ++k)
         for (const double step : {1.0, 0.5}) {
+          const point2& target = targets[k];
           plane[v] = {old_plane[0] + step * (target[0] - old_plane[0]),
                       old_plane[1] + step * (target[1] - old_plane[1])};
           const point2 uv = domain.to_uv(plane[v][0], plane[v][1]);
@@ -231,9 +233,10 @@ void raise_angles(const cad::description& d, int id, const scaled_domain& domain
       };
       double step = 0.25 * length;
       int halved = 0, taken = 0;
+      // The face at v, carried from the trial that v moves to.
+      const point2 at = domain.to_uv(plane[v][0], plane[v][1]);
+      cad::surface_point sp = cad::evaluate_face(d, id, at[0], at[1]);
       while (halved < halvings && taken < moves) {
-        const point2 uv = domain.to_uv(plane[v][0], plane[v][1]);
-        const cad::surface_point sp = cad::evaluate_face(d, id, uv[0], uv[1]);
         const double ndu = norm(sp.du);
         const point3 normal = cross(sp.du, sp.dv);
         const double nn = norm(normal);
@@ -245,6 +248,7 @@ void raise_angles(const cad::description& d, int id, const scaled_domain& domain
         const point3 old_xyz = xyz[v];
         point2 best_plane = old_plane;
         point3 best_xyz = old_xyz;
+        cad::surface_point best_sp = sp;
         for (const auto& [c, si] : compass) {
           const point3 r{step * (c * e1[0] + si * e2[0]), step * (c * e1[1] + si * e2[1]),
                          step * (c * e1[2] + si * e2[2])};
@@ -252,16 +256,19 @@ void raise_angles(const cad::description& d, int id, const scaled_domain& domain
           if (!plane_step(domain, sp, r, move)) continue;
           plane[v] = {old_plane[0] + move[0], old_plane[1] + move[1]};
           const point2 trial = domain.to_uv(plane[v][0], plane[v][1]);
-          xyz[v] = cad::evaluate_face(d, id, trial[0], trial[1]).xyz;
+          const cad::surface_point there = cad::evaluate_face(d, id, trial[0], trial[1]);
+          xyz[v] = there.xyz;
           const double q = rings.worst_angle(v, best * 1.0001);
           if (q > best * 1.0001 && apart() && rings.acceptable(v)) {
             best = q;
             best_plane = plane[v];
             best_xyz = xyz[v];
+            best_sp = there;
           }
         }
         plane[v] = best_plane;
         xyz[v] = best_xyz;
+        sp = best_sp;
         if (best_plane == old_plane) {
           step /= 2;
           ++halved;
@@ -284,45 +291,61 @@ void flip_edges(int rounds, const upright_test& upright, const std::vector<point
                 std::vector<char>* touched) {
   const auto ccw = [&](int a, int b, int c) { return counter_clockwise(plane, {a, b, c}); };
   const auto quality = [&](int a, int b, int c) { return smallest_sine(xyz[a], xyz[b], xyz[c]); };
+  struct side {
+    int b, t, c;  // the side (a, b) of triangle t, whose corner opposite is c
+    bool operator<(const side& o) const {
+      return b != o.b ? b < o.b : t != o.t ? t < o.t : c < o.c;
+    }
+  };
+  const std::size_t n = plane.size();
+  std::vector<int> start(n + 1);
+  std::vector<side> sides(3 * triangles.size());
   for (int round = 0; round < rounds; ++round) {
-    // Each side (a, b) of a triangle with the triangle and the corner
-    // opposite, in the order of the sides.
-    std::vector<std::pair<std::pair<int, int>, std::pair<int, int>>> side_of;
-    side_of.reserve(3 * triangles.size());
+    // The sides of the triangles grouped by their first vertex a, each group
+    // in order of b: all sides in order of (a, b), built in linear time.
+    std::fill(start.begin(), start.end(), 0);
+    for (const auto& tri : triangles)
+      for (const int a : tri) ++start[static_cast<std::size_t>(a) + 1];
+    for (std::size_t v = 0; v < n; ++v) start[v + 1] += start[v];
+    std::vector<int> next(start.begin(), start.end() - 1);
     for (std::size_t t = 0; t < triangles.size(); ++t)
       for (int k = 0; k < 3; ++k)
-        side_of.push_back({{triangles[t][k], triangles[t][(k + 1) % 3]},
-                           {static_cast<int>(t), triangles[t][(k + 2) % 3]}});
-    std::sort(side_of.begin(), side_of.end());
-    const auto find = [&](int a, int b) {
-      const auto at =
-          std::lower_bound(side_of.begin(), side_of.end(),
-                           std::make_pair(std::make_pair(a, b), std::make_pair(-1, -1)));
-      return at != side_of.end() && at->first == std::make_pair(a, b) ? at : side_of.end();
+        sides[static_cast<std::size_t>(next[static_cast<std::size_t>(triangles[t][k])]++)] = {
+            triangles[t][(k + 1) % 3], static_cast<int>(t), triangles[t][(k + 2) % 3]};
+    for (std::size_t v = 0; v < n; ++v)
+      std::sort(sides.begin() + start[v], sides.begin() + start[v + 1]);
+    const auto find = [&](int a, int b) -> const side* {
+      for (int i = start[static_cast<std::size_t>(a)]; i < start[static_cast<std::size_t>(a) + 1];
+           ++i)
+        if (sides[static_cast<std::size_t>(i)].b == b) return &sides[static_cast<std::size_t>(i)];
+      return nullptr;
     };
     std::vector<char> changed(triangles.size(), 0);
     int flips = 0;
-    for (const auto& [side, first] : side_of) {
-      const auto [a, b] = side;
-      if (a > b) continue;
-      const auto other = find(b, a);
-      if (other == side_of.end()) continue;
-      const auto [t, c] = first;
-      const auto [u, d] = other->second;
-      if (changed[static_cast<std::size_t>(t)] || changed[static_cast<std::size_t>(u)] || c == d)
-        continue;
-      // (a, b, c) and (b, a, d) become (c, d, b) and (d, c, a).
-      if (!ccw(c, d, b) || !ccw(d, c, a) || !upright(c, d, b) || !upright(d, c, a)) continue;
-      const double before = std::min(quality(a, b, c), quality(b, a, d));
-      const double after = std::min(quality(c, d, b), quality(d, c, a));
-      if (after <= before * 1.0001) continue;
-      triangles[static_cast<std::size_t>(t)] = {c, d, b};
-      triangles[static_cast<std::size_t>(u)] = {d, c, a};
-      changed[static_cast<std::size_t>(t)] = changed[static_cast<std::size_t>(u)] = 1;
-      if (touched != nullptr)
-        for (const int w : {a, b, c, d}) (*touched)[static_cast<std::size_t>(w)] = 1;
-      ++flips;
-    }
+    for (std::size_t v = 0; v < n; ++v)
+      for (int i = start[v]; i < start[v + 1]; ++i) {
+        const int a = static_cast<int>(v);
+        const side& first = sides[static_cast<std::size_t>(i)];
+        const int b = first.b;
+        if (a > b) continue;
+        const side* other = find(b, a);
+        if (other == nullptr) continue;
+        const int t = first.t, c = first.c, u = other->t, d = other->c;
+        if (changed[static_cast<std::size_t>(t)] || changed[static_cast<std::size_t>(u)] || c == d)
+          continue;
+        // (a, b, c) and (b, a, d) become (c, d, b) and (d, c, a). Whether
+        // they stand upright takes evaluations of the face: asked last.
+        if (!ccw(c, d, b) || !ccw(d, c, a)) continue;
+        const double before = std::min(quality(a, b, c), quality(b, a, d));
+        const double after = std::min(quality(c, d, b), quality(d, c, a));
+        if (after <= before * 1.0001 || !upright(c, d, b) || !upright(d, c, a)) continue;
+        triangles[static_cast<std::size_t>(t)] = {c, d, b};
+        triangles[static_cast<std::size_t>(u)] = {d, c, a};
+        changed[static_cast<std::size_t>(t)] = changed[static_cast<std::size_t>(u)] = 1;
+        if (touched != nullptr)
+          for (const int w : {a, b, c, d}) (*touched)[static_cast<std::size_t>(w)] = 1;
+        ++flips;
+      }
     if (flips == 0) return;
   }
 }

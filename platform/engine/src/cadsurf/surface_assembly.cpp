@@ -326,7 +326,9 @@ void mesh_description(const cad::description& d, const run_choices& choices, run
   if (closed) {
     const std::string orientation = find_orientation_fault(mesh, face_of);
     if (!orientation.empty()) throw meshing_problem(orientation);
-    const std::string fault = surface_check::find_fault(mesh, [&] {
+    // No two triangles meet beyond what they share: find_intersections
+    // has just found every pair that does.
+    const std::string fault = surface_check::find_fault_but_crossings(mesh, [&] {
       if (!monitor.poll()) throw run_interrupted{};
     });
     if (!fault.empty()) throw meshing_problem("the closed surface mesh is not sound: " + fault);

@@ -237,7 +237,10 @@ std::vector<std::array<int, 2>> crossing_triangles(const meshgems_mesh_t_& mesh,
   return pairs;
 }
 
-std::string find_fault(const meshgems_mesh_t_& mesh, const std::function<void()>& given_poll) {
+namespace {
+
+std::string first_fault(const meshgems_mesh_t_& mesh, const std::function<void()>& given_poll,
+                        bool crossings) {
   const std::function<void()> poll = given_poll ? given_poll : [] {};
   const int n = mesh.triangles.count;
   if (n <= 0) return "the surface mesh is empty: it has no triangles";
@@ -292,7 +295,18 @@ std::string find_fault(const meshgems_mesh_t_& mesh, const std::function<void()>
   if (!fault.empty()) return fault;
   fault = check_edges(s, sides_by_edge(s), poll);
   if (!fault.empty()) return fault;
-  return check_intersections(s, poll);
+  return crossings ? check_intersections(s, poll) : "";
+}
+
+}  // namespace
+
+std::string find_fault(const meshgems_mesh_t_& mesh, const std::function<void()>& poll) {
+  return first_fault(mesh, poll, true);
+}
+
+std::string find_fault_but_crossings(const meshgems_mesh_t_& mesh,
+                                     const std::function<void()>& poll) {
+  return first_fault(mesh, poll, false);
 }
 
 std::vector<int> triangle_components(const meshgems_mesh_t_& mesh, int* count) {

@@ -30,6 +30,11 @@ namespace surface_check {
 // `poll`, when given, is called every few thousand triangles and may throw
 // to stop the check (a mesher passes one that throws run_interrupted).
 std::string find_fault(const meshgems_mesh_t_& mesh, const std::function<void()>& poll = {});
+// find_fault without its last and dearest check, for a caller that has
+// already found every pair of triangles that crosses, touches or overlaps
+// (crossing_triangles, or checks::meeting_pairs) and found none.
+std::string find_fault_but_crossings(const meshgems_mesh_t_& mesh,
+                                     const std::function<void()>& poll = {});
 
 // Every pair of triangles (0-based, first < second) that cross, touch or
 // overlap beyond the corners and sides they share, judged as find_fault
