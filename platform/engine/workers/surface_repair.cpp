@@ -114,7 +114,9 @@ using polygon_soup = std::vector<std::vector<std::size_t>>;
 // a search that a fan of many triangles around one corner does not make
 // quadratic. Faces that are not triangles are passed over.
 std::vector<std::pair<face_index, face_index>> crossing_faces(const halfedge_surface& surface) {
-  std::vector<int> number(surface.num_vertices(), 0);
+  // Vertex indices run past the count while removed vertices await
+  // collection.
+  std::vector<int> number(surface.num_vertices() + surface.number_of_removed_vertices(), 0);
   std::vector<double> xyz;
   int vertices = 0;
   for (auto v : surface.vertices()) {
