@@ -10,7 +10,8 @@ namespace mgs {
 namespace cadsurf {
 namespace {
 
-constexpr int samples = 128;  // pieces of the fine polyline that measures an edge
+constexpr int samples = 128;     // pieces of the fine polyline that measures an edge
+constexpr int across_every = 8;  // samples between two looks at the faces' curvature
 
 double distance(const point3& a, const point3& b) {
   return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
@@ -37,6 +38,50 @@ double curvature_size(const sizing& sizes, double angle, double length, double t
   // A chord of length c on a circle of radius R deviates by about c^2 / (8 R).
   if (sizes.chordal > 0) h = std::min(h, std::sqrt(8 * radius * sizes.chordal));
   if (sizes.relative_chordal > 0) h = std::min(h, 8 * radius * sizes.relative_chordal);
+  return h;
+}
+
+point3 unit_cross(const point3& a, const point3& b) {
+  const point3 c{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  const double n = norm(c);
+  return n > 0 ? point3{c[0] / n, c[1] / n, c[2] / n} : point3{0, 0, 0};
+}
+
+// The size that the curvature of the faces using edge `id` allows across
+// it at parameter t: the face mesher sizes triangles by the surface's
+// curvature in every direction, the edge's own curve bends only along it,
+// and an edge left coarser than the faces beside it (a torus's seams, a
+// fillet's ends) makes thin triangles against its segments. The normal is
+// compared a short step `step` into the face, at right angles to the edge,
+// on each side that stays inside the face's parameter box.
+double across_size(const cad::description& d, int id, double t, const sizing& sizes, double angle,
+                   double step) {
+  double h = sizes.max;
+  for (const auto& [face_id, f] : d.faces)
+    for (const auto& entry : f.loops)
+      for (const cad::edge_use& use : entry.second.uses) {
+        if (use.edge != id) continue;
+        point2 uv{}, duv{};
+        cad::evaluate_pcurve(use, face_id, t, uv, duv);
+        const cad::surface_point at = cad::evaluate_face(d, face_id, uv[0], uv[1]);
+        const point3 n0 = unit_cross(at.du, at.dv);
+        // At right angles to the edge in (u, v), scaled to `step` in space.
+        const point2 across{-duv[1], duv[0]};
+        const point3 w{at.du[0] * across[0] + at.dv[0] * across[1],
+                       at.du[1] * across[0] + at.dv[1] * across[1],
+                       at.du[2] * across[0] + at.dv[2] * across[1]};
+        const double length = norm(w);
+        if (!(length > 0) || norm(n0) == 0) continue;
+        for (const double side : {1.0, -1.0}) {
+          const double u = uv[0] + side * step * across[0] / length;
+          const double v = uv[1] + side * step * across[1] / length;
+          if (u < f.box[0] || u > f.box[1] || v < f.box[2] || v > f.box[3]) continue;
+          const cad::surface_point there = cad::evaluate_face(d, face_id, u, v);
+          const point3 n1 = unit_cross(there.du, there.dv);
+          if (norm(n1) == 0) continue;
+          h = std::min(h, curvature_size(sizes, angle, step, angle_between(n0, n1)));
+        }
+      }
   return h;
 }
 
@@ -91,12 +136,18 @@ edge_points discretise_edge(const cad::description& d, int id, const sizing& siz
   const size_field* field = sizes.field;
   std::vector<double> turn(samples + 1, 0.0);
   const auto span = [&](int k) { return s[std::min(samples, k + 1)] - s[std::max(0, k - 1)]; };
+  // The faces' curvature across the edge, at every across_every-th sample
+  // (it costs evaluations of each face), held until the next.
+  std::vector<double> across(samples / across_every + 1, sizes.max);
   for (int k = 0; k <= samples; ++k) {
     const int a = std::max(0, k - 1), b = std::min(samples, k + 1);
     turn[k] = angle_between(dp[a], dp[b]);
     const double angle =
         field != nullptr ? field->edge_angle(id, t[k], p[k], sizes.angle) : sizes.angle;
     double hk = std::min(sizes.target, curvature_size(sizes, angle, span(k), turn[k]));
+    if (k % across_every == 0)
+      across[k / across_every] = across_size(d, id, t[k], sizes, angle, 0.05 * sizes.target);
+    hk = std::min(hk, across[k / across_every]);
     hk = cad::size_at(d, d.edge_size, id, p[k], hk);
     if (field != nullptr) hk = field->edge_size(id, t[k], p[k], hk);
     h[k] = std::max(sizes.min, std::min(sizes.max, hk));
