@@ -132,6 +132,31 @@ TEST(ostrel_mesh_cadsurf, unreadable_or_faceless_files_exit_3) {
   }
 }
 
+// At a size as large as a torus's tube or a third of a cylinder, the seams
+// are split as finely as the surface beside them bends: otherwise their
+// long segments face interior vertices placed for the curvature, in thin
+// triangles (aspect ratios about 1.8 before, about 1.6 now).
+TEST(ostrel_mesh_cadsurf, coarse_sizes_split_seams_by_the_curvature_beside_them) {
+  const cad_case cases[] = {
+      {"cylinder", [] { return BRepPrimAPI_MakeCylinder(5, 20).Shape(); }, 3},
+      {"torus", [] { return BRepPrimAPI_MakeTorus(10, 3).Shape(); }, 1},
+  };
+  const temp_dir dir;
+  for (const cad_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string step = dir.file(std::string(c.name) + ".step");
+    const std::string surface = dir.file(std::string(c.name) + ".mesh");
+    write_step(c.make(), step);
+    ASSERT_EQ(run_tool({"cadsurf", step, "-o", surface, "-q", "-p", "size=3"}).status, 0);
+    const auto info = run_tool({"info", "--json", surface});
+    ASSERT_EQ(info.status, 0) << info.err;
+    for (const auto& quality : nlohmann::json::parse(info.out)["quality"])
+      if (quality["kind"] == "triangle") {
+        EXPECT_LT(quality["max"].get<double>(), 1.7);
+      }
+  }
+}
+
 // --size-at refines one CAD face, graded into its neighbours without
 // slivers; a face the file does not have, or a size that is not one, is a
 // usage error.
