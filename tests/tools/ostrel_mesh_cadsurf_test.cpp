@@ -150,7 +150,8 @@ TEST(ostrel_mesh_cadsurf, coarse_sizes_split_seams_by_the_curvature_beside_them)
     ASSERT_EQ(run_tool({"cadsurf", step, "-o", surface, "-q", "-p", "size=3"}).status, 0);
     const auto info = run_tool({"info", "--json", surface});
     ASSERT_EQ(info.status, 0) << info.err;
-    for (const auto& quality : nlohmann::json::parse(info.out)["quality"])
+    const nlohmann::json report = nlohmann::json::parse(info.out);
+    for (const auto& quality : report["quality"])
       if (quality["kind"] == "triangle") {
         EXPECT_LT(quality["max"].get<double>(), 1.7);
       }
