@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cadsurf/sizemaps.h"
 
@@ -47,41 +49,51 @@ point3 unit_cross(const point3& a, const point3& b) {
   return n > 0 ? point3{c[0] / n, c[1] / n, c[2] / n} : point3{0, 0, 0};
 }
 
-// The size that the curvature of the faces using edge `id` allows across
-// it at parameter t: the face mesher sizes triangles by the surface's
-// curvature in every direction, the edge's own curve bends only along it,
-// and an edge left coarser than the faces beside it (a torus's seams, a
-// fillet's ends) makes thin triangles against its segments. The normal is
-// compared a short step `step` into the face, at right angles to the edge,
-// on each side that stays inside the face's parameter box.
-double across_size(const cad::description& d, int id, double t, const sizing& sizes, double angle,
-                   double step) {
-  double h = sizes.max;
+// Each use of an edge by a face, with the face's id.
+using face_use = std::pair<int, const cad::edge_use*>;
+
+std::vector<face_use> uses_of(const cad::description& d, int id) {
+  std::vector<face_use> uses;
   for (const auto& [face_id, f] : d.faces)
     for (const auto& entry : f.loops)
-      for (const cad::edge_use& use : entry.second.uses) {
-        if (use.edge != id) continue;
-        point2 uv{}, duv{};
-        cad::evaluate_pcurve(use, face_id, t, uv, duv);
-        const cad::surface_point at = cad::evaluate_face(d, face_id, uv[0], uv[1]);
-        const point3 n0 = unit_cross(at.du, at.dv);
-        // At right angles to the edge in (u, v), scaled to `step` in space.
-        const point2 across{-duv[1], duv[0]};
-        const point3 w{at.du[0] * across[0] + at.dv[0] * across[1],
-                       at.du[1] * across[0] + at.dv[1] * across[1],
-                       at.du[2] * across[0] + at.dv[2] * across[1]};
-        const double length = norm(w);
-        if (!(length > 0) || norm(n0) == 0) continue;
-        for (const double side : {1.0, -1.0}) {
-          const double u = uv[0] + side * step * across[0] / length;
-          const double v = uv[1] + side * step * across[1] / length;
-          if (u < f.box[0] || u > f.box[1] || v < f.box[2] || v > f.box[3]) continue;
-          const cad::surface_point there = cad::evaluate_face(d, face_id, u, v);
-          const point3 n1 = unit_cross(there.du, there.dv);
-          if (norm(n1) == 0) continue;
-          h = std::min(h, curvature_size(sizes, angle, step, angle_between(n0, n1)));
-        }
-      }
+      for (const cad::edge_use& use : entry.second.uses)
+        if (use.edge == id) uses.emplace_back(face_id, &use);
+  return uses;
+}
+
+// The size that the curvature of the faces using an edge (`uses`) allows
+// across it at parameter t: the face mesher sizes triangles by the
+// surface's curvature in every direction, the edge's own curve bends only
+// along it, and an edge left coarser than the faces beside it (a torus's
+// seams, a fillet's ends) makes thin triangles against its segments. The
+// normal is compared a short step `step` into the face, at right angles to
+// the edge, on each side that stays inside the face's parameter box.
+double across_size(const cad::description& d, const std::vector<face_use>& uses, double t,
+                   const sizing& sizes, double angle, double step) {
+  double h = sizes.max;
+  for (const auto& [face_id, use] : uses) {
+    const cad::face& f = d.faces.at(face_id);
+    point2 uv{}, duv{};
+    cad::evaluate_pcurve(*use, face_id, t, uv, duv);
+    const cad::surface_point at = cad::evaluate_face(d, face_id, uv[0], uv[1]);
+    const point3 n0 = unit_cross(at.du, at.dv);
+    // At right angles to the edge in (u, v), scaled to `step` in space.
+    const point2 across{-duv[1], duv[0]};
+    const point3 w{at.du[0] * across[0] + at.dv[0] * across[1],
+                   at.du[1] * across[0] + at.dv[1] * across[1],
+                   at.du[2] * across[0] + at.dv[2] * across[1]};
+    const double length = norm(w);
+    if (!(length > 0) || norm(n0) == 0) continue;
+    for (const double side : {1.0, -1.0}) {
+      const double u = uv[0] + side * step * across[0] / length;
+      const double v = uv[1] + side * step * across[1] / length;
+      if (u < f.box[0] || u > f.box[1] || v < f.box[2] || v > f.box[3]) continue;
+      const cad::surface_point there = cad::evaluate_face(d, face_id, u, v);
+      const point3 n1 = unit_cross(there.du, there.dv);
+      if (norm(n1) == 0) continue;
+      h = std::min(h, curvature_size(sizes, angle, step, angle_between(n0, n1)));
+    }
+  }
   return h;
 }
 
@@ -139,6 +151,7 @@ edge_points discretise_edge(const cad::description& d, int id, const sizing& siz
   // The faces' curvature across the edge, at every across_every-th sample
   // (it costs evaluations of each face), held until the next.
   std::vector<double> across(samples / across_every + 1, sizes.max);
+  const std::vector<face_use> uses = uses_of(d, id);
   for (int k = 0; k <= samples; ++k) {
     const int a = std::max(0, k - 1), b = std::min(samples, k + 1);
     turn[k] = angle_between(dp[a], dp[b]);
@@ -146,7 +159,7 @@ edge_points discretise_edge(const cad::description& d, int id, const sizing& siz
         field != nullptr ? field->edge_angle(id, t[k], p[k], sizes.angle) : sizes.angle;
     double hk = std::min(sizes.target, curvature_size(sizes, angle, span(k), turn[k]));
     if (k % across_every == 0)
-      across[k / across_every] = across_size(d, id, t[k], sizes, angle, 0.05 * sizes.target);
+      across[k / across_every] = across_size(d, uses, t[k], sizes, angle, 0.05 * sizes.target);
     hk = std::min(hk, across[k / across_every]);
     hk = cad::size_at(d, d.edge_size, id, p[k], hk);
     if (field != nullptr) hk = field->edge_size(id, t[k], p[k], hk);
