@@ -35,13 +35,16 @@
 #include <gp_Trsf.hxx>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cad_shapes.h"
 #include "support/test_paths.h"
@@ -66,16 +69,35 @@ struct cad_case {
   int faces;
 };
 
-TEST(ostrel_mesh_cadsurf, solids_give_closed_surfaces_that_tetra_fills) {
-  const cad_case cases[] = {
+// The solids the tests mesh, those of the benchmark against gmsh among them.
+std::vector<cad_case> solids(std::initializer_list<std::string> names) {
+  const cad_case all[] = {
       {"box_with_hole", box_with_hole, 7},
       {"filleted_box", filleted_box, 26},
       {"sphere", [] { return BRepPrimAPI_MakeSphere(10).Shape(); }, 1},
       {"cylinder", [] { return BRepPrimAPI_MakeCylinder(5, 20).Shape(); }, 3},
       {"torus", [] { return BRepPrimAPI_MakeTorus(10, 3).Shape(); }, 1},
   };
+  std::vector<cad_case> chosen;
+  for (const std::string& name : names)
+    for (const cad_case& c : all)
+      if (name == c.name) chosen.push_back(c);
+  return chosen;
+}
+
+// The largest of the triangle quality measure (the aspect ratio) that
+// `info --json` reports, or -1 when it reports none.
+double worst_triangle_quality(const nlohmann::json& report) {
+  double worst = -1;
+  for (const auto& quality : report["quality"])
+    if (quality["kind"] == "triangle") worst = std::max(worst, quality["max"].get<double>());
+  return worst;
+}
+
+TEST(ostrel_mesh_cadsurf, solids_give_closed_surfaces_that_tetra_fills) {
   const temp_dir dir;
-  for (const cad_case& c : cases) {
+  for (const cad_case& c :
+       solids({"box_with_hole", "filleted_box", "sphere", "cylinder", "torus"})) {
     SCOPED_TRACE(c.name);
     const std::string step = dir.file(std::string(c.name) + ".step");
     const std::string surface = dir.file(std::string(c.name) + ".mesh");
@@ -87,10 +109,9 @@ TEST(ostrel_mesh_cadsurf, solids_give_closed_surfaces_that_tetra_fills) {
     const nlohmann::json report = nlohmann::json::parse(info.out);
     EXPECT_EQ(report["tags"]["triangles"].size(), static_cast<std::size_t>(c.faces));
     // Well shaped everywhere, at the poles of fillet corners and sphere too.
-    for (const auto& quality : report["quality"])
-      if (quality["kind"] == "triangle") {
-        EXPECT_LT(quality["max"].get<double>(), 2.0);
-      }
+    const double worst = worst_triangle_quality(report);
+    EXPECT_GE(worst, 0);
+    EXPECT_LT(worst, 2.0);
     // tetra proves the surface closed and sound before it fills it.
     const auto filled =
         run_tool({"tetra", surface, "-o", dir.file(std::string(c.name) + ".tet.mesh")});
@@ -137,12 +158,8 @@ TEST(ostrel_mesh_cadsurf, unreadable_or_faceless_files_exit_3) {
 // long segments face interior vertices placed for the curvature, in thin
 // triangles (aspect ratios about 1.8 before, about 1.6 now).
 TEST(ostrel_mesh_cadsurf, coarse_sizes_split_seams_by_the_curvature_beside_them) {
-  const cad_case cases[] = {
-      {"cylinder", [] { return BRepPrimAPI_MakeCylinder(5, 20).Shape(); }, 3},
-      {"torus", [] { return BRepPrimAPI_MakeTorus(10, 3).Shape(); }, 1},
-  };
   const temp_dir dir;
-  for (const cad_case& c : cases) {
+  for (const cad_case& c : solids({"cylinder", "torus"})) {
     SCOPED_TRACE(c.name);
     const std::string step = dir.file(std::string(c.name) + ".step");
     const std::string surface = dir.file(std::string(c.name) + ".mesh");
@@ -150,11 +167,9 @@ TEST(ostrel_mesh_cadsurf, coarse_sizes_split_seams_by_the_curvature_beside_them)
     ASSERT_EQ(run_tool({"cadsurf", step, "-o", surface, "-q", "-p", "size=3"}).status, 0);
     const auto info = run_tool({"info", "--json", surface});
     ASSERT_EQ(info.status, 0) << info.err;
-    const nlohmann::json report = nlohmann::json::parse(info.out);
-    for (const auto& quality : report["quality"])
-      if (quality["kind"] == "triangle") {
-        EXPECT_LT(quality["max"].get<double>(), 1.7);
-      }
+    const double worst = worst_triangle_quality(nlohmann::json::parse(info.out));
+    EXPECT_GE(worst, 0);
+    EXPECT_LT(worst, 1.7);
   }
 }
 
@@ -342,14 +357,8 @@ double tetrahedra_volume(const std::string& path) {
 // volume, as OpenCASCADE measures it, within half a percent when the
 // surface keeps within 0.01 of the CAD.
 TEST(ostrel_mesh_cadsurf, tetra_fill_holds_the_cad_volume) {
-  const cad_case cases[] = {
-      {"box_with_hole", box_with_hole, 7},
-      {"filleted_box", filleted_box, 26},
-      {"sphere", [] { return BRepPrimAPI_MakeSphere(10).Shape(); }, 1},
-      {"torus", [] { return BRepPrimAPI_MakeTorus(10, 3).Shape(); }, 1},
-  };
   const temp_dir dir;
-  for (const cad_case& c : cases) {
+  for (const cad_case& c : solids({"box_with_hole", "filleted_box", "sphere", "torus"})) {
     SCOPED_TRACE(c.name);
     const TopoDS_Shape shape = c.make();
     GProp_GProps props;
