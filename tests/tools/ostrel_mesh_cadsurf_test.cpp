@@ -151,6 +151,13 @@ TEST(ostrel_mesh_cadsurf, unreadable_or_faceless_files_exit_3) {
     EXPECT_EQ(result.status, 3);
     EXPECT_NE(result.err.find(input), std::string::npos) << result.err;
   }
+  // A file that is not there is said to be missing, whatever its kind.
+  for (const char* name : {"missing.step", "missing.iges", "missing.brep"}) {
+    SCOPED_TRACE(name);
+    const auto result = run_tool({"cadsurf", dir.file(name), "-o", dir.file("out.mesh")});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_NE(result.err.find("No such file or directory"), std::string::npos) << result.err;
+  }
 }
 
 // At a size as large as a torus's tube or a third of a cylinder, the seams

@@ -35,8 +35,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -122,6 +124,12 @@ TopoDS_Shape read_shape(const std::string& path,
   const auto unreadable = [&](const char* why) {
     return tool_failure(exit_unreadable_input, fmt::format("cannot read '{}': {}", path, why));
   };
+  // OpenCASCADE's readers say only that they failed, as if the file were of
+  // another kind: a file that cannot be opened is named for what it is.
+  if (std::FILE* file = std::fopen(path.c_str(), "rb"))
+    std::fclose(file);
+  else
+    throw unreadable(std::strerror(errno));
   if (ext == "step" || ext == "stp") {
     named_shape read = read_step_with_names(path);
     names = std::move(read.face_names);
