@@ -187,7 +187,15 @@ edge_points discretise_edge(const cad::description& d, int id, const sizing& siz
   for (int k = 1; k <= samples; ++k)
     w[k] = w[k - 1] + (s[k] - s[k - 1]) * 0.5 * (1 / h[k - 1] + 1 / h[k]);
   const int minimum = e.start == e.end ? 3 : 1;
-  int pieces = std::max(minimum, static_cast<int>(std::lround(w[samples])));
+  // Where the size varies along the edge (graded from a short edge at its
+  // end, or by curvature) the count is rounded up: rounded down, every piece
+  // is longer than its size, and the longest, midway, is where a narrow face
+  // between two such edges (a rib between two short edges) gets its flattest
+  // triangle. Less a tenth, so that a hair over a whole count adds no piece;
+  // an edge of one size keeps the nearest count.
+  const auto [low, high] = std::minmax_element(h.begin(), h.end());
+  const double count = *low < 0.95 * *high ? std::ceil(w[samples] - 0.1) : std::round(w[samples]);
+  int pieces = std::max(minimum, static_cast<int>(count));
   if (const int asked = field != nullptr ? field->edge_vertex_count(id) : 0; asked > 0) {
     if (asked - 1 < minimum)
       throw meshing_problem("edge " + std::to_string(id) + ": a size map asks for " +

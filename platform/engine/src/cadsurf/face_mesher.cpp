@@ -96,7 +96,9 @@ class face_judge {
 
   // With `shape_too` false, only the size, normal and chordal criteria: what
   // a point inside the triangle can mend, wherever its circumcentre falls.
-  double quality(const CGAL::Epick::Point_2 (&p)[3], bool shape_too = true) const {
+  // `size_slack` lets the sides be that much longer than the size asks.
+  double quality(const CGAL::Epick::Point_2 (&p)[3], bool shape_too = true,
+                 double size_slack = 1) const {
     cad::surface_point s[3];
     for (int k = 0; k < 3; ++k) {
       const point2 uv = domain_.to_uv(p[k].x(), p[k].y());
@@ -111,7 +113,7 @@ class face_judge {
     const point2 centre_uv =
         domain_.to_uv((p[0].x() + p[1].x() + p[2].x()) / 3, (p[0].y() + p[1].y() + p[2].y()) / 3);
     const double h = size_at(centre_uv, centroid);
-    double q = 1.3 * h / longest;
+    double q = 1.3 * size_slack * h / longest;
     const point3 n = cross(minus(s[1].xyz, s[0].xyz), minus(s[2].xyz, s[0].xyz));
     const double area2 = norm(n);
     const double shortest = std::min({l[0], l[1], l[2]});
@@ -454,6 +456,34 @@ face_mesh mesh_face(const cad::description& d, int id,
     raise_angles(d, id, domain, sizes.smoothing_rounds, upright, plane, xyz, fixed, point,
                  triangles, pending);
     flip_edges(sizes.smoothing_rounds, upright, plane, xyz, triangles, &pending);
+  }
+  // Last, the worst triangles alone: the vertices of those below 42 degrees
+  // searched down to finer steps, after merging the vertices still crowded
+  // below 40 degrees (a vertex with four triangles next to one with eight). Such a merge may leave
+  // a side a fifth longer than the refinement's bound (a crowded vertex sits where the refinement
+  // put too many), never a coarser normal or chordal deviation. Few vertices of a face take part,
+  // so the finer search costs little.
+  if (sizes.smoothing_rounds > 0) {
+    constexpr double polished = 0.6691306064;  // sin 42 degrees
+    constexpr double crowded = 0.6427876097;   // sin 40 degrees
+    std::fill(pending.begin(), pending.end(), 0);
+    if (mark_below(polished, xyz, point, triangles, pending) > 0) {
+      if (!monitor.poll()) throw run_interrupted{};
+      const auto within_looser_size = [&](const std::array<int, 3>& t) {
+        const CGAL::Epick::Point_2 p[3] = {{plane[t[0]][0], plane[t[0]][1]},
+                                           {plane[t[1]][0], plane[t[1]][1]},
+                                           {plane[t[2]][0], plane[t[2]][1]}};
+        return judge.quality(p, false, 1.2) >= 1;
+      };
+      merge_crowded(upright, plane, xyz, fixed, point, within_looser_size, triangles, removed,
+                    pending, crowded);
+      compass_effort fine;
+      fine.halvings = 6;
+      fine.wide_enough = polished;
+      raise_angles(d, id, domain, sizes.smoothing_rounds, upright, plane, xyz, fixed, point,
+                   triangles, pending, fine);
+      flip_edges(sizes.smoothing_rounds, upright, plane, xyz, triangles);
+    }
   }
   face_mesh out;
   std::vector<int> result_vertex(n);
