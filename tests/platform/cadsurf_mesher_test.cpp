@@ -116,7 +116,10 @@ struct solid_case {
   // Distance of a point of the face with that tag from its surface.
   std::function<double(int, const point3&)> off_surface;
   // Degrees no triangle's angle may be below. The thin plate's sides are
-  // ten times narrower than the size: only slivers fit there.
+  // ten times narrower than the size: only slivers fit there. The rib's
+  // narrow sides, half the size wide, take one triangle across: the pieces
+  // of their long edges, graded from the short ones, must stay within the
+  // size for those triangles to keep their angles.
   double smallest_angle;
 };
 
@@ -198,6 +201,18 @@ INSTANTIATE_TEST_SUITE_P(
                                    return std::fabs(p[axis] - (tag % 2 == 0 ? side : 0));
                                  },
                                  5},
+                      solid_case{"rib",
+                                 [](analytic_cad& c) {
+                                   ostrel_test::build_box(c, {0.1, 0.8, 0.8});
+                                 },
+                                 {1, 2, 3, 4, 5, 6},
+                                 0.064,
+                                 [](int tag, const point3& p) {
+                                   const int axis = tag <= 2 ? 2 : tag <= 4 ? 1 : 0;
+                                   const double side = axis == 0 ? 0.1 : 0.8;
+                                   return std::fabs(p[axis] - (tag % 2 == 0 ? side : 0));
+                                 },
+                                 29},
                       solid_case{"sphere",
                                  [](analytic_cad& c) { ostrel_test::build_sphere(c); },
                                  {1},
