@@ -286,16 +286,17 @@ void raise_angles(const cad::description& d, int id, const scaled_domain& domain
   }
 }
 
-int mark_below(double sine, const std::vector<point3>& xyz, const std::vector<int>& point,
-               const std::vector<std::array<int, 3>>& triangles, std::vector<char>& marked) {
-  int count = 0;
+double mark_below(double sine, const std::vector<point3>& xyz, const std::vector<int>& point,
+                  const std::vector<std::array<int, 3>>& triangles, std::vector<char>& marked) {
+  double lowest = 1;
   for (const auto& tri : triangles) {
-    if (at_pole(point, tri) || smallest_sine(xyz[tri[0]], xyz[tri[1]], xyz[tri[2]]) >= sine)
-      continue;
+    if (at_pole(point, tri)) continue;
+    const double q = smallest_sine(xyz[tri[0]], xyz[tri[1]], xyz[tri[2]]);
+    if (q >= sine) continue;
     for (const int v : tri) marked[static_cast<std::size_t>(v)] = 1;
-    ++count;
+    lowest = std::min(lowest, q);
   }
-  return count;
+  return lowest;
 }
 
 void flip_edges(int rounds, const upright_test& upright, const std::vector<point2>& plane,

@@ -79,8 +79,8 @@ struct compass_effort {
 // (u, v) or in space and the smallest angle around it rises, searched as
 // hard as `effort` says. Vertices whose angles are all wide enough are left
 // as they are. Only the vertices marked in `pending` are looked at: a vertex
-// looked at in vain stays where it is until its ring changes. On return `pending` marks the vertices whose ring
-// changed since they were last looked at.
+// looked at in vain stays where it is until its ring changes. On return `pending` marks the
+// vertices whose ring changed since they were last looked at.
 void raise_angles(const cad::description& d, int id, const scaled_domain& domain, int rounds,
                   const upright_test& upright, std::vector<point2>& plane, std::vector<point3>& xyz,
                   const std::vector<char>& fixed, const std::vector<int>& point,
@@ -88,10 +88,10 @@ void raise_angles(const cad::description& d, int id, const scaled_domain& domain
                   const compass_effort& effort = {});
 
 // Marks in `marked` the corners of the triangles whose smallest angle in
-// space has a sine below `sine`, triangles at a pole aside; returns how many
-// such triangles there are.
-int mark_below(double sine, const std::vector<point3>& xyz, const std::vector<int>& point,
-               const std::vector<std::array<int, 3>>& triangles, std::vector<char>& marked);
+// space has a sine below `sine`, triangles at a pole aside; returns the
+// lowest such sine of the face (1 when it has none).
+double mark_below(double sine, const std::vector<point3>& xyz, const std::vector<int>& point,
+                  const std::vector<std::array<int, 3>>& triangles, std::vector<char>& marked);
 
 // Flips the diagonal shared by two triangles of the face where the other
 // diagonal makes the worse of the two mapped triangles better shaped and

@@ -459,15 +459,17 @@ face_mesh mesh_face(const cad::description& d, int id,
   }
   // Last, the worst triangles alone: the vertices of those below 42 degrees
   // searched down to finer steps, after merging the vertices still crowded
-  // below 40 degrees (a vertex with four triangles next to one with eight). Such a merge may leave
-  // a side a fifth longer than the refinement's bound (a crowded vertex sits where the refinement
-  // put too many), never a coarser normal or chordal deviation. Few vertices of a face take part,
-  // so the finer search costs little.
+  // below 40 degrees (a vertex with four triangles next to one with eight).
+  // Such a merge may leave a side a fifth longer than the refinement's
+  // bound (a crowded vertex sits where the refinement put one too many),
+  // never a coarser normal or chordal deviation. Few vertices of a face
+  // take part, so the finer search costs little.
   if (sizes.smoothing_rounds > 0) {
     constexpr double polished = 0.6691306064;  // sin 42 degrees
     constexpr double crowded = 0.6427876097;   // sin 40 degrees
     std::fill(pending.begin(), pending.end(), 0);
-    if (mark_below(polished, xyz, point, triangles, pending) > 0) {
+    const double lowest = mark_below(polished, xyz, point, triangles, pending);
+    if (lowest < polished) {
       if (!monitor.poll()) throw run_interrupted{};
       const auto within_looser_size = [&](const std::array<int, 3>& t) {
         const CGAL::Epick::Point_2 p[3] = {{plane[t[0]][0], plane[t[0]][1]},
@@ -475,14 +477,14 @@ face_mesh mesh_face(const cad::description& d, int id,
                                            {plane[t[2]][0], plane[t[2]][1]}};
         return judge.quality(p, false, 1.2) >= 1;
       };
-      merge_crowded(upright, plane, xyz, fixed, point, within_looser_size, triangles, removed,
-                    pending, crowded);
+      if (lowest < crowded)
+        merge_crowded(upright, plane, xyz, fixed, point, within_looser_size, triangles, removed,
+                      pending, crowded);
       compass_effort fine;
       fine.halvings = 6;
       fine.wide_enough = polished;
       raise_angles(d, id, domain, sizes.smoothing_rounds, upright, plane, xyz, fixed, point,
                    triangles, pending, fine);
-      flip_edges(sizes.smoothing_rounds, upright, plane, xyz, triangles);
     }
   }
   face_mesh out;
