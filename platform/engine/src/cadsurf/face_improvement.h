@@ -79,8 +79,9 @@ struct compass_effort {
 // (u, v) or in space and the smallest angle around it rises, searched as
 // hard as `effort` says. Vertices whose angles are all wide enough are left
 // as they are. Only the vertices marked in `pending` are looked at: a vertex
-// looked at in vain stays where it is until its ring changes. On return `pending` marks the
-// vertices whose ring changed since they were last looked at.
+// looked at in vain stays where it is until its ring changes. On return
+// `pending` marks the vertices whose ring changed since they were last
+// looked at.
 void raise_angles(const cad::description& d, int id, const scaled_domain& domain, int rounds,
                   const upright_test& upright, std::vector<point2>& plane, std::vector<point3>& xyz,
                   const std::vector<char>& fixed, const std::vector<int>& point,
