@@ -167,6 +167,11 @@ edge_points discretise_edge(const cad::description& d, int id, const sizing& siz
   // (it costs evaluations of each face), held until the next.
   std::vector<double> across(samples / across_every + 1, sizes.max);
   const std::vector<face_use> uses = uses_of(d, id);
+  const std::vector<graded_point>* features = nullptr;
+  if (sizes.edge_features != nullptr) {
+    const auto found = sizes.edge_features->find(id);
+    if (found != sizes.edge_features->end()) features = &found->second;
+  }
   for (int k = 0; k <= samples; ++k) {
     const int a = std::max(0, k - 1), b = std::min(samples, k + 1);
     turn[k] = angle_between(dp[a], dp[b]);
@@ -178,6 +183,9 @@ edge_points discretise_edge(const cad::description& d, int id, const sizing& siz
     hk = std::min(hk, across[k / across_every]);
     hk = cad::size_at(d, d.edge_size, id, p[k], hk);
     if (field != nullptr) hk = field->edge_size(id, t[k], p[k], hk);
+    if (features != nullptr)
+      for (const graded_point& g : *features)
+        hk = std::min(hk, g.size + (sizes.gradation - 1) * distance(g.xyz, p[k]));
     h[k] = std::max(sizes.min, std::min(sizes.max, hk));
   }
   for (const auto& [end, at] : {std::pair<int, int>{e.start, 0}, {e.end, samples}}) {
