@@ -52,6 +52,8 @@
 
 namespace {
 
+double tetrahedra_volume(const std::string& path);
+
 using ostrel_test::box_with_hole;
 using ostrel_test::filleted_box;
 using ostrel_test::run_tool;
@@ -187,6 +189,35 @@ TEST(ostrel_mesh_cadsurf, small_features_beside_coarse_sizes) {
         run_tool({"tetra", surface, "-o", dir.file(std::string(c.name) + ".tet.mesh"), "-q"});
     EXPECT_EQ(filled.status, 0) << filled.err;
   }
+}
+
+// Two boxes touching along a face, written as two solids each with its own
+// copy of that face (as assemblies are): the face is meshed once for both,
+// and tetra fills each box as a subdomain of its own. A third box apart
+// from them stays a solid of its own.
+TEST(ostrel_mesh_cadsurf, touching_solids_share_the_face_between_them) {
+  TopoDS_Compound parts;
+  BRep_Builder builder;
+  builder.MakeCompound(parts);
+  builder.Add(parts, BRepPrimAPI_MakeBox(10, 10, 10).Shape());
+  builder.Add(parts, BRepPrimAPI_MakeBox(gp_Pnt(10, 0, 0), 10, 10, 10).Shape());
+  builder.Add(parts, BRepPrimAPI_MakeBox(gp_Pnt(30, 0, 0), 5, 5, 5).Shape());
+  const temp_dir dir;
+  const std::string step = dir.file("assembly.step");
+  write_step(parts, step);
+  const std::string surface = dir.file("assembly.mesh");
+  const auto meshed = run_tool({"cadsurf", step, "-o", surface, "-q", "-p", "size=2"});
+  ASSERT_EQ(meshed.status, 0) << meshed.err;
+  const auto info = run_tool({"info", "--json", surface});
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(nlohmann::json::parse(info.out)["tags"]["triangles"].size(), 17u);
+  const std::string volume = dir.file("assembly.tet.mesh");
+  const auto filled = run_tool({"tetra", step, "-o", volume, "-q"});
+  ASSERT_EQ(filled.status, 0) << filled.err;
+  const auto counted = run_tool({"info", "--json", volume});
+  ASSERT_EQ(counted.status, 0) << counted.err;
+  EXPECT_EQ(nlohmann::json::parse(counted.out)["counts"]["subdomains"].get<int>(), 3);
+  EXPECT_NEAR(tetrahedra_volume(volume), 2000 + 125, 1e-6 * 2125);
 }
 
 TEST(ostrel_mesh_cadsurf, unreadable_or_faceless_files_exit_3) {
