@@ -186,20 +186,41 @@ double default_tolerance(const TopoDS_Shape& shape) {
 // them; on failure the shape is left as it was read.
 TopoDS_Shape glue_solids(const TopoDS_Shape& shape, double tolerance,
                          std::vector<std::pair<TopoDS_Shape, std::string>>& names) {
-  int solids = 0;
-  for (TopExp_Explorer s(shape, TopAbs_SOLID); s.More() && solids < 2; s.Next()) ++solids;
-  if (solids < 2) return shape;
+  // Only the solids whose boxes meet another's can touch it: the others
+  // (the parts apart in a file) stay out of the gluing, which costs.
+  std::vector<TopoDS_Shape> solids;
+  std::vector<Bnd_Box> boxes;
+  for (TopExp_Explorer s(shape, TopAbs_SOLID); s.More(); s.Next()) {
+    solids.push_back(s.Current());
+    boxes.emplace_back();
+    BRepBndLib::Add(s.Current(), boxes.back());
+    boxes.back().Enlarge(tolerance);
+  }
+  std::vector<char> touching(solids.size(), 0);
+  for (std::size_t a = 0; a < solids.size(); ++a)
+    for (std::size_t b = a + 1; b < solids.size(); ++b)
+      if (!boxes[a].IsOut(boxes[b])) touching[a] = touching[b] = 1;
+  if (std::find(touching.begin(), touching.end(), 1) == touching.end()) return shape;
   BOPAlgo_Builder builder;
-  for (TopExp_Explorer s(shape, TopAbs_SOLID); s.More(); s.Next()) builder.AddArgument(s.Current());
-  // Faces, shells and edges beside the solids stay as they are.
+  // Solids apart, faces, shells and edges beside the solids stay as they are.
   TopTools_ListOfShape others;
+  for (std::size_t s = 0; s < solids.size(); ++s) {
+    if (touching[s])
+      builder.AddArgument(solids[s]);
+    else
+      others.Append(solids[s]);
+  }
   for (TopExp_Explorer f(shape, TopAbs_FACE, TopAbs_SOLID); f.More(); f.Next())
     others.Append(f.Current());
   for (TopExp_Explorer e(shape, TopAbs_EDGE, TopAbs_FACE); e.More(); e.Next())
     others.Append(e.Current());
   builder.SetFuzzyValue(tolerance);
   builder.SetNonDestructive(true);
-  builder.Perform();
+  try {
+    builder.Perform();
+  } catch (const Standard_Failure&) {
+    return shape;
+  }
   if (builder.HasErrors() || builder.Shape().IsNull()) return shape;
   for (auto& entry : names) {
     TopTools_ListOfShape made;
