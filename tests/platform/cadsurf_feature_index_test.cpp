@@ -33,11 +33,14 @@ TEST(cadsurf_feature_index, gives_the_sizes_of_a_scan_of_every_feature) {
     int count;
     point3 extent;   // the features lie in [0, extent]
     double largest;  // the target size
+    double spread;   // queries within `spread` extents around the features
+    double above;    // sizes asked up to this many times the target
   } cases[] = {
-      {"few", 40, {10, 10, 1}, 5},  // looked through one by one
-      {"along_a_long_seam", 6000, {1000, 0.5, 0.5}, 20},
-      {"over_a_plate", 5000, {200, 100, 2}, 5},
-      {"in_a_small_box", 3000, {1, 1, 1}, 100},  // the reach far beyond the extent
+      {"few", 40, {10, 10, 1}, 5, 1, 1},  // looked through one by one
+      {"along_a_long_seam", 6000, {1000, 0.5, 0.5}, 20, 1, 1},
+      {"over_a_plate", 5000, {200, 100, 2}, 5, 1, 1},
+      {"in_a_small_box", 3000, {1, 1, 1}, 100, 1, 1},  // the reach far beyond the extent
+      {"far_from_a_cluster", 3000, {1, 1, 0.1}, 0.5, 500, 1000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -49,10 +52,11 @@ TEST(cadsurf_feature_index, gives_the_sizes_of_a_scan_of_every_feature) {
     const double grow = 0.3;
     const feature_index index(features, c.largest, grow);
     for (int q = 0; q < 2000; ++q) {
-      // Points within the features' box and up to twice its size around it.
+      // Points among the features and around them.
       point3 x{};
-      for (int k = 0; k < 3; ++k) x[k] = (3 * unit(random) - 1) * c.extent[k];
-      const double h = c.largest * (0.5 + unit(random));
+      for (int k = 0; k < 3; ++k)
+        x[k] = ((2 * c.spread + 1) * unit(random) - c.spread) * c.extent[k];
+      const double h = c.largest * (0.5 + c.above * unit(random));
       ASSERT_EQ(index.limit(x, h), scan(features, x, h, grow))
           << x[0] << ", " << x[1] << ", " << x[2];
     }

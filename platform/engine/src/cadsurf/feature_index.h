@@ -38,12 +38,10 @@ class feature_index {
     const double extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
     cell_ = std::max((largest - smallest_) / grow_ / 4, extent / 64);
     if (!(cell_ > 0)) return;
+    origin_ = lo;
     for (std::size_t i = 0; i < features_.size(); ++i)
       cells_[key(cell_of(features_[i].xyz))].push_back(static_cast<int>(i));
-    for (int c = 0; c < 3; ++c) {
-      lo_[c] = static_cast<std::int64_t>(std::floor(lo[c] / cell_));
-      hi_[c] = static_cast<std::int64_t>(std::floor(hi[c] / cell_));
-    }
+    hi_ = cell_of(hi);
   }
 
   // The least of `h` and of every feature's size grown to `x`.
@@ -58,9 +56,17 @@ class feature_index {
     // off can ask for less than what the nearer ones did.
     std::int64_t rings = 0;
     for (int c = 0; c < 3; ++c)
-      rings = std::max({rings, std::abs(at[c] - lo_[c]), std::abs(at[c] - hi_[c])});
+      rings = std::max({rings, std::abs(at[c]), std::abs(at[c] - hi_[c])});
     for (std::int64_t k = 0; k <= rings; ++k) {
       if (k >= 1 && static_cast<double>(k - 1) * cell_ * grow_ > h - smallest_) break;
+      // Far from every feature, with a size far above theirs, the rings
+      // would hold more cells than there are features: they are looked
+      // through one by one instead.
+      const double side = 2.0 * static_cast<double>(k) + 1;
+      if (side * side * side > static_cast<double>(features_.size())) {
+        for (const graded_point& f : features_) h = std::min(h, grown(f, x));
+        return h;
+      }
       for (std::int64_t i = -k; i <= k; ++i)
         for (std::int64_t j = -k; j <= k; ++j)
           for (std::int64_t l = -k; l <= k; ++l) {
@@ -81,10 +87,15 @@ class feature_index {
     const double a = f.xyz[0] - x[0], b = f.xyz[1] - x[1], c = f.xyz[2] - x[2];
     return f.size + grow_ * std::sqrt(a * a + b * b + c * c);
   }
+  // Counted from the corner of the features' box, and bounded: a point
+  // however far away falls in a cell of its own direction.
   std::array<std::int64_t, 3> cell_of(const point3& x) const {
-    return {static_cast<std::int64_t>(std::floor(x[0] / cell_)),
-            static_cast<std::int64_t>(std::floor(x[1] / cell_)),
-            static_cast<std::int64_t>(std::floor(x[2] / cell_))};
+    std::array<std::int64_t, 3> c{};
+    for (int k = 0; k < 3; ++k) {
+      const double at = std::floor((x[k] - origin_[k]) / cell_);
+      c[k] = static_cast<std::int64_t>(std::max(-1e9, std::min(1e9, at)));
+    }
+    return c;
   }
   static std::uint64_t key(const std::array<std::int64_t, 3>& c) {
     return (static_cast<std::uint64_t>(c[0]) * 73856093u) ^
@@ -96,7 +107,8 @@ class feature_index {
   double grow_ = 0;
   double smallest_ = 0;
   double cell_ = 0;
-  std::array<std::int64_t, 3> lo_{}, hi_{};
+  point3 origin_{};
+  std::array<std::int64_t, 3> hi_{};
   std::unordered_map<std::uint64_t, std::vector<int>> cells_;
 };
 
