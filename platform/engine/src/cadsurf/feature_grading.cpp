@@ -50,7 +50,9 @@ std::map<int, std::vector<graded_point>> feature_limits(
   for (const auto& [edge, faces] : faces_of_edges)
     for (const int f : faces) edges_of_face[f].insert(edge);
   std::map<int, std::vector<graded_point>> limits;
-  for (const auto& [id, p] : points) {
+  for (const auto& entry : points) {
+    const int id = entry.first;
+    const edge_points& p = entry.second;
     if (d.edges.at(id).degenerate) continue;
     const auto users = faces_of_edges.find(id);
     if (users == faces_of_edges.end()) continue;

@@ -7,9 +7,11 @@
 #define MGS_CADSURF_FEATURE_INDEX_H
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "cadsurf/cadsurf_run.h"
