@@ -206,8 +206,11 @@ TEST(ostrel_mesh_cadsurf, touching_solids_share_the_face_between_them) {
   const std::string step = dir.file("assembly.step");
   write_step(parts, step);
   const std::string surface = dir.file("assembly.mesh");
-  const auto meshed = run_tool({"cadsurf", step, "-o", surface, "-q", "-p", "size=2"});
+  const auto meshed = run_tool({"cadsurf", step, "-o", surface, "-p", "size=2"});
   ASSERT_EQ(meshed.status, 0) << meshed.err;
+  // Not open: the edges around the common face have three faces each.
+  EXPECT_EQ(meshed.err.find("free CAD edges"), std::string::npos) << meshed.err;
+  EXPECT_NE(meshed.err.find("solids meet along CAD edges"), std::string::npos) << meshed.err;
   const auto info = run_tool({"info", "--json", surface});
   ASSERT_EQ(info.status, 0) << info.err;
   EXPECT_EQ(nlohmann::json::parse(info.out)["tags"]["triangles"].size(), 17u);

@@ -328,11 +328,11 @@ void mesh_description(const cad::description& d, const run_choices& choices, run
   const std::string crossing = find_intersections(mesh, face_of, edge_of_side, monitor, where);
   if (!crossing.empty()) throw meshing_problem(crossing);
   bool closed = true;
-  std::set<int> free_edges;
+  std::set<int> free_edges, branching_edges;
   for (const auto& [id, faces] : users)
     if (!d.edges.at(id).degenerate && faces.size() != 2) {
       closed = false;
-      if (faces.size() == 1) free_edges.insert(id);
+      (faces.size() == 1 ? free_edges : branching_edges).insert(id);
     }
   if (closed) {
     const std::string orientation = find_orientation_fault(mesh, face_of);
@@ -346,7 +346,10 @@ void mesh_description(const cad::description& d, const run_choices& choices, run
   }
   report = std::to_string(nt) + " triangles, " + std::to_string(nv) + " vertices on " +
            std::to_string(d.faces.size()) + " faces; " +
-           (closed ? "closed" : "open: free CAD edges " + id_list(free_edges));
+           (closed                ? std::string("closed")
+            : !free_edges.empty() ? "open: free CAD edges " + id_list(free_edges)
+                                  : "solids meet along CAD edges " + id_list(branching_edges) +
+                                        ", each of more than two faces");
   if (!monitor.progress(100)) throw run_interrupted{};
 }
 
