@@ -311,6 +311,28 @@ TEST(cadsurf_mesher, face_size_callback_refines_its_face) {
   EXPECT_GT(f.triangles_per_tag.at(2), 10 * f.triangles_per_tag.at(1));
 }
 
+// A cylinder far narrower than the size asked (a small hole or pin in a
+// large part): the seam is split by the curvature across it, as the
+// circles are by their own, so the side's triangles follow the surface and
+// do not cut through each other.
+TEST(cadsurf_mesher, seam_of_a_narrow_cylinder_follows_its_curvature) {
+  for (const char* size : {"40", "200"}) {
+    SCOPED_TRACE(size);
+    cad_run run;
+    ostrel_test::build_cylinder(run.shape);
+    ASSERT_EQ(run.compute({{"size", size}}), 0) << run.context.last_description();
+    const surface_facts f = read_surface(run.result);
+    EXPECT_EQ(f.unpaired_sides, 0);
+    EXPECT_EQ(f.doubled_sides, 0);
+    EXPECT_NEAR(f.volume, 2 * pi, 0.03 * 2 * pi);
+    EXPECT_GE(f.smallest_angle, 30);
+    int seam = 0;
+    ASSERT_EQ(meshgems_cadsurf_get_vertex_location_on_edge_count(run.session, 3, &seam), 0);
+    // 15 degrees of turn per edge: a quarter of the radius or less.
+    EXPECT_GE(seam, 9);
+  }
+}
+
 TEST(cadsurf_mesher, failing_callback_names_the_entity) {
   cad_run run;
   ostrel_test::build_unit_cube(run.shape);

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "cadsurf/face_improvement.h"
+#include "cadsurf/feature_index.h"
 #include "cadsurf/sizemaps.h"
 
 namespace mgs {
@@ -69,16 +70,17 @@ scaled_domain scale_of(const cad::description& d, int id) {
 // triangles are refined first.
 // A point of the face's boundary where the boundary's edges are shorter
 // than the target: sizes inside the face grow from it by the gradation.
-struct small_feature {
-  point3 xyz{};
-  double size = 0;
-};
+using small_feature = graded_point;
 
 class face_judge {
  public:
   face_judge(const cad::description& d, int id, const sizing& sizes, const scaled_domain& domain,
              std::vector<small_feature> features)
-      : d_(d), id_(id), sizes_(sizes), domain_(domain), features_(std::move(features)) {
+      : d_(d),
+        id_(id),
+        sizes_(sizes),
+        domain_(domain),
+        features_(std::move(features), sizes.max, sizes.gradation - 1) {
     floor_ = std::max(sizes.min, 1e-3 * sizes.target);
     cos_angle_ = std::cos(sizes.angle);
   }
@@ -88,9 +90,7 @@ class face_judge {
   double size_at(const point2& uv, const point3& xyz) const {
     double h = cad::size_at(d_, d_.face_size, id_, xyz, sizes_.target);
     if (sizes_.field != nullptr) h = sizes_.field->face_size(id_, uv, xyz, h);
-    const double grow = sizes_.gradation - 1;
-    for (const small_feature& f : features_)
-      if (f.size < h) h = std::min(h, f.size + grow * distance(f.xyz, xyz));
+    h = features_.limit(xyz, h);
     return std::max(sizes_.min, std::min(sizes_.max, h));
   }
 
@@ -198,7 +198,7 @@ class face_judge {
   int id_;
   sizing sizes_;
   scaled_domain domain_;
-  std::vector<small_feature> features_;
+  feature_index features_;
   double floor_ = 0;
   double cos_angle_ = 0;
 };
