@@ -8,12 +8,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <limits>
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "cadsurf/face_improvement.h"
 #include "cadsurf/sizemaps.h"
@@ -97,11 +100,7 @@ class face_judge {
   // With `shape_too` false, only the size, normal and chordal criteria: what
   // a point inside the triangle can mend, wherever its circumcentre falls.
   double quality(const CGAL::Epick::Point_2 (&p)[3], bool shape_too = true) const {
-    cad::surface_point s[3];
-    for (int k = 0; k < 3; ++k) {
-      const point2 uv = domain_.to_uv(p[k].x(), p[k].y());
-      s[k] = cad::evaluate_face(d_, id_, uv[0], uv[1]);
-    }
+    const cad::surface_point s[3] = {corner(p[0]), corner(p[1]), corner(p[2])};
     const double l[3] = {distance(s[1].xyz, s[2].xyz), distance(s[2].xyz, s[0].xyz),
                          distance(s[0].xyz, s[1].xyz)};
     const double longest = std::max({l[0], l[1], l[2]});
@@ -163,6 +162,40 @@ class face_judge {
   }
 
  private:
+  // The face at a corner. The refinement judges each triangle again as its
+  // neighbours change and every corner is shared by several triangles: the
+  // face is evaluated once per point, the same answer being given again.
+  cad::surface_point corner(const CGAL::Epick::Point_2& p) const {
+    const auto [found, added] = corners_.try_emplace(point_key{p.x(), p.y()});
+    if (added) {
+      const point2 uv = domain_.to_uv(p.x(), p.y());
+      try {
+        found->second = cad::evaluate_face(d_, id_, uv[0], uv[1]);
+      } catch (...) {
+        corners_.erase(found);
+        throw;
+      }
+    }
+    return found->second;
+  }
+
+  // A point of the scaled parameters by the bits of its coordinates (-0 is
+  // not +0 for every evaluator).
+  struct point_key {
+    std::uint64_t x, y;
+    point_key(double px, double py) {
+      std::memcpy(&x, &px, sizeof x);
+      std::memcpy(&y, &py, sizeof y);
+    }
+    bool operator==(const point_key& o) const { return x == o.x && y == o.y; }
+  };
+  struct point_hash {
+    std::size_t operator()(const point_key& k) const {
+      const std::uint64_t h = (k.x ^ (k.y * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
+      return static_cast<std::size_t>(h ^ (h >> 32));
+    }
+  };
+
   // The smallest angle's sine of the triangle in the scaled parameters.
   static double plane_sine(const CGAL::Epick::Point_2 (&p)[3]) {
     const double a = std::hypot(p[1].x() - p[2].x(), p[1].y() - p[2].y());
@@ -199,6 +232,7 @@ class face_judge {
   std::vector<small_feature> features_;
   double floor_ = 0;
   double cos_angle_ = 0;
+  mutable std::unordered_map<point_key, cad::surface_point, point_hash> corners_;
 };
 
 // The boundary points whose neighbouring boundary edges are shorter than
