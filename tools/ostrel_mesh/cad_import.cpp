@@ -50,10 +50,19 @@
 
 namespace ostrel_mesh {
 
+// What a face's callback evaluates: the surface of the file when the face
+// is not moved from it (most faces), else the face's adaptor, which moves
+// every point and derivative by the face's location.
+struct face_evaluator {
+  const BRepAdaptor_Surface* located = nullptr;
+  const GeomAdaptor_Surface* unmoved = nullptr;
+};
+
 class cad_geometry {
  public:
   TopoDS_Shape shape;
   std::deque<BRepAdaptor_Surface> surfaces;
+  std::deque<face_evaluator> evaluators;  // one per surface, what the callback is given
   std::map<int, std::string> face_names;  // by face id, from the file
   std::vector<int> free_edges;            // ids of the edges of one face, after sewing
   std::deque<BRepAdaptor_Curve> curves;
@@ -74,12 +83,20 @@ int evaluate_surface(double u, double v, double xyz[3], double du[3], double dv[
   try {
     gp_Pnt p;
     gp_Vec a, b;
-    static_cast<const BRepAdaptor_Surface*>(user)->D1(u, v, p, a, b);
-    for (int k = 0; k < 3; ++k) {
-      xyz[k] = p.Coord(k + 1);
-      du[k] = a.Coord(k + 1);
-      dv[k] = b.Coord(k + 1);
-    }
+    const auto& face = *static_cast<const face_evaluator*>(user);
+    if (face.unmoved != nullptr)
+      face.unmoved->D1(u, v, p, a, b);
+    else
+      face.located->D1(u, v, p, a, b);
+    xyz[0] = p.X();
+    xyz[1] = p.Y();
+    xyz[2] = p.Z();
+    du[0] = a.X();
+    du[1] = a.Y();
+    du[2] = a.Z();
+    dv[0] = b.X();
+    dv[1] = b.Y();
+    dv[2] = b.Z();
     return 0;
   } catch (...) {
     return 1;
@@ -253,9 +270,12 @@ cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad,
       const TopoDS_Face face = TopoDS::Face(faces(f));
       double box[4] = {0, 0, 0, 0};
       BRepTools::UVBounds(face, box[0], box[1], box[2], box[3]);
-      geometry->surfaces.emplace_back(face, false);
+      const BRepAdaptor_Surface& surface = geometry->surfaces.emplace_back(face, false);
+      face_evaluator& evaluator = geometry->evaluators.emplace_back();
+      evaluator.located = &surface;
+      if (surface.Trsf().Form() == gp_Identity) evaluator.unmoved = &surface.Surface();
       check(meshgems_cad_add_face(cad, f, box, face.Orientation() == TopAbs_REVERSED ? -1 : 1,
-                                  &evaluate_surface, &geometry->surfaces.back()),
+                                  &evaluate_surface, &evaluator),
             "face", f);
       const TopoDS_Wire outer = BRepTools::OuterWire(face);
       int loop = 0;
