@@ -58,15 +58,27 @@ class vertex_rings {
 
   // The lowest of a measure over the triangles around v: shape() or
   // smallest_sine(), the measure the moves aim at.
-  // With a `floor`, the search stops as soon as a triangle is at or below it.
+  // With a `floor`, the search stops as soon as a triangle is at or below it
+  // (the value is then only known to be at or below the floor). Trials of
+  // one vertex tend to fail on one triangle: the one that stopped the last
+  // search around the same vertex is measured first. The order changes
+  // nothing else: a search that does not stop gives the lowest of all.
   double lowest(std::size_t v, double (*measure)(const point3&, const point3&, const point3&),
                 double floor = -1) const {
+    const std::vector<int>& ring = around[v];
+    const std::size_t first = stopped_vertex_ == v && stopped_at_ < ring.size() ? stopped_at_ : 0;
     double q = 1;
-    for (const int t : around[v]) {
-      const auto& tr = triangles_[static_cast<std::size_t>(t)];
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      // first, then the others in order
+      const std::size_t k = i == 0 ? first : i <= first ? i - 1 : i;
+      const auto& tr = triangles_[static_cast<std::size_t>(ring[k])];
       if (at_pole(point_, tr)) continue;
       q = std::min(q, measure(xyz_[tr[0]], xyz_[tr[1]], xyz_[tr[2]]));
-      if (q <= floor) break;
+      if (q <= floor) {
+        stopped_vertex_ = v;
+        stopped_at_ = k;
+        break;
+      }
     }
     return q;
   }
@@ -94,6 +106,7 @@ class vertex_rings {
   const std::vector<point3>& xyz_;
   const std::vector<int>& point_;
   const std::vector<std::array<int, 3>>& triangles_;
+  mutable std::size_t stopped_vertex_ = static_cast<std::size_t>(-1), stopped_at_ = 0;
 };
 
 // The step in the scaled parameters that goes `r` in space from the surface
