@@ -109,19 +109,38 @@ class vertex_rings {
   mutable std::size_t stopped_vertex_ = static_cast<std::size_t>(-1), stopped_at_ = 0;
 };
 
-// The step in the scaled parameters that goes `r` in space from the surface
-// point `sp` to first order (least squares on the tangent plane); false where
-// the surface is singular.
+// The steps in the scaled parameters that go a given way in space from the
+// surface point `sp` to first order (least squares on the tangent plane).
+// Its first fundamental form is worked out once for all the steps tried
+// from one point.
+class tangent_frame {
+ public:
+  tangent_frame(const scaled_domain& domain, const cad::surface_point& sp)
+      : du_{sp.du[0] / domain.su, sp.du[1] / domain.su, sp.du[2] / domain.su},
+        dv_{sp.dv[0] / domain.sv, sp.dv[1] / domain.sv, sp.dv[2] / domain.sv},
+        e_(dot(du_, du_)),
+        f_(dot(du_, dv_)),
+        g_(dot(dv_, dv_)),
+        det_(e_ * g_ - f_ * f_),
+        regular_(det_ > 1e-12 * (e_ * g_)) {}
+
+  // The step that goes `r`; false where the surface is singular.
+  bool step(const point3& r, point2& out) const {
+    if (!regular_) return false;
+    const double a = dot(du_, r), b = dot(dv_, r);
+    out = {(g_ * a - f_ * b) / det_, (e_ * b - f_ * a) / det_};
+    return true;
+  }
+
+ private:
+  point3 du_, dv_;
+  double e_, f_, g_, det_;
+  bool regular_;
+};
+
 bool plane_step(const scaled_domain& domain, const cad::surface_point& sp, const point3& r,
                 point2& step) {
-  const point3 du{sp.du[0] / domain.su, sp.du[1] / domain.su, sp.du[2] / domain.su};
-  const point3 dv{sp.dv[0] / domain.sv, sp.dv[1] / domain.sv, sp.dv[2] / domain.sv};
-  const double e = dot(du, du), f = dot(du, dv), g = dot(dv, dv);
-  const double det = e * g - f * f;
-  if (!(det > 1e-12 * (e * g))) return false;
-  const double a = dot(du, r), b = dot(dv, r);
-  step = {(g * a - f * b) / det, (e * b - f * a) / det};
-  return true;
+  return tangent_frame(domain, sp).step(r, step);
 }
 
 }  // namespace
@@ -262,11 +281,12 @@ void raise_angles(const cad::description& d, int id, const scaled_domain& domain
         point2 best_plane = old_plane;
         point3 best_xyz = old_xyz;
         cad::surface_point best_sp = sp;
+        const tangent_frame frame(domain, sp);
         for (const auto& [c, si] : compass) {
           const point3 r{step * (c * e1[0] + si * e2[0]), step * (c * e1[1] + si * e2[1]),
                          step * (c * e1[2] + si * e2[2])};
           point2 move{};
-          if (!plane_step(domain, sp, r, move)) continue;
+          if (!frame.step(r, move)) continue;
           plane[v] = {old_plane[0] + move[0], old_plane[1] + move[1]};
           const point2 trial = domain.to_uv(plane[v][0], plane[v][1]);
           const cad::surface_point there = cad::evaluate_face(d, id, trial[0], trial[1]);
