@@ -156,6 +156,7 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
             const upright_test& upright, std::vector<point2>& plane, std::vector<point3>& xyz,
             const std::vector<char>& fixed, const std::vector<int>& point,
             const std::vector<std::array<int, 3>>& triangles) {
+  const cad::face& face = d.faces.at(id);
   const std::size_t n = plane.size();
   const vertex_rings rings(upright, plane, xyz, point, triangles);
   const auto& around = rings.around;
@@ -189,8 +190,8 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
       {
         const point2 uv = domain.to_uv(plane[v][0], plane[v][1]);
         point2 step{};
-        if (plane_step(domain, cad::evaluate_face(d, id, uv[0], uv[1]), minus(centre_xyz, xyz[v]),
-                       step))
+        if (plane_step(domain, cad::evaluate_face(face, id, uv[0], uv[1]),
+                       minus(centre_xyz, xyz[v]), step))
           targets[target_count++] = {plane[v][0] + step[0], plane[v][1] + step[1]};
       }
       const double before_shape = worst(v);
@@ -205,7 +206,7 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
           plane[v] = {old_plane[0] + step * (target[0] - old_plane[0]),
                       old_plane[1] + step * (target[1] - old_plane[1])};
           const point2 uv = domain.to_uv(plane[v][0], plane[v][1]);
-          xyz[v] = cad::evaluate_face(d, id, uv[0], uv[1]).xyz;
+          xyz[v] = cad::evaluate_face(face, id, uv[0], uv[1]).xyz;
           // Better in angle, not much worse in shape, and nothing turned
           // over (the dearest test last).
           const double q = worst_angle(v, best * 1.0001);
@@ -228,6 +229,7 @@ void raise_angles(const cad::description& d, int id, const scaled_domain& domain
   // sin 45 degrees: past it the gain is not worth the evaluations.
   constexpr double wide_enough = 0.7071067812;
   constexpr int directions = 8, halvings = 4, moves = 8;
+  const cad::face& face = d.faces.at(id);
   std::vector<std::pair<double, double>> compass;
   compass.reserve(directions);
   for (int k = 0; k < directions; ++k)
@@ -267,7 +269,7 @@ void raise_angles(const cad::description& d, int id, const scaled_domain& domain
       int halved = 0, taken = 0;
       // The face at v, carried from the trial that v moves to.
       const point2 at = domain.to_uv(plane[v][0], plane[v][1]);
-      cad::surface_point sp = cad::evaluate_face(d, id, at[0], at[1]);
+      cad::surface_point sp = cad::evaluate_face(face, id, at[0], at[1]);
       while (halved < halvings && taken < moves) {
         const double ndu = norm(sp.du);
         const point3 normal = cross(sp.du, sp.dv);
@@ -289,7 +291,7 @@ void raise_angles(const cad::description& d, int id, const scaled_domain& domain
           if (!frame.step(r, move)) continue;
           plane[v] = {old_plane[0] + move[0], old_plane[1] + move[1]};
           const point2 trial = domain.to_uv(plane[v][0], plane[v][1]);
-          const cad::surface_point there = cad::evaluate_face(d, id, trial[0], trial[1]);
+          const cad::surface_point there = cad::evaluate_face(face, id, trial[0], trial[1]);
           xyz[v] = there.xyz;
           const double q = rings.worst_angle(v, best * 1.0001);
           if (q > best * 1.0001 && apart() && rings.acceptable(v)) {

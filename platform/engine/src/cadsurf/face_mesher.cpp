@@ -81,7 +81,12 @@ class face_judge {
  public:
   face_judge(const cad::description& d, int id, const sizing& sizes, const scaled_domain& domain,
              std::vector<small_feature> features)
-      : d_(d), id_(id), sizes_(sizes), domain_(domain), features_(std::move(features)) {
+      : d_(d),
+        face_(d.faces.at(id)),
+        id_(id),
+        sizes_(sizes),
+        domain_(domain),
+        features_(std::move(features)) {
     floor_ = std::max(sizes.min, 1e-3 * sizes.target);
     cos_angle_ = std::cos(sizes.angle);
   }
@@ -124,7 +129,7 @@ class face_judge {
     // space is lowered by the local stretch.
     const double sine_3d =
         std::min({area2 / (l[1] * l[2]), area2 / (l[2] * l[0]), area2 / (l[0] * l[1])});
-    const cad::surface_point centre = cad::evaluate_face(d_, id_, centre_uv[0], centre_uv[1]);
+    const cad::surface_point centre = cad::evaluate_face(face_, id_, centre_uv[0], centre_uv[1]);
     const double stretch = stretch_at(centre);
     if (shape_too) {
       q = std::min(q, plane_sine(p) / min_angle_sine);
@@ -170,7 +175,7 @@ class face_judge {
     if (added) {
       const point2 uv = domain_.to_uv(p.x(), p.y());
       try {
-        found->second = cad::evaluate_face(d_, id_, uv[0], uv[1]);
+        found->second = cad::evaluate_face(face_, id_, uv[0], uv[1]);
       } catch (...) {
         corners_.erase(found);
         throw;
@@ -226,6 +231,7 @@ class face_judge {
   // it adds near fixed boundary points cost more than they gain.
   static constexpr double min_angle_sine = 0.4067366431;
   const cad::description& d_;
+  const cad::face& face_;
   int id_;
   sizing sizes_;
   scaled_domain domain_;
@@ -390,6 +396,7 @@ face_mesh mesh_face(const cad::description& d, int id,
                     const std::vector<std::vector<boundary_node>>& loops, const sizing& sizes,
                     vertex_table& vertices, run_monitor& monitor) {
   const std::string name = "face " + std::to_string(id);
+  const cad::face& face = d.faces.at(id);
   const scaled_domain domain = scale_of(d, id);
   triangulation cdt;
   for (const auto& loop : loops) {
@@ -439,7 +446,7 @@ face_mesh mesh_face(const cad::description& d, int id,
     const auto vh = handles[v];
     plane[v] = {vh->point().x(), vh->point().y()};
     const point2 uv = domain.to_uv(plane[v][0], plane[v][1]);
-    xyz[v] = cad::evaluate_face(d, id, uv[0], uv[1]).xyz;
+    xyz[v] = cad::evaluate_face(face, id, uv[0], uv[1]).xyz;
     fixed[v] = vh->info().vertex != -1;
     point[v] = fixed[v] ? vh->info().vertex : -static_cast<int>(v) - 1;
     if (fixed[v]) continue;
@@ -458,7 +465,7 @@ face_mesh mesh_face(const cad::description& d, int id,
     const point3 n = cross(minus(xyz[b], xyz[a]), minus(xyz[c], xyz[a]));
     const point2 uv = domain.to_uv((plane[a][0] + plane[b][0] + plane[c][0]) / 3,
                                    (plane[a][1] + plane[b][1] + plane[c][1]) / 3);
-    const cad::surface_point centre = cad::evaluate_face(d, id, uv[0], uv[1]);
+    const cad::surface_point centre = cad::evaluate_face(face, id, uv[0], uv[1]);
     return dot(n, cross(centre.du, centre.dv)) > 0;
   };
   std::vector<char> removed(n, 0);
