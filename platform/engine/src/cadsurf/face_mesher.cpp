@@ -19,6 +19,7 @@
 #include <unordered_map>
 
 #include "cadsurf/face_improvement.h"
+#include "cadsurf/feature_sizes.h"
 #include "cadsurf/sizemaps.h"
 
 namespace mgs {
@@ -70,13 +71,6 @@ scaled_domain scale_of(const cad::description& d, int id) {
 // How a mapped triangle measures up: the smallest of the ratios below, each
 // 1 where the triangle is just acceptable, so that < 1 is bad and the worst
 // triangles are refined first.
-// A point of the face's boundary where the boundary's edges are shorter
-// than the target: sizes inside the face grow from it by the gradation.
-struct small_feature {
-  point3 xyz{};
-  double size = 0;
-};
-
 class face_judge {
  public:
   face_judge(const cad::description& d, int id, const sizing& sizes, const scaled_domain& domain,
@@ -86,7 +80,7 @@ class face_judge {
         id_(id),
         sizes_(sizes),
         domain_(domain),
-        features_(std::move(features)) {
+        features_(std::move(features), sizes.gradation) {
     floor_ = std::max(sizes.min, 1e-3 * sizes.target);
     cos_angle_ = std::cos(sizes.angle);
   }
@@ -96,9 +90,7 @@ class face_judge {
   double size_at(const point2& uv, const point3& xyz) const {
     double h = cad::size_at(d_, d_.face_size, id_, xyz, sizes_.target);
     if (sizes_.field != nullptr) h = sizes_.field->face_size(id_, uv, xyz, h);
-    const double grow = sizes_.gradation - 1;
-    for (const small_feature& f : features_)
-      if (f.size < h) h = std::min(h, f.size + grow * distance(f.xyz, xyz));
+    h = features_.lowest(h, xyz);
     return std::max(sizes_.min, std::min(sizes_.max, h));
   }
 
@@ -235,7 +227,7 @@ class face_judge {
   int id_;
   sizing sizes_;
   scaled_domain domain_;
-  std::vector<small_feature> features_;
+  feature_sizes features_;
   double floor_ = 0;
   double cos_angle_ = 0;
   mutable std::unordered_map<point_key, cad::surface_point, point_hash> corners_;
