@@ -15,7 +15,9 @@ namespace cadsurf {
 namespace {
 
 // The sine of the triangle's smallest angle, 0 for a degenerate one.
-double smallest_sine(const point3& a, const point3& b, const point3& c) {
+// Inlined: it is the measure of every trial move.
+inline __attribute__((always_inline)) double smallest_sine(const point3& a, const point3& b,
+                                                           const point3& c) {
   const point3 ab = minus(b, a), ac = minus(c, a), bc = minus(c, b);
   const double area2 = norm(cross(ab, ac));
   const double la = dot(bc, bc), lb = dot(ac, ac), lc = dot(ab, ab);
