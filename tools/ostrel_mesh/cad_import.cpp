@@ -13,6 +13,7 @@
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <Geom2d_Curve.hxx>
+#include <Geom_Surface.hxx>
 #include <IFSelect_ReturnStatus.hxx>
 #include <IGESControl_Reader.hxx>
 #include <Precision.hxx>
@@ -52,10 +53,15 @@ namespace ostrel_mesh {
 
 // What a face's callback evaluates: the surface of the file when the face
 // is not moved from it (most faces), else the face's adaptor, which moves
-// every point and derivative by the face's location.
+// every point and derivative by the face's location. An unmoved plane,
+// cylinder, cone, sphere or torus is evaluated by its own geometry, which
+// is all its adaptor does for it (the adaptor's special handling of
+// parameters at the bounds is for spline surfaces, and on an unrestricted
+// adaptor it moves no parameter).
 struct face_evaluator {
   const BRepAdaptor_Surface* located = nullptr;
   const GeomAdaptor_Surface* unmoved = nullptr;
+  const Geom_Surface* elementary = nullptr;
 };
 
 class cad_geometry {
@@ -84,7 +90,9 @@ int evaluate_surface(double u, double v, double xyz[3], double du[3], double dv[
     gp_Pnt p;
     gp_Vec a, b;
     const auto& face = *static_cast<const face_evaluator*>(user);
-    if (face.unmoved != nullptr)
+    if (face.elementary != nullptr)
+      face.elementary->D1(u, v, p, a, b);
+    else if (face.unmoved != nullptr)
       face.unmoved->D1(u, v, p, a, b);
     else
       face.located->D1(u, v, p, a, b);
@@ -273,7 +281,20 @@ cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad,
       const BRepAdaptor_Surface& surface = geometry->surfaces.emplace_back(face, false);
       face_evaluator& evaluator = geometry->evaluators.emplace_back();
       evaluator.located = &surface;
-      if (surface.Trsf().Form() == gp_Identity) evaluator.unmoved = &surface.Surface();
+      if (surface.Trsf().Form() == gp_Identity) {
+        evaluator.unmoved = &surface.Surface();
+        switch (surface.GetType()) {
+          case GeomAbs_Plane:
+          case GeomAbs_Cylinder:
+          case GeomAbs_Cone:
+          case GeomAbs_Sphere:
+          case GeomAbs_Torus:
+            evaluator.elementary = surface.Surface().Surface().get();
+            break;
+          default:
+            break;
+        }
+      }
       check(meshgems_cad_add_face(cad, f, box, face.Orientation() == TopAbs_REVERSED ? -1 : 1,
                                   &evaluate_surface, &evaluator),
             "face", f);
