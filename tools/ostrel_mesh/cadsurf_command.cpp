@@ -12,9 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "cad_import.h"
+#include "gmsh_runtime.h"
 #include "mesh_files.h"
 #include "mesh_report.h"
 #include "ostrel/cadsurf.h"
@@ -97,6 +99,9 @@ int run_cadsurf(const std::string& input, const std::string& output,
         fmt::format("cadsurf: parameter {}={} rejected", parameter, value), exit_usage, sink);
     op->set_param(parameter.c_str(), value.c_str());
   }
+  // Gmsh, when it writes the result, loads while the surface is meshed.
+  std::unique_ptr<gmsh_preload> gmsh;
+  if (written_through_gmsh(output)) gmsh = std::make_unique<gmsh_preload>();
   const auto start = std::chrono::steady_clock::now();
   begin_progress("cadsurf");
   {
