@@ -114,7 +114,10 @@ int run_cadsurf(const std::string& input, const std::string& output,
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   throw_if_interrupted();
   mesh_handle result = op->get_mesh();
-  const mesh_report report = make_report(*result);
+  // The counts are printed only without -q; a recording keeps the queries
+  // that make them either way.
+  mesh_report report;
+  if (!options.quiet || !options.record.empty()) report = make_report(*result);
   write_options write;
   for (const auto& [face, name] : cad_face_names(*geometry)) write.names[2][face] = name;
   write.msh2 = options.msh2;
