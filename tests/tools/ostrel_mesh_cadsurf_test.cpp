@@ -138,6 +138,47 @@ TEST(ostrel_mesh_cadsurf, volume_meshers_take_a_cad_file_through_cadsurf) {
   }
 }
 
+// A CAD file meshed straight into a volume takes the surface's sizes from
+// --surface-param and --size-at; on a mesh file they are usage errors, as
+// is a surface parameter cadsurf does not know.
+TEST(ostrel_mesh_cadsurf, volume_meshers_size_the_surface_of_a_cad_file) {
+  const temp_dir dir;
+  const std::string step = dir.file("part.step");
+  write_step(box_with_hole(), step);
+  const auto on_face = [&](std::vector<std::string> extra, const char* tag) {
+    std::vector<std::string> args = {"tetra", step, "-o", dir.file("vol.mesh"), "-q"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const auto meshed = run_tool(args);
+    EXPECT_EQ(meshed.status, 0) << meshed.err;
+    const auto info = run_tool({"info", "--json", dir.file("vol.mesh")});
+    const nlohmann::json report = nlohmann::json::parse(info.out);
+    EXPECT_GT(report["counts"]["tetrahedra"].get<int>(), 0);
+    return report["tags"]["triangles"][tag].get<int>();
+  };
+  const int coarse = on_face({"--surface-param", "size=4"}, "6");
+  const int fine = on_face({"--surface-param", "size=1"}, "6");
+  EXPECT_GT(fine, 8 * coarse) << "a quarter of the size: about 16 times the triangles";
+  const int one_face = on_face({"--surface-param", "size=4", "--size-at", "1=1"}, "1");
+  EXPECT_GT(one_face, 8 * on_face({"--surface-param", "size=4"}, "1"));
+  const std::string mesh = dir.file("vol.mesh");
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } bad[] = {
+      {{"tetra", step, "-o", dir.file("b.mesh"), "--surface-param", "sise=1"}, "sise"},
+      {{"tetra", step, "-o", dir.file("b.mesh"), "--surface-param", "size"}, "NAME=VALUE"},
+      {{"tetra", step, "-o", dir.file("b.mesh"), "--size-at", "99=1"}, "--size-at"},
+      {{"tetra", mesh, "-o", dir.file("b.mesh"), "--surface-param", "size=1"}, "is a mesh"},
+      {{"tetra", mesh, "-o", dir.file("b.mesh"), "--size-at", "1=1"}, "is a mesh"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.says);
+    const auto result = run_tool(c.args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+  }
+}
+
 // A block with through holes of radius `r` at (x, y).
 TopoDS_Shape block_with_holes(double dx, double dy, double dz, double r,
                               std::initializer_list<std::array<double, 2>> at) {
