@@ -17,6 +17,7 @@ namespace mgs {
 namespace cadsurf {
 
 class size_field;
+struct pole;
 using cad::point2;
 using cad::point3;
 
@@ -38,6 +39,8 @@ struct sizing {
   const size_field* field = nullptr;  // the session's size maps, if any
   // Edge lengths at CAD vertices, from the finer edges meeting there.
   const std::map<int, double>* vertex_sizes = nullptr;
+  // Where faces collapse to a point (degenerate edges).
+  const std::vector<pole>* poles = nullptr;
 };
 
 // The result's vertices so far: position and, for locations, where each lies.

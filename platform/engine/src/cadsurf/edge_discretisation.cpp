@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "cadsurf/pole_sizing.h"
 #include "cadsurf/sizemaps.h"
 
 namespace mgs {
@@ -84,6 +85,9 @@ double across_size(const cad::description& d, const std::vector<face_use>& uses,
                    at.du[2] * across[0] + at.dv[2] * across[1]};
     const double length = norm(w);
     if (!(length > 0) || norm(n0) == 0) continue;
+    // Next to a point where the face collapses and its normal turns around
+    // it, the turn cannot be met by any length.
+    const double floor = curvature_floor(sizes.poles, face_id, at.xyz, true);
     for (const double side : {1.0, -1.0}) {
       const double u = uv[0] + side * step * across[0] / length;
       const double v = uv[1] + side * step * across[1] / length;
@@ -91,7 +95,7 @@ double across_size(const cad::description& d, const std::vector<face_use>& uses,
       const cad::surface_point there = cad::evaluate_face(d, face_id, u, v);
       const point3 n1 = unit_cross(there.du, there.dv);
       if (norm(n1) == 0) continue;
-      h = std::min(h, curvature_size(sizes, angle, step, angle_between(n0, n1)));
+      h = std::min(h, std::max(floor, curvature_size(sizes, angle, step, angle_between(n0, n1))));
     }
   }
   return h;
@@ -161,6 +165,8 @@ edge_points discretise_edge(const cad::description& d, int id, const sizing& siz
     if (k % across_every == 0)
       across[k / across_every] = across_size(d, uses, t[k], sizes, angle, 0.05 * sizes.target);
     hk = std::min(hk, across[k / across_every]);
+    for (const auto& use : uses)
+      hk = std::min(hk, pole_side_cap(sizes.poles, use.first, p[k], true));
     hk = cad::size_at(d, d.edge_size, id, p[k], hk);
     if (field != nullptr) hk = field->edge_size(id, t[k], p[k], hk);
     h[k] = std::max(sizes.min, std::min(sizes.max, hk));

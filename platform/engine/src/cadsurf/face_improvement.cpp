@@ -382,12 +382,17 @@ class vertex_merger {
 
   // The smallest angle's sine around v after merging it into `target`, or
   // -1 where the merge would not keep a surface (v and the target must share
-  // exactly the two corners opposite their common side), would turn a
-  // triangle over in (u, v) or in space, or where `allowed` refuses one of
-  // the new triangles. Triangles at a pole are not measured.
+  // exactly the two corners opposite their common side, counted in space,
+  // where the copies of a pole are one corner: else the ring around a pole
+  // may shrink to two points and its triangles fold), would turn a triangle
+  // over in (u, v) or in space, or where `allowed` refuses one of the new
+  // triangles. Triangles at a pole are not measured.
   double after_merge(std::size_t v, int target,
                      const std::function<bool(const std::array<int, 3>&)>& allowed) const {
-    const std::set<int> near = neighbours(v), other = neighbours(static_cast<std::size_t>(target));
+    std::set<int> near, other;
+    for (const int w : neighbours(v)) near.insert(point_[static_cast<std::size_t>(w)]);
+    for (const int w : neighbours(static_cast<std::size_t>(target)))
+      other.insert(point_[static_cast<std::size_t>(w)]);
     int common = 0;
     for (const int w : near) common += other.count(w) != 0 ? 1 : 0;
     if (common != 2) return -1;
