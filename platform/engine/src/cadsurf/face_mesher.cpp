@@ -561,7 +561,7 @@ face_mesh mesh_face(const cad::description& d, int id,
   merge_near_boundary(upright, plane, xyz, fixed, point, triangles, removed);
   // Flips and smoothing alternate: each opens moves for the other.
   for (int pass = 0; pass < 2; ++pass) {
-    flip_edges(sizes.smoothing_rounds, upright, plane, xyz, triangles);
+    flip_edges(sizes.smoothing_rounds, upright, plane, xyz, triangles, nullptr, &point);
     smooth(d, id, domain, sizes.smoothing_rounds, upright, plane, xyz, fixed, point, triangles);
   }
   // Then the smallest angles in space, flips opening moves as above.
@@ -583,7 +583,7 @@ face_mesh mesh_face(const cad::description& d, int id,
       merge_crowded(upright, plane, xyz, fixed, point, within_bounds, triangles, removed, pending);
     raise_angles(d, id, domain, sizes.smoothing_rounds, upright, plane, xyz, fixed, point,
                  triangles, pending);
-    flip_edges(sizes.smoothing_rounds, upright, plane, xyz, triangles, &pending);
+    flip_edges(sizes.smoothing_rounds, upright, plane, xyz, triangles, &pending, &point);
   }
   face_mesh out;
   std::vector<int> result_vertex(n);
