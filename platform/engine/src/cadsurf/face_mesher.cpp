@@ -152,7 +152,8 @@ class face_judge {
     // three or more. A triangle with a corner on a conical point (where the
     // face's normal turns around it) has the shape and normal the cone
     // gives it at any size: refining it only makes more, thinner triangles
-    // around the point, so it is judged by its size alone.
+    // around the point, so it is judged by its size and the absolute
+    // chordal error alone.
     const pole* on_pole[3];
     bool conical_fan = false;
     for (int k = 0; k < 3; ++k) {
@@ -167,7 +168,7 @@ class face_judge {
       q = std::min(q, cap / l[k]);
     }
     if (conical_fan) {
-      if (sizes_.chordal > 0 && !shape_too) {
+      if (sizes_.chordal > 0) {
         const double gap = distance(centre.xyz, centroid);
         if (gap > 0) q = std::min(q, sizes_.chordal / gap);
       }
