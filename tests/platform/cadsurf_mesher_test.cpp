@@ -116,7 +116,10 @@ struct solid_case {
   // Distance of a point of the face with that tag from its surface.
   std::function<double(int, const point3&)> off_surface;
   // Degrees no triangle's angle may be below. The thin plate's sides are
-  // ten times narrower than the size: only slivers fit there.
+  // ten times narrower than the size: only slivers fit there. The rib's
+  // narrow sides, half the size wide, take one triangle across: the pieces
+  // of their long edges, graded from the short ones, must stay within the
+  // size for those triangles to keep their angles.
   double smallest_angle;
 };
 
@@ -213,6 +216,18 @@ INSTANTIATE_TEST_SUITE_P(
                                    return std::fabs(p[axis] - (tag % 2 == 0 ? side : 0));
                                  },
                                  5},
+                      solid_case{"rib",
+                                 [](analytic_cad& c) {
+                                   ostrel_test::build_box(c, {0.1, 0.8, 0.8});
+                                 },
+                                 {1, 2, 3, 4, 5, 6},
+                                 0.064,
+                                 [](int tag, const point3& p) {
+                                   const int axis = tag <= 2 ? 2 : tag <= 4 ? 1 : 0;
+                                   const double side = axis == 0 ? 0.1 : 0.8;
+                                   return std::fabs(p[axis] - (tag % 2 == 0 ? side : 0));
+                                 },
+                                 29},
                       solid_case{"sphere",
                                  [](analytic_cad& c) { ostrel_test::build_sphere(c); },
                                  {1},
@@ -313,6 +328,28 @@ TEST(cadsurf_mesher, face_size_callback_refines_its_face) {
   const surface_facts f = read_surface(run.result);
   EXPECT_EQ(f.unpaired_sides, 0);
   EXPECT_GT(f.triangles_per_tag.at(2), 10 * f.triangles_per_tag.at(1));
+}
+
+// A cylinder far narrower than the size asked (a small hole or pin in a
+// large part): the seam is split by the curvature across it, as the
+// circles are by their own, so the side's triangles follow the surface and
+// do not cut through each other.
+TEST(cadsurf_mesher, seam_of_a_narrow_cylinder_follows_its_curvature) {
+  for (const char* size : {"40", "200"}) {
+    SCOPED_TRACE(size);
+    cad_run run;
+    ostrel_test::build_cylinder(run.shape);
+    ASSERT_EQ(run.compute({{"size", size}}), 0) << run.context.last_description();
+    const surface_facts f = read_surface(run.result);
+    EXPECT_EQ(f.unpaired_sides, 0);
+    EXPECT_EQ(f.doubled_sides, 0);
+    EXPECT_NEAR(f.volume, 2 * pi, 0.03 * 2 * pi);
+    EXPECT_GE(f.smallest_angle, 30);
+    int seam = 0;
+    ASSERT_EQ(meshgems_cadsurf_get_vertex_location_on_edge_count(run.session, 3, &seam), 0);
+    // 15 degrees of turn per edge: a quarter of the radius or less.
+    EXPECT_GE(seam, 9);
+  }
 }
 
 TEST(cadsurf_mesher, failing_callback_names_the_entity) {

@@ -53,6 +53,8 @@
 
 namespace {
 
+double tetrahedra_volume(const std::string& path);
+
 using ostrel_test::box_with_hole;
 using ostrel_test::filleted_box;
 using ostrel_test::run_tool;
@@ -138,6 +140,91 @@ TEST(ostrel_mesh_cadsurf, volume_meshers_take_a_cad_file_through_cadsurf) {
     EXPECT_GT(report["counts"]["tetrahedra"].get<int>(), 0);
     EXPECT_EQ(report["tags"]["triangles"].size(), 7u) << "the CAD faces' tags are kept";
   }
+}
+
+// A block with through holes of radius `r` at (x, y).
+TopoDS_Shape block_with_holes(double dx, double dy, double dz, double r,
+                              std::initializer_list<std::array<double, 2>> at) {
+  TopoDS_Shape shape = BRepPrimAPI_MakeBox(dx, dy, dz).Shape();
+  for (const auto& [x, y] : at)
+    shape =
+        BRepAlgoAPI_Cut(
+            shape,
+            BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, y, -1), gp_Dir(0, 0, 1)), r, dz + 2).Shape())
+            .Shape();
+  return shape;
+}
+
+// Small features in parts meshed at a size far larger than they are: a
+// pin hole (its seam split by the curvature across it, else the side's
+// triangles cut through each other), holes beside a long edge (the edge
+// split as finely as the face's mesh grades out from them, else slivers
+// fill the gap between them). Each surface is closed, well shaped, filled.
+TEST(ostrel_mesh_cadsurf, small_features_beside_coarse_sizes) {
+  const struct {
+    const char* name;
+    std::function<TopoDS_Shape()> make;
+    const char* size;
+  } cases[] = {
+      {"pin_hole",
+       [] {
+         return block_with_holes(20, 20, 4, 0.02, {{10, 10}});
+       },
+       "size=4"},
+      {"holes_beside_an_edge",
+       [] {
+         return block_with_holes(60, 20, 2, 1, {{10, 2}, {20, 2}, {30, 2}, {40, 2}});
+       },
+       "size=8"},
+  };
+  const temp_dir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string step = dir.file(std::string(c.name) + ".step");
+    write_step(c.make(), step);
+    const std::string surface = dir.file(std::string(c.name) + ".mesh");
+    const auto meshed = run_tool({"cadsurf", step, "-o", surface, "-p", c.size});
+    ASSERT_EQ(meshed.status, 0) << meshed.err;
+    EXPECT_EQ(meshed.err.find("is open"), std::string::npos) << meshed.err;
+    const auto info = run_tool({"info", "--json", surface});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_LT(worst_triangle_quality(nlohmann::json::parse(info.out)), 3.0);
+    const auto filled =
+        run_tool({"tetra", surface, "-o", dir.file(std::string(c.name) + ".tet.mesh"), "-q"});
+    EXPECT_EQ(filled.status, 0) << filled.err;
+  }
+}
+
+// Two boxes touching along a face, written as two solids each with its own
+// copy of that face (as assemblies are): the face is meshed once for both,
+// and tetra fills each box as a subdomain of its own. A third box apart
+// from them stays a solid of its own.
+TEST(ostrel_mesh_cadsurf, touching_solids_share_the_face_between_them) {
+  TopoDS_Compound parts;
+  BRep_Builder builder;
+  builder.MakeCompound(parts);
+  builder.Add(parts, BRepPrimAPI_MakeBox(10, 10, 10).Shape());
+  builder.Add(parts, BRepPrimAPI_MakeBox(gp_Pnt(10, 0, 0), 10, 10, 10).Shape());
+  builder.Add(parts, BRepPrimAPI_MakeBox(gp_Pnt(30, 0, 0), 5, 5, 5).Shape());
+  const temp_dir dir;
+  const std::string step = dir.file("assembly.step");
+  write_step(parts, step);
+  const std::string surface = dir.file("assembly.mesh");
+  const auto meshed = run_tool({"cadsurf", step, "-o", surface, "-p", "size=2"});
+  ASSERT_EQ(meshed.status, 0) << meshed.err;
+  // Not open: the edges around the common face have three faces each.
+  EXPECT_EQ(meshed.err.find("free CAD edges"), std::string::npos) << meshed.err;
+  EXPECT_NE(meshed.err.find("solids meet along CAD edges"), std::string::npos) << meshed.err;
+  const auto info = run_tool({"info", "--json", surface});
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(nlohmann::json::parse(info.out)["tags"]["triangles"].size(), 17u);
+  const std::string volume = dir.file("assembly.tet.mesh");
+  const auto filled = run_tool({"tetra", step, "-o", volume, "-q"});
+  ASSERT_EQ(filled.status, 0) << filled.err;
+  const auto counted = run_tool({"info", "--json", volume});
+  ASSERT_EQ(counted.status, 0) << counted.err;
+  EXPECT_EQ(nlohmann::json::parse(counted.out)["counts"]["subdomains"].get<int>(), 3);
+  EXPECT_NEAR(tetrahedra_volume(volume), 2000 + 125, 1e-6 * 2125);
 }
 
 TEST(ostrel_mesh_cadsurf, unreadable_or_faceless_files_exit_3) {

@@ -3,6 +3,7 @@
 #include <meshgems/cad.h>
 
 #include <fmt/format.h>
+#include <BOPAlgo_Builder.hxx>
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
@@ -27,6 +28,7 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
@@ -174,6 +176,74 @@ double default_tolerance(const TopoDS_Shape& shape) {
   return tolerance;
 }
 
+// Solids of one file that touch (the parts of an assembly, the cells of a
+// model split for its materials) are glued so that the faces they have in
+// common become one face of both, meshed once: each solid's own copy of
+// such a face would give two meshes lying on each other, which no volume
+// mesh can fill and the engine rightly refuses as an intersection. Solids
+// that do not touch come back as they were; overlapping solids come back
+// split where they overlap. The named shapes follow what the gluing made of
+// them; on failure the shape is left as it was read.
+TopoDS_Shape glue_solids(const TopoDS_Shape& shape, double tolerance,
+                         std::vector<std::pair<TopoDS_Shape, std::string>>& names) {
+  // Only the solids whose boxes meet another's can touch it: the others
+  // (the parts apart in a file) stay out of the gluing, which costs.
+  std::vector<TopoDS_Shape> solids;
+  std::vector<Bnd_Box> boxes;
+  for (TopExp_Explorer s(shape, TopAbs_SOLID); s.More(); s.Next()) {
+    solids.push_back(s.Current());
+    boxes.emplace_back();
+    BRepBndLib::Add(s.Current(), boxes.back());
+    boxes.back().Enlarge(tolerance);
+  }
+  std::vector<char> touching(solids.size(), 0);
+  for (std::size_t a = 0; a < solids.size(); ++a)
+    for (std::size_t b = a + 1; b < solids.size(); ++b)
+      if (!boxes[a].IsOut(boxes[b])) touching[a] = touching[b] = 1;
+  if (std::find(touching.begin(), touching.end(), 1) == touching.end()) return shape;
+  BOPAlgo_Builder builder;
+  // Solids apart, faces, shells and edges beside the solids stay as they are.
+  TopTools_ListOfShape others;
+  for (std::size_t s = 0; s < solids.size(); ++s) {
+    if (touching[s])
+      builder.AddArgument(solids[s]);
+    else
+      others.Append(solids[s]);
+  }
+  for (TopExp_Explorer f(shape, TopAbs_FACE, TopAbs_SOLID); f.More(); f.Next())
+    others.Append(f.Current());
+  for (TopExp_Explorer e(shape, TopAbs_EDGE, TopAbs_FACE); e.More(); e.Next())
+    others.Append(e.Current());
+  builder.SetFuzzyValue(tolerance);
+  builder.SetNonDestructive(true);
+  try {
+    builder.Perform();
+  } catch (const Standard_Failure&) {
+    return shape;
+  }
+  if (builder.HasErrors() || builder.Shape().IsNull()) return shape;
+  for (auto& entry : names) {
+    TopTools_ListOfShape made;
+    for (TopExp_Explorer f(entry.first, TopAbs_FACE); f.More(); f.Next())
+      for (const TopoDS_Shape& piece : builder.Modified(f.Current())) made.Append(piece);
+    if (made.IsEmpty()) continue;
+    // Faces untouched by the gluing are their own image.
+    for (TopExp_Explorer f(entry.first, TopAbs_FACE); f.More(); f.Next())
+      if (builder.Modified(f.Current()).IsEmpty() && !builder.IsDeleted(f.Current()))
+        made.Append(f.Current());
+    TopoDS_Compound compound;
+    BRep_Builder().MakeCompound(compound);
+    for (const TopoDS_Shape& piece : made) BRep_Builder().Add(compound, piece);
+    entry.first = compound;
+  }
+  if (others.IsEmpty()) return builder.Shape();
+  TopoDS_Compound whole;
+  BRep_Builder().MakeCompound(whole);
+  BRep_Builder().Add(whole, builder.Shape());
+  for (const TopoDS_Shape& other : others) BRep_Builder().Add(whole, other);
+  return whole;
+}
+
 void check(int status, const char* what, int id) {
   if (status != 0)
     throw tool_failure(exit_engine_failed,
@@ -207,6 +277,7 @@ cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad,
         shape = sewing.SewedShape();
       }
     }
+    shape = glue_solids(shape, sew_tolerance > 0 ? sew_tolerance : default_tolerance(shape), names);
     geometry->shape = shape;
   } catch (const Standard_Failure& e) {
     throw tool_failure(exit_unreadable_input,

@@ -193,10 +193,10 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
 void raise_angles(const cad::description& d, int id, const scaled_domain& domain, int rounds,
                   const upright_test& upright, std::vector<point2>& plane, std::vector<point3>& xyz,
                   const std::vector<char>& fixed, const std::vector<int>& point,
-                  const std::vector<std::array<int, 3>>& triangles, std::vector<char>& pending) {
-  // sin 45 degrees: past it the gain is not worth the evaluations.
-  constexpr double wide_enough = 0.7071067812;
-  constexpr int directions = 8, halvings = 4, moves = 8;
+                  const std::vector<std::array<int, 3>>& triangles, std::vector<char>& pending,
+                  const compass_effort& effort) {
+  const double wide_enough = effort.wide_enough;
+  const int directions = effort.directions, halvings = effort.halvings, moves = effort.moves;
   std::vector<std::pair<double, double>> compass;
   compass.reserve(directions);
   for (int k = 0; k < directions; ++k)
@@ -285,6 +285,19 @@ void raise_angles(const cad::description& d, int id, const scaled_domain& domain
     }
     if (moved == 0) return;
   }
+}
+
+double mark_below(double sine, const std::vector<point3>& xyz, const std::vector<int>& point,
+                  const std::vector<std::array<int, 3>>& triangles, std::vector<char>& marked) {
+  double lowest = 1;
+  for (const auto& tri : triangles) {
+    if (at_pole(point, tri)) continue;
+    const double q = smallest_sine(xyz[tri[0]], xyz[tri[1]], xyz[tri[2]]);
+    if (q >= sine) continue;
+    for (const int v : tri) marked[static_cast<std::size_t>(v)] = 1;
+    lowest = std::min(lowest, q);
+  }
+  return lowest;
 }
 
 void flip_edges(int rounds, const upright_test& upright, const std::vector<point2>& plane,
@@ -578,8 +591,7 @@ void merge_crowded(const upright_test& upright, const std::vector<point2>& plane
                    const std::vector<int>& point,
                    const std::function<bool(const std::array<int, 3>&)>& within_bounds,
                    std::vector<std::array<int, 3>>& triangles, std::vector<char>& removed,
-                   std::vector<char>& touched) {
-  constexpr double crowded = 0.5;  // sin 30 degrees
+                   std::vector<char>& touched, double crowded) {
   vertex_merger merger(upright, plane, xyz, point, triangles, removed);
   for (std::size_t v = 0; v < plane.size(); ++v) {
     if (fixed[v] || removed[v]) continue;

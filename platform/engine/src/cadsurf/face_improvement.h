@@ -60,19 +60,39 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
             const std::vector<char>& fixed, const std::vector<int>& point,
             const std::vector<std::array<int, 3>>& triangles);
 
+// How hard raise_angles() searches: the compass directions, the halvings
+// of the step before a vertex is left where it is, the moves per vertex and
+// round, and the smallest angle's sine at which a vertex is wide enough to
+// be left alone (sin 45 degrees: past it the gain is not worth the
+// evaluations).
+struct compass_effort {
+  int directions = 8;
+  int halvings = 4;
+  int moves = 8;
+  double wide_enough = 0.7071067812;
+};
+
 // Moves each interior vertex whose triangles have a small angle in space to
 // where the smallest angle around it is largest: a compass search over
 // directions of the tangent plane, each trial point taken back onto the face
 // through its evaluator, kept only where no triangle around it turns over in
-// (u, v) or in space and the smallest angle around it rises. Vertices whose
-// angles are all wide enough are left as they are. Only the vertices marked
-// in `pending` are looked at: a vertex looked at in vain stays where it is
-// until its ring changes. On return `pending` marks the vertices whose ring
-// changed since they were last looked at.
+// (u, v) or in space and the smallest angle around it rises, searched as
+// hard as `effort` says. Vertices whose angles are all wide enough are left
+// as they are. Only the vertices marked in `pending` are looked at: a vertex
+// looked at in vain stays where it is until its ring changes. On return
+// `pending` marks the vertices whose ring changed since they were last
+// looked at.
 void raise_angles(const cad::description& d, int id, const scaled_domain& domain, int rounds,
                   const upright_test& upright, std::vector<point2>& plane, std::vector<point3>& xyz,
                   const std::vector<char>& fixed, const std::vector<int>& point,
-                  const std::vector<std::array<int, 3>>& triangles, std::vector<char>& pending);
+                  const std::vector<std::array<int, 3>>& triangles, std::vector<char>& pending,
+                  const compass_effort& effort = {});
+
+// Marks in `marked` the corners of the triangles whose smallest angle in
+// space has a sine below `sine`, triangles at a pole aside; returns the
+// lowest such sine of the face (1 when it has none).
+double mark_below(double sine, const std::vector<point3>& xyz, const std::vector<int>& point,
+                  const std::vector<std::array<int, 3>>& triangles, std::vector<char>& marked);
 
 // Flips the diagonal shared by two triangles of the face where the other
 // diagonal makes the worse of the two mapped triangles better shaped and
@@ -98,8 +118,9 @@ void merge_near_boundary(const upright_test& upright, const std::vector<point2>&
 
 // Removes interior vertices crowded among their neighbours, where moves
 // alone cannot open a small angle (too many triangles meet at a pole or at
-// a fixed vertex): a vertex whose worst angle in space is below about 30
-// degrees merges into the neighbour that makes the new triangles' worst
+// a fixed vertex, or too few around the vertex itself): a vertex whose
+// worst angle in space has a sine below `crowded` (30 degrees unless
+// given) merges into the neighbour that makes the new triangles' worst
 // angle best, when that is better than now and every new triangle meets
 // what the refinement asks of it in size, normal and chordal deviation
 // (`within_bounds`). The vertices whose ring a merge changes are marked in
@@ -109,7 +130,7 @@ void merge_crowded(const upright_test& upright, const std::vector<point2>& plane
                    const std::vector<int>& point,
                    const std::function<bool(const std::array<int, 3>&)>& within_bounds,
                    std::vector<std::array<int, 3>>& triangles, std::vector<char>& removed,
-                   std::vector<char>& touched);
+                   std::vector<char>& touched, double crowded = 0.5);
 
 }  // namespace cadsurf
 }  // namespace mgs

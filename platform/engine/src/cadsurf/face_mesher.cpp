@@ -16,6 +16,7 @@
 #include <string>
 
 #include "cadsurf/face_improvement.h"
+#include "cadsurf/feature_index.h"
 #include "cadsurf/pole_sizing.h"
 #include "cadsurf/sizemaps.h"
 
@@ -70,10 +71,7 @@ scaled_domain scale_of(const cad::description& d, int id) {
 // triangles are refined first.
 // A point of the face's boundary where the boundary's edges are shorter
 // than the target: sizes inside the face grow from it by the gradation.
-struct small_feature {
-  point3 xyz{};
-  double size = 0;
-};
+using small_feature = graded_point;
 
 // The ring of triangles around a conical point of the face: a point the
 // refinement adds nearer the pole than the ring would only start a fan of
@@ -87,7 +85,11 @@ class face_judge {
  public:
   face_judge(const cad::description& d, int id, const sizing& sizes, const scaled_domain& domain,
              std::vector<small_feature> features)
-      : d_(d), id_(id), sizes_(sizes), domain_(domain), features_(std::move(features)) {
+      : d_(d),
+        id_(id),
+        sizes_(sizes),
+        domain_(domain),
+        features_(std::move(features), sizes.max, sizes.gradation - 1) {
     floor_ = std::max(sizes.min, 1e-3 * sizes.target);
     cos_angle_ = std::cos(sizes.angle);
   }
@@ -109,15 +111,15 @@ class face_judge {
   double size_at(const point2& uv, const point3& xyz) const {
     double h = cad::size_at(d_, d_.face_size, id_, xyz, sizes_.target);
     if (sizes_.field != nullptr) h = sizes_.field->face_size(id_, uv, xyz, h);
-    const double grow = sizes_.gradation - 1;
-    for (const small_feature& f : features_)
-      if (f.size < h) h = std::min(h, f.size + grow * distance(f.xyz, xyz));
+    h = features_.limit(xyz, h);
     return std::max(sizes_.min, std::min(sizes_.max, h));
   }
 
   // With `shape_too` false, only the size, normal and chordal criteria: what
   // a point inside the triangle can mend, wherever its circumcentre falls.
-  double quality(const CGAL::Epick::Point_2 (&p)[3], bool shape_too = true) const {
+  // `size_slack` lets the sides be that much longer than the size asks.
+  double quality(const CGAL::Epick::Point_2 (&p)[3], bool shape_too = true,
+                 double size_slack = 1) const {
     cad::surface_point s[3];
     for (int k = 0; k < 3; ++k) {
       const point2 uv = domain_.to_uv(p[k].x(), p[k].y());
@@ -132,7 +134,7 @@ class face_judge {
     const point2 centre_uv =
         domain_.to_uv((p[0].x() + p[1].x() + p[2].x()) / 3, (p[0].y() + p[1].y() + p[2].y()) / 3);
     const double h = size_at(centre_uv, centroid);
-    double q = 1.3 * h / longest;
+    double q = 1.3 * size_slack * h / longest;
     const point3 n = cross(minus(s[1].xyz, s[0].xyz), minus(s[2].xyz, s[0].xyz));
     const double area2 = norm(n);
     const double shortest = std::min({l[0], l[1], l[2]});
@@ -247,7 +249,7 @@ class face_judge {
   int id_;
   sizing sizes_;
   scaled_domain domain_;
-  std::vector<small_feature> features_;
+  feature_index features_;
   std::vector<fan_zone> zones_;
   double floor_ = 0;
   double cos_angle_ = 0;
@@ -585,6 +587,36 @@ face_mesh mesh_face(const cad::description& d, int id,
     raise_angles(d, id, domain, sizes.smoothing_rounds, upright, plane, xyz, fixed, point,
                  triangles, pending);
     flip_edges(sizes.smoothing_rounds, upright, plane, xyz, triangles, &pending, &point);
+  }
+  // Last, the worst triangles alone: the vertices of those below 42 degrees
+  // searched down to finer steps, after merging the vertices still crowded
+  // below 40 degrees (a vertex with four triangles next to one with eight).
+  // Such a merge may leave a side a fifth longer than the refinement's
+  // bound (a crowded vertex sits where the refinement put one too many),
+  // never a coarser normal or chordal deviation. Few vertices of a face
+  // take part, so the finer search costs little.
+  if (sizes.smoothing_rounds > 0) {
+    constexpr double polished = 0.6691306064;  // sin 42 degrees
+    constexpr double crowded = 0.6427876097;   // sin 40 degrees
+    std::fill(pending.begin(), pending.end(), 0);
+    const double lowest = mark_below(polished, xyz, point, triangles, pending);
+    if (lowest < polished) {
+      if (!monitor.poll()) throw run_interrupted{};
+      const auto within_looser_size = [&](const std::array<int, 3>& t) {
+        const CGAL::Epick::Point_2 p[3] = {{plane[t[0]][0], plane[t[0]][1]},
+                                           {plane[t[1]][0], plane[t[1]][1]},
+                                           {plane[t[2]][0], plane[t[2]][1]}};
+        return judge.quality(p, false, 1.2) >= 1;
+      };
+      if (lowest < crowded)
+        merge_crowded(upright, plane, xyz, fixed, point, within_looser_size, triangles, removed,
+                      pending, crowded);
+      compass_effort fine;
+      fine.halvings = 6;
+      fine.wide_enough = polished;
+      raise_angles(d, id, domain, sizes.smoothing_rounds, upright, plane, xyz, fixed, point,
+                   triangles, pending, fine);
+    }
   }
   face_mesh out;
   std::vector<int> result_vertex(n);

@@ -16,10 +16,12 @@ namespace cadsurf {
 // the surface, they meet the sizes, their smallest angle is reasonable,
 // their normal follows the surface's within the angle and they stay within
 // the chordal error; interior vertices are then smoothed, moved to open the
-// smallest angles in space and merged where they crowd a pole or a fixed
-// vertex, no triangle turning over in (u, v) or in space. New vertices are
-// added to `vertices`. Polls `monitor`; throws run_interrupted on a stop and
-// meshing_problem naming the face when its loops cross or enclose nothing.
+// smallest angles in space and merged where they crowd a pole, a fixed
+// vertex or each other, the worst triangles' vertices last of all searched
+// more finely, no triangle turning over in (u, v) or in space. New
+// vertices are added to `vertices`. Polls `monitor`; throws run_interrupted
+// on a stop and meshing_problem naming the face when its loops cross or
+// enclose nothing.
 face_mesh mesh_face(const cad::description& d, int id,
                     const std::vector<std::vector<boundary_node>>& loops, const sizing& sizes,
                     vertex_table& vertices, run_monitor& monitor);

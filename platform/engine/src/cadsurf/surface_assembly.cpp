@@ -9,6 +9,7 @@
 
 #include "cadsurf/edge_discretisation.h"
 #include "cadsurf/face_mesher.h"
+#include "cadsurf/feature_grading.h"
 #include "cadsurf/pole_sizing.h"
 #include "checks/surface_check.h"
 #include "checks/triangle_pairs.h"
@@ -162,11 +163,21 @@ void mesh_description(const cad::description& d, const run_choices& choices, run
   for (const auto& entry : users)
     if (!d.edges.at(entry.first).degenerate)
       points[entry.first] = discretise_edge(d, entry.first, sizes, vertex_of, 0, vertices);
+  // An edge passing near a small feature of one of its faces is split as
+  // finely as the face's mesh graded out from that feature.
+  const std::map<int, std::vector<graded_point>> features =
+      feature_limits(d, users, points, vertices, sizes.target, sizes.gradation);
+  sizing featured = sizes;
+  featured.edge_features = &features;
+  if (!features.empty()) {
+    vertices.xyz.resize(cad_vertices);
+    for (auto& [id, p] : points) p = discretise_edge(d, id, featured, vertex_of, 0, vertices);
+  }
   // Where a fine edge meets a coarse one, the coarse one is split again,
   // graded from the fine one's end: the faces between them can then be
   // meshed without slivers.
   std::map<int, double> vertex_sizes = end_segment_lengths(d, points, vertices);
-  sizing regraded = sizes;
+  sizing regraded = featured;
   regraded.vertex_sizes = &vertex_sizes;
   bool again = false;
   for (const auto& [id, p] : points) {
@@ -304,11 +315,11 @@ void mesh_description(const cad::description& d, const run_choices& choices, run
   const std::string crossing = find_intersections(mesh, face_of, edge_of_side, monitor, where);
   if (!crossing.empty()) throw meshing_problem(crossing);
   bool closed = true;
-  std::set<int> free_edges;
+  std::set<int> free_edges, branching_edges;
   for (const auto& [id, faces] : users)
     if (!d.edges.at(id).degenerate && faces.size() != 2) {
       closed = false;
-      if (faces.size() == 1) free_edges.insert(id);
+      (faces.size() == 1 ? free_edges : branching_edges).insert(id);
     }
   if (closed) {
     const std::string orientation = find_orientation_fault(mesh, face_of);
@@ -322,7 +333,10 @@ void mesh_description(const cad::description& d, const run_choices& choices, run
   }
   report = std::to_string(nt) + " triangles, " + std::to_string(nv) + " vertices on " +
            std::to_string(d.faces.size()) + " faces; " +
-           (closed ? "closed" : "open: free CAD edges " + id_list(free_edges));
+           (closed                ? std::string("closed")
+            : !free_edges.empty() ? "open: free CAD edges " + id_list(free_edges)
+                                  : "solids meet along CAD edges " + id_list(branching_edges) +
+                                        ", each of more than two faces");
   if (!monitor.progress(100)) throw run_interrupted{};
 }
 
