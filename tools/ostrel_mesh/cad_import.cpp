@@ -14,6 +14,7 @@
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <Geom2d_Curve.hxx>
+#include <Geom_Surface.hxx>
 #include <IFSelect_ReturnStatus.hxx>
 #include <IGESControl_Reader.hxx>
 #include <Precision.hxx>
@@ -52,10 +53,24 @@
 
 namespace ostrel_mesh {
 
+// What a face's callback evaluates: the surface of the file when the face
+// is not moved from it (most faces), else the face's adaptor, which moves
+// every point and derivative by the face's location. An unmoved plane,
+// cylinder, cone, sphere or torus is evaluated by its own geometry, which
+// is all its adaptor does for it (the adaptor's special handling of
+// parameters at the bounds is for spline surfaces, and on an unrestricted
+// adaptor it moves no parameter).
+struct face_evaluator {
+  const BRepAdaptor_Surface* located = nullptr;
+  const GeomAdaptor_Surface* unmoved = nullptr;
+  const Geom_Surface* elementary = nullptr;
+};
+
 class cad_geometry {
  public:
   TopoDS_Shape shape;
   std::deque<BRepAdaptor_Surface> surfaces;
+  std::deque<face_evaluator> evaluators;  // one per surface, what the callback is given
   std::map<int, std::string> face_names;  // by face id, from the file
   std::vector<int> free_edges;            // ids of the edges of one face, after sewing
   std::deque<BRepAdaptor_Curve> curves;
@@ -76,12 +91,22 @@ int evaluate_surface(double u, double v, double xyz[3], double du[3], double dv[
   try {
     gp_Pnt p;
     gp_Vec a, b;
-    static_cast<const BRepAdaptor_Surface*>(user)->D1(u, v, p, a, b);
-    for (int k = 0; k < 3; ++k) {
-      xyz[k] = p.Coord(k + 1);
-      du[k] = a.Coord(k + 1);
-      dv[k] = b.Coord(k + 1);
-    }
+    const auto& face = *static_cast<const face_evaluator*>(user);
+    if (face.elementary != nullptr)
+      face.elementary->D1(u, v, p, a, b);
+    else if (face.unmoved != nullptr)
+      face.unmoved->D1(u, v, p, a, b);
+    else
+      face.located->D1(u, v, p, a, b);
+    xyz[0] = p.X();
+    xyz[1] = p.Y();
+    xyz[2] = p.Z();
+    du[0] = a.X();
+    du[1] = a.Y();
+    du[2] = a.Z();
+    dv[0] = b.X();
+    dv[1] = b.Y();
+    dv[2] = b.Z();
     return 0;
   } catch (...) {
     return 1;
@@ -324,9 +349,25 @@ cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad,
       const TopoDS_Face face = TopoDS::Face(faces(f));
       double box[4] = {0, 0, 0, 0};
       BRepTools::UVBounds(face, box[0], box[1], box[2], box[3]);
-      geometry->surfaces.emplace_back(face, false);
+      const BRepAdaptor_Surface& surface = geometry->surfaces.emplace_back(face, false);
+      face_evaluator& evaluator = geometry->evaluators.emplace_back();
+      evaluator.located = &surface;
+      if (surface.Trsf().Form() == gp_Identity) {
+        evaluator.unmoved = &surface.Surface();
+        switch (surface.GetType()) {
+          case GeomAbs_Plane:
+          case GeomAbs_Cylinder:
+          case GeomAbs_Cone:
+          case GeomAbs_Sphere:
+          case GeomAbs_Torus:
+            evaluator.elementary = surface.Surface().Surface().get();
+            break;
+          default:
+            break;
+        }
+      }
       check(meshgems_cad_add_face(cad, f, box, face.Orientation() == TopAbs_REVERSED ? -1 : 1,
-                                  &evaluate_surface, &geometry->surfaces.back()),
+                                  &evaluate_surface, &evaluator),
             "face", f);
       const TopoDS_Wire outer = BRepTools::OuterWire(face);
       int loop = 0;

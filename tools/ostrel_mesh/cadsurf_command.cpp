@@ -12,9 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "cad_import.h"
+#include "gmsh_runtime.h"
 #include "mesh_files.h"
 #include "mesh_report.h"
 #include "ostrel/cadsurf.h"
@@ -97,6 +99,9 @@ int run_cadsurf(const std::string& input, const std::string& output,
         fmt::format("cadsurf: parameter {}={} rejected", parameter, value), exit_usage, sink);
     op->set_param(parameter.c_str(), value.c_str());
   }
+  // Gmsh, when it writes the result, loads while the surface is meshed.
+  std::unique_ptr<gmsh_preload> gmsh;
+  if (written_through_gmsh(output)) gmsh = std::make_unique<gmsh_preload>();
   const auto start = std::chrono::steady_clock::now();
   begin_progress("cadsurf");
   {
@@ -109,7 +114,10 @@ int run_cadsurf(const std::string& input, const std::string& output,
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   throw_if_interrupted();
   mesh_handle result = op->get_mesh();
-  const mesh_report report = make_report(*result);
+  // The counts are printed only without -q; a recording keeps the queries
+  // that make them either way.
+  mesh_report report;
+  if (!options.quiet || !options.record.empty()) report = make_report(*result);
   write_options write;
   for (const auto& [face, name] : cad_face_names(*geometry)) write.names[2][face] = name;
   write.msh2 = options.msh2;

@@ -16,7 +16,9 @@ namespace cadsurf {
 namespace {
 
 // The sine of the triangle's smallest angle, 0 for a degenerate one.
-double smallest_sine(const point3& a, const point3& b, const point3& c) {
+// Inlined: it is the measure of every trial move.
+inline __attribute__((always_inline)) double smallest_sine(const point3& a, const point3& b,
+                                                           const point3& c) {
   const point3 ab = minus(b, a), ac = minus(c, a), bc = minus(c, b);
   const double area2 = norm(cross(ab, ac));
   const double la = dot(bc, bc), lb = dot(ac, ac), lc = dot(ab, ab);
@@ -59,15 +61,27 @@ class vertex_rings {
 
   // The lowest of a measure over the triangles around v: shape() or
   // smallest_sine(), the measure the moves aim at.
-  // With a `floor`, the search stops as soon as a triangle is at or below it.
+  // With a `floor`, the search stops as soon as a triangle is at or below it
+  // (the value is then only known to be at or below the floor). Trials of
+  // one vertex tend to fail on one triangle: the one that stopped the last
+  // search around the same vertex is measured first. The order changes
+  // nothing else: a search that does not stop gives the lowest of all.
   double lowest(std::size_t v, double (*measure)(const point3&, const point3&, const point3&),
                 double floor = -1) const {
+    const std::vector<int>& ring = around[v];
+    const std::size_t first = stopped_vertex_ == v && stopped_at_ < ring.size() ? stopped_at_ : 0;
     double q = 1;
-    for (const int t : around[v]) {
-      const auto& tr = triangles_[static_cast<std::size_t>(t)];
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      // first, then the others in order
+      const std::size_t k = i == 0 ? first : i <= first ? i - 1 : i;
+      const auto& tr = triangles_[static_cast<std::size_t>(ring[k])];
       if (at_pole(point_, tr)) continue;
       q = std::min(q, measure(xyz_[tr[0]], xyz_[tr[1]], xyz_[tr[2]]));
-      if (q <= floor) break;
+      if (q <= floor) {
+        stopped_vertex_ = v;
+        stopped_at_ = k;
+        break;
+      }
     }
     return q;
   }
@@ -95,21 +109,41 @@ class vertex_rings {
   const std::vector<point3>& xyz_;
   const std::vector<int>& point_;
   const std::vector<std::array<int, 3>>& triangles_;
+  mutable std::size_t stopped_vertex_ = static_cast<std::size_t>(-1), stopped_at_ = 0;
 };
 
-// The step in the scaled parameters that goes `r` in space from the surface
-// point `sp` to first order (least squares on the tangent plane); false where
-// the surface is singular.
+// The steps in the scaled parameters that go a given way in space from the
+// surface point `sp` to first order (least squares on the tangent plane).
+// Its first fundamental form is worked out once for all the steps tried
+// from one point.
+class tangent_frame {
+ public:
+  tangent_frame(const scaled_domain& domain, const cad::surface_point& sp)
+      : du_{sp.du[0] / domain.su, sp.du[1] / domain.su, sp.du[2] / domain.su},
+        dv_{sp.dv[0] / domain.sv, sp.dv[1] / domain.sv, sp.dv[2] / domain.sv},
+        e_(dot(du_, du_)),
+        f_(dot(du_, dv_)),
+        g_(dot(dv_, dv_)),
+        det_(e_ * g_ - f_ * f_),
+        regular_(det_ > 1e-12 * (e_ * g_)) {}
+
+  // The step that goes `r`; false where the surface is singular.
+  bool step(const point3& r, point2& out) const {
+    if (!regular_) return false;
+    const double a = dot(du_, r), b = dot(dv_, r);
+    out = {(g_ * a - f_ * b) / det_, (e_ * b - f_ * a) / det_};
+    return true;
+  }
+
+ private:
+  point3 du_, dv_;
+  double e_, f_, g_, det_;
+  bool regular_;
+};
+
 bool plane_step(const scaled_domain& domain, const cad::surface_point& sp, const point3& r,
                 point2& step) {
-  const point3 du{sp.du[0] / domain.su, sp.du[1] / domain.su, sp.du[2] / domain.su};
-  const point3 dv{sp.dv[0] / domain.sv, sp.dv[1] / domain.sv, sp.dv[2] / domain.sv};
-  const double e = dot(du, du), f = dot(du, dv), g = dot(dv, dv);
-  const double det = e * g - f * f;
-  if (!(det > 1e-12 * (e * g))) return false;
-  const double a = dot(du, r), b = dot(dv, r);
-  step = {(g * a - f * b) / det, (e * b - f * a) / det};
-  return true;
+  return tangent_frame(domain, sp).step(r, step);
 }
 
 }  // namespace
@@ -125,6 +159,7 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
             const upright_test& upright, std::vector<point2>& plane, std::vector<point3>& xyz,
             const std::vector<char>& fixed, const std::vector<int>& point,
             const std::vector<std::array<int, 3>>& triangles) {
+  const cad::face& face = d.faces.at(id);
   const std::size_t n = plane.size();
   const vertex_rings rings(upright, plane, xyz, point, triangles);
   const auto& around = rings.around;
@@ -158,8 +193,8 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
       {
         const point2 uv = domain.to_uv(plane[v][0], plane[v][1]);
         point2 step{};
-        if (plane_step(domain, cad::evaluate_face(d, id, uv[0], uv[1]), minus(centre_xyz, xyz[v]),
-                       step))
+        if (plane_step(domain, cad::evaluate_face(face, id, uv[0], uv[1]),
+                       minus(centre_xyz, xyz[v]), step))
           targets[target_count++] = {plane[v][0] + step[0], plane[v][1] + step[1]};
       }
       const double before_shape = worst(v);
@@ -174,7 +209,7 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
           plane[v] = {old_plane[0] + step * (target[0] - old_plane[0]),
                       old_plane[1] + step * (target[1] - old_plane[1])};
           const point2 uv = domain.to_uv(plane[v][0], plane[v][1]);
-          xyz[v] = cad::evaluate_face(d, id, uv[0], uv[1]).xyz;
+          xyz[v] = cad::evaluate_face(face, id, uv[0], uv[1]).xyz;
           // Better in angle, not much worse in shape, and nothing turned
           // over (the dearest test last).
           const double q = worst_angle(v, best * 1.0001);
@@ -197,6 +232,7 @@ void raise_angles(const cad::description& d, int id, const scaled_domain& domain
                   const compass_effort& effort) {
   const double wide_enough = effort.wide_enough;
   const int directions = effort.directions, halvings = effort.halvings, moves = effort.moves;
+  const cad::face& face = d.faces.at(id);
   std::vector<std::pair<double, double>> compass;
   compass.reserve(directions);
   for (int k = 0; k < directions; ++k)
@@ -236,7 +272,7 @@ void raise_angles(const cad::description& d, int id, const scaled_domain& domain
       int halved = 0, taken = 0;
       // The face at v, carried from the trial that v moves to.
       const point2 at = domain.to_uv(plane[v][0], plane[v][1]);
-      cad::surface_point sp = cad::evaluate_face(d, id, at[0], at[1]);
+      cad::surface_point sp = cad::evaluate_face(face, id, at[0], at[1]);
       while (halved < halvings && taken < moves) {
         const double ndu = norm(sp.du);
         const point3 normal = cross(sp.du, sp.dv);
@@ -250,14 +286,15 @@ void raise_angles(const cad::description& d, int id, const scaled_domain& domain
         point2 best_plane = old_plane;
         point3 best_xyz = old_xyz;
         cad::surface_point best_sp = sp;
+        const tangent_frame frame(domain, sp);
         for (const auto& [c, si] : compass) {
           const point3 r{step * (c * e1[0] + si * e2[0]), step * (c * e1[1] + si * e2[1]),
                          step * (c * e1[2] + si * e2[2])};
           point2 move{};
-          if (!plane_step(domain, sp, r, move)) continue;
+          if (!frame.step(r, move)) continue;
           plane[v] = {old_plane[0] + move[0], old_plane[1] + move[1]};
           const point2 trial = domain.to_uv(plane[v][0], plane[v][1]);
-          const cad::surface_point there = cad::evaluate_face(d, id, trial[0], trial[1]);
+          const cad::surface_point there = cad::evaluate_face(face, id, trial[0], trial[1]);
           xyz[v] = there.xyz;
           const double q = rings.worst_angle(v, best * 1.0001);
           if (q > best * 1.0001 && apart() && rings.acceptable(v)) {

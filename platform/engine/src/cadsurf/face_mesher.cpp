@@ -8,12 +8,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <limits>
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "cadsurf/face_improvement.h"
 #include "cadsurf/feature_index.h"
@@ -86,6 +89,7 @@ class face_judge {
   face_judge(const cad::description& d, int id, const sizing& sizes, const scaled_domain& domain,
              std::vector<small_feature> features)
       : d_(d),
+        face_(d.faces.at(id)),
         id_(id),
         sizes_(sizes),
         domain_(domain),
@@ -120,11 +124,7 @@ class face_judge {
   // `size_slack` lets the sides be that much longer than the size asks.
   double quality(const CGAL::Epick::Point_2 (&p)[3], bool shape_too = true,
                  double size_slack = 1) const {
-    cad::surface_point s[3];
-    for (int k = 0; k < 3; ++k) {
-      const point2 uv = domain_.to_uv(p[k].x(), p[k].y());
-      s[k] = cad::evaluate_face(d_, id_, uv[0], uv[1]);
-    }
+    const cad::surface_point s[3] = {corner(p[0]), corner(p[1]), corner(p[2])};
     const double l[3] = {distance(s[1].xyz, s[2].xyz), distance(s[2].xyz, s[0].xyz),
                          distance(s[0].xyz, s[1].xyz)};
     const double longest = std::max({l[0], l[1], l[2]});
@@ -148,7 +148,7 @@ class face_judge {
     // space is lowered by the local stretch.
     const double sine_3d =
         std::min({area2 / (l[1] * l[2]), area2 / (l[2] * l[0]), area2 / (l[0] * l[1])});
-    const cad::surface_point centre = cad::evaluate_face(d_, id_, centre_uv[0], centre_uv[1]);
+    const cad::surface_point centre = cad::evaluate_face(face_, id_, centre_uv[0], centre_uv[1]);
     const double stretch = stretch_at(centre);
     // Around a pole, the sides off it stay short enough to go around it in
     // three or more. A triangle with a corner on a conical point (where the
@@ -216,6 +216,40 @@ class face_judge {
   }
 
  private:
+  // The face at a corner. The refinement judges each triangle again as its
+  // neighbours change and every corner is shared by several triangles: the
+  // face is evaluated once per point, the same answer being given again.
+  cad::surface_point corner(const CGAL::Epick::Point_2& p) const {
+    const auto [found, added] = corners_.try_emplace(point_key{p.x(), p.y()});
+    if (added) {
+      const point2 uv = domain_.to_uv(p.x(), p.y());
+      try {
+        found->second = cad::evaluate_face(face_, id_, uv[0], uv[1]);
+      } catch (...) {
+        corners_.erase(found);
+        throw;
+      }
+    }
+    return found->second;
+  }
+
+  // A point of the scaled parameters by the bits of its coordinates (-0 is
+  // not +0 for every evaluator).
+  struct point_key {
+    std::uint64_t x, y;
+    point_key(double px, double py) {
+      std::memcpy(&x, &px, sizeof x);
+      std::memcpy(&y, &py, sizeof y);
+    }
+    bool operator==(const point_key& o) const { return x == o.x && y == o.y; }
+  };
+  struct point_hash {
+    std::size_t operator()(const point_key& k) const {
+      const std::uint64_t h = (k.x ^ (k.y * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
+      return static_cast<std::size_t>(h ^ (h >> 32));
+    }
+  };
+
   // The smallest angle's sine of the triangle in the scaled parameters.
   static double plane_sine(const CGAL::Epick::Point_2 (&p)[3]) {
     const double a = std::hypot(p[1].x() - p[2].x(), p[1].y() - p[2].y());
@@ -246,6 +280,7 @@ class face_judge {
   // it adds near fixed boundary points cost more than they gain.
   static constexpr double min_angle_sine = 0.4067366431;
   const cad::description& d_;
+  const cad::face& face_;
   int id_;
   sizing sizes_;
   scaled_domain domain_;
@@ -253,6 +288,7 @@ class face_judge {
   std::vector<fan_zone> zones_;
   double floor_ = 0;
   double cos_angle_ = 0;
+  mutable std::unordered_map<point_key, cad::surface_point, point_hash> corners_;
 };
 
 // The boundary points whose neighbouring boundary edges are shorter than
@@ -464,6 +500,7 @@ face_mesh mesh_face(const cad::description& d, int id,
                     const std::vector<std::vector<boundary_node>>& loops, const sizing& sizes,
                     vertex_table& vertices, run_monitor& monitor) {
   const std::string name = "face " + std::to_string(id);
+  const cad::face& face = d.faces.at(id);
   const scaled_domain domain = scale_of(d, id);
   triangulation cdt;
   for (const auto& loop : loops) {
@@ -517,7 +554,7 @@ face_mesh mesh_face(const cad::description& d, int id,
     const auto vh = handles[v];
     plane[v] = {vh->point().x(), vh->point().y()};
     const point2 uv = domain.to_uv(plane[v][0], plane[v][1]);
-    xyz[v] = cad::evaluate_face(d, id, uv[0], uv[1]).xyz;
+    xyz[v] = cad::evaluate_face(face, id, uv[0], uv[1]).xyz;
     fixed[v] = vh->info().vertex != -1;
     point[v] = fixed[v] ? vh->info().vertex : -static_cast<int>(v) - 1;
     if (fixed[v]) continue;
@@ -557,7 +594,7 @@ face_mesh mesh_face(const cad::description& d, int id,
       }
     const point2 uv = domain.to_uv((plane[a][0] + plane[b][0] + plane[c][0]) / 3,
                                    (plane[a][1] + plane[b][1] + plane[c][1]) / 3);
-    const cad::surface_point centre = cad::evaluate_face(d, id, uv[0], uv[1]);
+    const cad::surface_point centre = cad::evaluate_face(face, id, uv[0], uv[1]);
     return dot(n, cross(centre.du, centre.dv)) > 0;
   };
   std::vector<char> removed(n, 0);
