@@ -160,6 +160,21 @@ double radius_gap(const point3& p, double r) {
   return std::fabs(std::sqrt(p[0] * p[0] + p[1] * p[1]) - r);
 }
 
+// The cone of build_cone with its apex on one side or another of the side
+// face's parameter box: the apex is a point around which the normal turns,
+// at every distance, by the same angle, and its fan neither folds nor
+// splits into slivers wherever the parameters put it.
+solid_case cone_case(const char* name, ostrel_test::apex_side side) {
+  return {name,
+          [side](analytic_cad& c) { ostrel_test::build_cone(c, side); },
+          {1, 2},
+          2 * pi / 3,
+          [](int tag, const point3& p) {
+            return tag == 1 ? radius_gap(p, 1 - p[2] / 2) : std::fabs(p[2]);
+          },
+          30};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     analytic, cadsurf_solids,
     ::testing::Values(solid_case{"cube",
@@ -221,7 +236,11 @@ INSTANTIATE_TEST_SUITE_P(
                                    return std::fabs(
                                        std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]) - 1);
                                  },
-                                 35}),
+                                 35},
+                      cone_case("cone_apex_at_v_max", ostrel_test::apex_side::v_max),
+                      cone_case("cone_apex_at_v_min", ostrel_test::apex_side::v_min),
+                      cone_case("cone_apex_at_u_max", ostrel_test::apex_side::u_max),
+                      cone_case("cone_apex_at_u_min", ostrel_test::apex_side::u_min)),
     [](const ::testing::TestParamInfo<solid_case>& info) { return std::string(info.param.name); });
 
 TEST(cadsurf_mesher, cad_edges_become_tagged_edges_and_vertices_corners) {

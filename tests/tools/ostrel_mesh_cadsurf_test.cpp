@@ -10,6 +10,7 @@
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepPrimAPI_MakeTorus.hxx>
@@ -79,6 +80,8 @@ std::vector<cad_case> solids(std::initializer_list<std::string> names) {
       {"sphere", [] { return BRepPrimAPI_MakeSphere(10).Shape(); }, 1},
       {"cylinder", [] { return BRepPrimAPI_MakeCylinder(5, 20).Shape(); }, 3},
       {"torus", [] { return BRepPrimAPI_MakeTorus(10, 3).Shape(); }, 1},
+      {"cone", [] { return BRepPrimAPI_MakeCone(4, 0, 10).Shape(); }, 2},
+      {"pencil", ostrel_test::pencil, 3},
   };
   std::vector<cad_case> chosen;
   for (const std::string& name : names)
@@ -99,7 +102,7 @@ double worst_triangle_quality(const nlohmann::json& report) {
 TEST(ostrel_mesh_cadsurf, solids_give_closed_surfaces_that_tetra_fills) {
   const temp_dir dir;
   for (const cad_case& c :
-       solids({"box_with_hole", "filleted_box", "sphere", "cylinder", "torus"})) {
+       solids({"box_with_hole", "filleted_box", "sphere", "cylinder", "torus", "cone", "pencil"})) {
     SCOPED_TRACE(c.name);
     const std::string step = dir.file(std::string(c.name) + ".step");
     const std::string surface = dir.file(std::string(c.name) + ".mesh");
@@ -110,7 +113,8 @@ TEST(ostrel_mesh_cadsurf, solids_give_closed_surfaces_that_tetra_fills) {
     ASSERT_EQ(info.status, 0) << info.err;
     const nlohmann::json report = nlohmann::json::parse(info.out);
     EXPECT_EQ(report["tags"]["triangles"].size(), static_cast<std::size_t>(c.faces));
-    // Well shaped everywhere, at the poles of fillet corners and sphere too.
+    // Well shaped everywhere, at the poles of fillet corners and sphere and
+    // at the apexes too.
     const double worst = worst_triangle_quality(report);
     EXPECT_GE(worst, 0);
     EXPECT_LT(worst, 2.0);
@@ -493,7 +497,8 @@ double tetrahedra_volume(const std::string& path) {
 // surface keeps within 0.01 of the CAD.
 TEST(ostrel_mesh_cadsurf, tetra_fill_holds_the_cad_volume) {
   const temp_dir dir;
-  for (const cad_case& c : solids({"box_with_hole", "filleted_box", "sphere", "torus"})) {
+  for (const cad_case& c :
+       solids({"box_with_hole", "filleted_box", "sphere", "torus", "cone", "pencil"})) {
     SCOPED_TRACE(c.name);
     const TopoDS_Shape shape = c.make();
     GProp_GProps props;

@@ -17,6 +17,7 @@ namespace mgs {
 namespace cadsurf {
 
 class size_field;
+struct pole;
 using cad::point2;
 using cad::point3;
 
@@ -47,6 +48,8 @@ struct sizing {
   const std::map<int, double>* vertex_sizes = nullptr;
   // By edge: the small features of the other edges of its faces.
   const std::map<int, std::vector<graded_point>>* edge_features = nullptr;
+  // Where faces collapse to a point (degenerate edges).
+  const std::vector<pole>* poles = nullptr;
 };
 
 // The result's vertices so far: position and, for locations, where each lies.

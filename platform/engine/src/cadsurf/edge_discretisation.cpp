@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "cadsurf/pole_sizing.h"
 #include "cadsurf/sizemaps.h"
 
 namespace mgs {
@@ -85,6 +86,9 @@ double across_size(const cad::description& d, const std::vector<face_use>& uses,
                    at.du[2] * across[0] + at.dv[2] * across[1]};
     const double length = norm(w);
     if (!(length > 0) || norm(n0) == 0) continue;
+    // Next to a point where the face collapses and its normal turns around
+    // it, the turn cannot be met by any length.
+    const double floor = curvature_floor(sizes.poles, face_id, at.xyz, true);
     for (const double side : {1.0, -1.0}) {
       // A face narrower than the step (a small hole's cylinder, whose
       // parameter box the step overshoots or wraps around) or bending more
@@ -104,7 +108,7 @@ double across_size(const cad::description& d, const std::vector<face_use>& uses,
         const double landed = distance(there.xyz, at.xyz);
         const bool linear = turn <= 0.5 && landed > 0.8 * reach && landed < 1.25 * reach;
         if (!linear && halving + 1 < max_halvings) continue;
-        h = std::min(h, curvature_size(sizes, angle, reach, turn));
+        h = std::min(h, std::max(floor, curvature_size(sizes, angle, reach, turn)));
         break;
       }
     }
@@ -181,6 +185,8 @@ edge_points discretise_edge(const cad::description& d, int id, const sizing& siz
     if (k % across_every == 0)
       across[k / across_every] = across_size(d, uses, t[k], sizes, angle, 0.05 * sizes.target);
     hk = std::min(hk, across[k / across_every]);
+    for (const auto& use : uses)
+      hk = std::min(hk, pole_side_cap(sizes.poles, use.first, p[k], true));
     hk = cad::size_at(d, d.edge_size, id, p[k], hk);
     if (field != nullptr) hk = field->edge_size(id, t[k], p[k], hk);
     if (features != nullptr)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <utility>
@@ -338,7 +339,7 @@ double mark_below(double sine, const std::vector<point3>& xyz, const std::vector
 
 void flip_edges(int rounds, const upright_test& upright, const std::vector<point2>& plane,
                 const std::vector<point3>& xyz, std::vector<std::array<int, 3>>& triangles,
-                std::vector<char>* touched) {
+                std::vector<char>* touched, const std::vector<int>* point) {
   const auto ccw = [&](int a, int b, int c) { return counter_clockwise(plane, {a, b, c}); };
   const auto quality = [&](int a, int b, int c) { return smallest_sine(xyz[a], xyz[b], xyz[c]); };
   struct side {
@@ -348,6 +349,19 @@ void flip_edges(int rounds, const upright_test& upright, const std::vector<point
     }
   };
   const std::size_t n = plane.size();
+  // The local vertices of each point on a seam: a point with more than
+  // one, none of whose triangles has two of them (those of a pole do).
+  std::map<int, std::vector<int>> copies;
+  if (point != nullptr) {
+    for (std::size_t v = 0; v < n; ++v) copies[(*point)[v]].push_back(static_cast<int>(v));
+    for (const auto& tri : triangles)
+      for (int k = 0; k < 3; ++k)
+        if ((*point)[static_cast<std::size_t>(tri[k])] ==
+            (*point)[static_cast<std::size_t>(tri[(k + 1) % 3])])
+          copies.erase((*point)[static_cast<std::size_t>(tri[k])]);
+    for (auto c = copies.begin(); c != copies.end();)
+      c = c->second.size() > 1 ? std::next(c) : copies.erase(c);
+  }
   std::vector<int> start(n + 1);
   std::vector<side> sides(3 * triangles.size());
   for (int round = 0; round < rounds; ++round) {
@@ -370,6 +384,26 @@ void flip_edges(int rounds, const upright_test& upright, const std::vector<point
         if (sides[static_cast<std::size_t>(i)].b == b) return &sides[static_cast<std::size_t>(i)];
       return nullptr;
     };
+    std::set<std::pair<int, int>> made;  // the points joined by this round's flips
+    // True where some copy of c and some copy of d already share a side: a
+    // diagonal between them would be a second side between the same two
+    // points in space, across the seam (next to a pole, its ring of points
+    // would shrink and its triangles fold).
+    const auto joined_in_space = [&](int c, int d) {
+      if (copies.empty()) return false;
+      const auto copies_of = [&](int v) {
+        const auto found = copies.find((*point)[static_cast<std::size_t>(v)]);
+        return found != copies.end() ? found->second : std::vector<int>{v};
+      };
+      if (copies_of(c).size() == 1 && copies_of(d).size() == 1) return false;
+      const int pc = (*point)[static_cast<std::size_t>(c)],
+                pd = (*point)[static_cast<std::size_t>(d)];
+      if (made.count({std::min(pc, pd), std::max(pc, pd)}) != 0) return true;
+      for (const int a : copies_of(c))
+        for (const int b : copies_of(d))
+          if (find(a, b) != nullptr || find(b, a) != nullptr) return true;
+      return false;
+    };
     std::vector<char> changed(triangles.size(), 0);
     int flips = 0;
     for (std::size_t v = 0; v < n; ++v)
@@ -388,7 +422,14 @@ void flip_edges(int rounds, const upright_test& upright, const std::vector<point
         if (!ccw(c, d, b) || !ccw(d, c, a)) continue;
         const double before = std::min(quality(a, b, c), quality(b, a, d));
         const double after = std::min(quality(c, d, b), quality(d, c, a));
-        if (after <= before * 1.0001 || !upright(c, d, b) || !upright(d, c, a)) continue;
+        if (after <= before * 1.0001 || !upright(c, d, b) || !upright(d, c, a) ||
+            joined_in_space(c, d))
+          continue;
+        if (!copies.empty()) {
+          const int pc = (*point)[static_cast<std::size_t>(c)];
+          const int pd = (*point)[static_cast<std::size_t>(d)];
+          made.insert({std::min(pc, pd), std::max(pc, pd)});
+        }
         triangles[static_cast<std::size_t>(t)] = {c, d, b};
         triangles[static_cast<std::size_t>(u)] = {d, c, a};
         changed[static_cast<std::size_t>(t)] = changed[static_cast<std::size_t>(u)] = 1;
@@ -416,9 +457,18 @@ class vertex_merger {
         triangles_(triangles),
         removed_(removed),
         dead_(triangles.size(), 0) {
-    for (std::size_t t = 0; t < triangles.size(); ++t)
+    for (std::size_t t = 0; t < triangles.size(); ++t) {
       for (int k = 0; k < 3; ++k)
         around[static_cast<std::size_t>(triangles[t][k])].push_back(static_cast<int>(t));
+      // A triangle with two corners on one point lies along a pole.
+      for (int k = 0; k < 3; ++k)
+        if (point[triangles[t][k]] == point[triangles[t][(k + 1) % 3]])
+          pole_copies_[point[triangles[t][k]]] = {};
+    }
+    for (std::size_t v = 0; v < plane.size(); ++v) {
+      const auto found = pole_copies_.find(point[v]);
+      if (found != pole_copies_.end()) found->second.push_back(static_cast<int>(v));
+    }
   }
 
   std::set<int> neighbours(std::size_t v) const {
@@ -432,15 +482,20 @@ class vertex_merger {
 
   // The smallest angle's sine around v after merging it into `target`, or
   // -1 where the merge would not keep a surface (v and the target must share
-  // exactly the two corners opposite their common side), would turn a
-  // triangle over in (u, v) or in space, or where `allowed` refuses one of
-  // the new triangles. Triangles at a pole are not measured.
+  // exactly the two corners opposite their common side, counted in space,
+  // where the copies of a pole are one corner: else the ring around a pole
+  // may shrink to two points and its triangles fold), would turn a triangle
+  // over in (u, v) or in space, or where `allowed` refuses one of the new
+  // triangles. Triangles at a pole are not measured.
   double after_merge(std::size_t v, int target,
                      const std::function<bool(const std::array<int, 3>&)>& allowed) const {
-    const std::set<int> near = neighbours(v), other = neighbours(static_cast<std::size_t>(target));
+    std::set<int> near, other;
+    for (const int w : neighbours(v)) near.insert(point_[static_cast<std::size_t>(w)]);
+    for (const int w : neighbours(static_cast<std::size_t>(target)))
+      other.insert(point_[static_cast<std::size_t>(w)]);
     int common = 0;
     for (const int w : near) common += other.count(w) != 0 ? 1 : 0;
-    if (common != 2) return -1;
+    if (common != 2 || shrinks_a_pole_ring(v, target)) return -1;
     double after = 1;
     for (const int t : around[v]) {
       if (dead_[static_cast<std::size_t>(t)]) continue;
@@ -501,6 +556,35 @@ class vertex_merger {
     return tri;
   }
 
+  // The points around a pole, over all its copies.
+  std::set<int> ring_of(int pole) const {
+    std::set<int> ring;
+    for (const int copy : pole_copies_.at(pole))
+      for (const int w : neighbours(static_cast<std::size_t>(copy)))
+        if (point_[static_cast<std::size_t>(w)] != pole)
+          ring.insert(point_[static_cast<std::size_t>(w)]);
+    return ring;
+  }
+
+  // True where merging v into the target would leave a pole next to v with
+  // fewer than three points around it: its triangles would fold over it.
+  // The triangles such a merge makes have two corners on the pole, which no
+  // test of their shape or side sees.
+  bool shrinks_a_pole_ring(std::size_t v, int target) const {
+    const int from = point_[v], to = point_[static_cast<std::size_t>(target)];
+    for (const int t : around[v]) {
+      if (dead_[static_cast<std::size_t>(t)]) continue;
+      for (const int w : triangles_[static_cast<std::size_t>(t)]) {
+        const int pole = point_[static_cast<std::size_t>(w)];
+        if (pole == from || pole_copies_.count(pole) == 0) continue;
+        const std::set<int> ring = ring_of(pole);
+        if (ring.size() <= 3 && ring.count(from) != 0 && (to == pole || ring.count(to) != 0))
+          return true;
+      }
+    }
+    return false;
+  }
+
   const upright_test& upright_;
   const std::vector<point2>& plane_;
   const std::vector<point3>& xyz_;
@@ -508,6 +592,7 @@ class vertex_merger {
   std::vector<std::array<int, 3>>& triangles_;
   std::vector<char>& removed_;
   std::vector<char> dead_;
+  std::map<int, std::vector<int>> pole_copies_;  // by point, the local vertices on it
   bool any_ = false;
 };
 

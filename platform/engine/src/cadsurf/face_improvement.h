@@ -98,10 +98,12 @@ double mark_below(double sine, const std::vector<point3>& xyz, const std::vector
 // diagonal makes the worse of the two mapped triangles better shaped and
 // both stay counter-clockwise in (u, v). Sides with one triangle are the
 // face's boundary and stay. A round stops when nothing improves. The
-// corners of flipped triangles are marked in `touched`, if given.
+// corners of flipped triangles are marked in `touched`, if given. With
+// `point` (see above), no flip makes a side between a point of a seam and
+// another point that a side across the seam already joins it to.
 void flip_edges(int rounds, const upright_test& upright, const std::vector<point2>& plane,
                 const std::vector<point3>& xyz, std::vector<std::array<int, 3>>& triangles,
-                std::vector<char>* touched = nullptr);
+                std::vector<char>* touched = nullptr, const std::vector<int>* point = nullptr);
 
 // Removes interior vertices that the refinement left close to a boundary
 // vertex (nearer than 0.7 of the mean length of their sides), where no
