@@ -18,6 +18,8 @@
 #include <BRep_Builder.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
+#include <IGESControl_Controller.hxx>
+#include <IGESControl_Writer.hxx>
 #include <Interface_Static.hxx>
 #include <Quantity_Color.hxx>
 #include <STEPCAFControl_Writer.hxx>
@@ -181,6 +183,35 @@ TEST(ostrel_mesh_cadsurf, volume_meshers_size_the_surface_of_a_cad_file) {
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
   }
+}
+
+// With --json, standard output holds one JSON object and nothing else,
+// whatever the CAD format (the IGES reader reports on standard output) and
+// whether cadsurf or a volume mesher reads the file.
+TEST(ostrel_mesh_cadsurf, json_summaries_of_cad_runs_are_all_of_standard_output) {
+  const temp_dir dir;
+  const TopoDS_Shape part = box_with_hole();
+  write_step(part, dir.file("part.step"));
+  IGESControl_Controller::Init();
+  IGESControl_Writer iges("MM", 1);
+  ASSERT_TRUE(iges.AddShape(part));
+  iges.ComputeModel();
+  ASSERT_TRUE(iges.Write(dir.file("part.igs").c_str()));
+  ASSERT_TRUE(BRepTools::Write(part, dir.file("part.brep").c_str()));
+  for (const char* file : {"part.step", "part.igs", "part.brep"})
+    for (const char* command : {"cadsurf", "tetra"}) {
+      SCOPED_TRACE(std::string(command) + " " + file);
+      std::vector<std::string> args = {command, dir.file(file), "-o", dir.file("out.mesh"),
+                                       "--json"};
+      if (command == std::string("cadsurf")) args.insert(args.end(), {"-p", "size=4"});
+      const auto run = run_tool(args);
+      ASSERT_EQ(run.status, 0) << run.err;
+      nlohmann::json summary;
+      ASSERT_NO_THROW(summary = nlohmann::json::parse(run.out)) << run.out;
+      EXPECT_EQ(summary["command"], command);
+      EXPECT_EQ(summary["exit_status"], 0);
+      EXPECT_GT(summary["counts"]["triangles"].get<int>(), 0);
+    }
 }
 
 // A block with through holes of radius `r` at (x, y).

@@ -17,6 +17,9 @@
 #include <Geom_Surface.hxx>
 #include <IFSelect_ReturnStatus.hxx>
 #include <IGESControl_Reader.hxx>
+#include <Message.hxx>
+#include <Message_Messenger.hxx>
+#include <Message_PrinterOStream.hxx>
 #include <Precision.hxx>
 #include <ShapeAnalysis_Curve.hxx>
 #include <ShapeAnalysis_Surface.hxx>
@@ -157,6 +160,11 @@ TopoDS_Shape read_shape(const std::string& path,
     std::fclose(file);
   else
     throw unreadable(std::strerror(errno));
+  // OpenCASCADE's readers report on standard output ("Total number of
+  // loaded entities"), which holds the tool's summary (one JSON object with
+  // --json) and stays empty with -q: their reports are dropped, and the
+  // tool says itself what failed.
+  Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
   if (ext == "step" || ext == "stp") {
     named_shape read = read_step_with_names(path);
     names = std::move(read.face_names);

@@ -17,6 +17,7 @@
 
 #include "cad_import.h"
 #include "gmsh_runtime.h"
+#include "json_summary.h"
 #include "mesh_files.h"
 #include "mesh_report.h"
 #include "ostrel/cadsurf.h"
@@ -126,19 +127,28 @@ int run_cadsurf(const std::string& input, const std::string& output,
   // The counts are printed only without -q; a recording keeps the queries
   // that make them either way.
   mesh_report report;
-  if (!options.quiet || !options.record.empty()) report = make_report(*result);
+  if (!options.quiet || options.json || !options.record.empty()) report = make_report(*result);
   write_options write;
   for (const auto& [face, name] : cad_face_names(*geometry)) write.names[2][face] = name;
   write.msh2 = options.msh2;
   write.binary = options.binary;
   write.ascii = options.ascii;
   write_output(*result, output, write);
-  print_engine_messages(sink, options.quiet);
+  print_engine_messages(sink, options.quiet || options.json);
   // An open shell is meshed all the same; the user learns where it is open.
   if (!cad_free_edges(*geometry).empty())
     std::fprintf(stderr, "ostrel-mesh: warning: %s\n",
                  open_shell_text(input, cad_free_edges(*geometry)).c_str());
-  if (!options.quiet) {
+  if (options.json) {
+    nlohmann::ordered_json json = summary_skeleton("cadsurf");
+    json["input"] = input;
+    json["output"] = output;
+    json["counts"] = counts_json(report);
+    json["quality"] = quality_json(report);
+    json["timings"] = {{"run", seconds}};
+    json["messages"] = messages_json(sink);
+    print_json(json);
+  } else if (!options.quiet) {
     std::printf("cadsurf: %s -> %s\n", input.c_str(), output.c_str());
     std::printf("  result   %s\n", count_line(report).c_str());
     std::printf("  time     %.2f s\n", seconds);
@@ -172,7 +182,7 @@ mesh_handle cad_surface(const std::string& input, const run_options& options, ta
   }
   end_progress();
   throw_if_interrupted();
-  print_engine_messages(sink, options.quiet);
+  print_engine_messages(sink, options.quiet || options.json);
   // The mesh keeps the operator's engine data alive once the operator goes.
   mesh_handle mesh = op->get_mesh();
   if (kept != nullptr) *kept = std::move(geometry);
