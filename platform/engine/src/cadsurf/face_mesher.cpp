@@ -164,6 +164,21 @@ class face_judge {
     return q;
   }
 
+  // The corner of the triangle with the smallest angle in space, and that
+  // angle's sine (0 for a degenerate triangle).
+  int smallest_corner(const CGAL::Epick::Point_2 (&p)[3], double& sine) const {
+    point3 x[3];
+    for (int k = 0; k < 3; ++k) {
+      const point2 uv = domain_.to_uv(p[k].x(), p[k].y());
+      x[k] = cad::evaluate_face(d_, id_, uv[0], uv[1]).xyz;
+    }
+    const double l[3] = {distance(x[1], x[2]), distance(x[2], x[0]), distance(x[0], x[1])};
+    const int k = l[0] <= l[1] && l[0] <= l[2] ? 0 : l[1] <= l[2] ? 1 : 2;
+    const double sides = l[(k + 1) % 3] * l[(k + 2) % 3];
+    sine = sides > 0 ? norm(cross(minus(x[1], x[0]), minus(x[2], x[0]))) / sides : 0;
+    return k;
+  }
+
  private:
   // The smallest angle's sine of the triangle in the scaled parameters.
   static double plane_sine(const CGAL::Epick::Point_2 (&p)[3]) {
@@ -303,6 +318,12 @@ void refine(triangulation& cdt, const face_judge& judge, const std::string& name
             run_monitor& monitor) {
   constexpr long step_limit = 4000000;
   constexpr int rounds = 12;
+  constexpr double strip_sine = 0.6427876097;  // sin 40 degrees
+  const auto on_loops = [](face_handle f) {
+    for (int k = 0; k < 3; ++k)
+      if (f->vertex(k)->info().vertex == -1) return false;
+    return true;
+  };
   long steps = 0;
   for (int round = 0; round < rounds; ++round) {
     {
@@ -327,18 +348,40 @@ void refine(triangulation& cdt, const face_judge& judge, const std::string& name
       const CGAL::Epick::Point_2 p[3] = {f->vertex(0)->point(), f->vertex(1)->point(),
                                          f->vertex(2)->point()};
       // Only the clearly bad: a split of a borderline triangle costs more in
-      // shape than it gains.
-      if (judge.quality(p, false) >= 0.8) continue;
-      int longest = 0;
-      double most = -1;
-      for (int k = 0; k < 3; ++k) {
-        const double l = CGAL::squared_distance(p[(k + 1) % 3], p[(k + 2) % 3]);
-        if (l > most) {
-          most = l;
-          longest = k;
+      // shape than it gains. Or a triangle whose three corners are all on
+      // the loops, whose smallest angle no later move can open (a narrow
+      // strip at a sharp corner of the face, or against unequal end pieces
+      // at a vertex), unless both sides of that angle are on the loops and
+      // the face's own corner bounds it: its longest side inside the face
+      // is split, which gives the moves a vertex there.
+      int longest = -1;
+      if (judge.quality(p, false) >= 0.8) {
+        if (!on_loops(f)) continue;
+        double sine = 1;
+        const int corner = judge.smallest_corner(p, sine);
+        if (sine >= strip_sine || (cdt.is_constrained({f, (corner + 1) % 3}) &&
+                                   cdt.is_constrained({f, (corner + 2) % 3})))
+          continue;
+        double most = -1;
+        for (int k = 0; k < 3; ++k) {
+          const double l = CGAL::squared_distance(p[(k + 1) % 3], p[(k + 2) % 3]);
+          if (l > most && !cdt.is_constrained({f, k})) {
+            most = l;
+            longest = k;
+          }
         }
+        if (longest < 0) continue;
+      } else {
+        double most = -1;
+        for (int k = 0; k < 3; ++k) {
+          const double l = CGAL::squared_distance(p[(k + 1) % 3], p[(k + 2) % 3]);
+          if (l > most) {
+            most = l;
+            longest = k;
+          }
+        }
+        if (cdt.is_constrained({f, longest})) continue;
       }
-      if (cdt.is_constrained({f, longest})) continue;
       const void* a = &*f->vertex((longest + 1) % 3);
       const void* b = &*f->vertex((longest + 2) % 3);
       if (!split.insert({std::min(a, b), std::max(a, b)}).second) continue;
