@@ -528,6 +528,31 @@ face_mesh mesh_face(const cad::description& d, int id,
       fine.wide_enough = polished;
       raise_angles(d, id, domain, sizes.smoothing_rounds, upright, plane, xyz, fixed, point,
                    triangles, pending, fine);
+      // Where angles stay under 40 degrees, too many triangles at a vertex
+      // may cap them: flips towards the natural counts, then the moves
+      // again, kept only where the face's smallest angle rises.
+      constexpr int valence_rounds = 3;
+      for (int round = 0; round < valence_rounds; ++round) {
+        std::fill(pending.begin(), pending.end(), 0);
+        const double still = mark_below(crowded, xyz, point, triangles, pending);
+        if (still >= crowded) break;
+        const std::vector<point2> kept_plane = plane;
+        const std::vector<point3> kept_xyz = xyz;
+        const std::vector<std::array<int, 3>> kept_triangles = triangles;
+        std::vector<char> touched(n, 0);
+        if (flip_to_valence(upright, plane, xyz, fixed, point, pending, 0.5 * still, triangles,
+                            touched) == 0)
+          break;
+        raise_angles(d, id, domain, sizes.smoothing_rounds, upright, plane, xyz, fixed, point,
+                     triangles, touched, fine);
+        std::fill(pending.begin(), pending.end(), 0);
+        if (mark_below(crowded, xyz, point, triangles, pending) <= still) {
+          plane = kept_plane;
+          xyz = kept_xyz;
+          triangles = kept_triangles;
+          break;
+        }
+      }
     }
   }
   face_mesh out;
