@@ -164,9 +164,10 @@ class face_judge {
     return q;
   }
 
-  // The corner of the triangle with the smallest angle in space, and that
-  // angle's sine (0 for a degenerate triangle).
-  int smallest_corner(const CGAL::Epick::Point_2 (&p)[3], double& sine) const {
+  // The corner of the triangle with the smallest angle in space, that
+  // angle's sine (0 for a degenerate triangle) and its shortest side over
+  // its longest in `ratio`.
+  int smallest_corner(const CGAL::Epick::Point_2 (&p)[3], double& sine, double& ratio) const {
     point3 x[3];
     for (int k = 0; k < 3; ++k) {
       const point2 uv = domain_.to_uv(p[k].x(), p[k].y());
@@ -176,6 +177,8 @@ class face_judge {
     const int k = l[0] <= l[1] && l[0] <= l[2] ? 0 : l[1] <= l[2] ? 1 : 2;
     const double sides = l[(k + 1) % 3] * l[(k + 2) % 3];
     sine = sides > 0 ? norm(cross(minus(x[1], x[0]), minus(x[2], x[0]))) / sides : 0;
+    const double longest = std::max({l[0], l[1], l[2]});
+    ratio = longest > 0 ? l[k] / longest : 0;
     return k;
   }
 
@@ -319,6 +322,9 @@ void refine(triangulation& cdt, const face_judge& judge, const std::string& name
   constexpr long step_limit = 4000000;
   constexpr int rounds = 12;
   constexpr double strip_sine = 0.6427876097;  // sin 40 degrees
+  // A strip far narrower than its boundary pieces (a thin plate's side)
+  // gains nothing from a point inside: its angles are set by those pieces.
+  constexpr double narrowest = 1.0 / 3;
   const auto on_loops = [](face_handle f) {
     for (int k = 0; k < 3; ++k)
       if (f->vertex(k)->info().vertex == -1) return false;
@@ -357,10 +363,11 @@ void refine(triangulation& cdt, const face_judge& judge, const std::string& name
       int longest = -1;
       if (judge.quality(p, false) >= 0.8) {
         if (!on_loops(f)) continue;
-        double sine = 1;
-        const int corner = judge.smallest_corner(p, sine);
-        if (sine >= strip_sine || (cdt.is_constrained({f, (corner + 1) % 3}) &&
-                                   cdt.is_constrained({f, (corner + 2) % 3})))
+        double sine = 1, ratio = 0;
+        const int corner = judge.smallest_corner(p, sine, ratio);
+        if (sine >= strip_sine || ratio < narrowest ||
+            (cdt.is_constrained({f, (corner + 1) % 3}) &&
+             cdt.is_constrained({f, (corner + 2) % 3})))
           continue;
         double most = -1;
         for (int k = 0; k < 3; ++k) {
