@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -294,6 +295,102 @@ void build_wedge(analytic_cad& cad, const point3& sides) {
   const double x = sides[0], y = sides[1], z = sides[2];
   build_planar_solid(cad, {{0, 0, 0}, {x, 0, 0}, {0, y, 0}, {0, 0, z}, {x, 0, z}, {0, y, z}},
                      {{1, 3, 2}, {4, 5, 6}, {1, 2, 5, 4}, {1, 4, 6, 3}, {2, 3, 6, 5}});
+}
+
+void build_cone(analytic_cad& cad, apex_side side) {
+  cad.vertex(1, {1, 0, 0});
+  cad.vertex(2, {0, 0, 2});
+  cad.curve(1, 1, 1, 0, 2 * pi, curve_fn{[](double t, point3& p, point3& d) {
+              p = {std::cos(t), std::sin(t), 0};
+              d = {-std::sin(t), std::cos(t), 0};
+            }});
+  cad.line(2, 1, 2, {1, 0, 0}, {0, 0, 2});
+  meshgems_cad_add_edge(cad.get(), 3, 0, 2 * pi, 2, 2, nullptr, nullptr);
+  meshgems_cad_set_edge_degenerate(cad.get(), 3, 1);
+  // The side in its own parameters: angle a in [0, 2 pi] around, s in
+  // [0, 1] from the base to the apex. (a, s) = m (u, v) + c puts the apex
+  // on the side of the box asked for; m keeps the orientation.
+  struct affine {
+    double m[2][2], c[2];
+  };
+  const affine map = side == apex_side::v_max   ? affine{{{1, 0}, {0, 1}}, {0, 0}}
+                     : side == apex_side::v_min ? affine{{{-1, 0}, {0, -1}}, {2 * pi, 1}}
+                     : side == apex_side::u_max ? affine{{{0, -1}, {1, 0}}, {2 * pi, 0}}
+                                                : affine{{{0, 1}, {-1, 0}}, {0, 1}};
+  const double det = map.m[0][0] * map.m[1][1] - map.m[0][1] * map.m[1][0];
+  const auto to_uv = [map, det](double a, double s, double* uv) {
+    const double x = a - map.c[0], y = s - map.c[1];
+    uv[0] = (map.m[1][1] * x - map.m[0][1] * y) / det;
+    uv[1] = (-map.m[1][0] * x + map.m[0][0] * y) / det;
+  };
+  double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+  for (const double a : {0.0, 2 * pi})
+    for (const double s : {0.0, 1.0}) {
+      double uv[2];
+      to_uv(a, s, uv);
+      for (int k = 0; k < 2; ++k) {
+        lo[k] = std::min(lo[k], uv[k]);
+        hi[k] = std::max(hi[k], uv[k]);
+      }
+    }
+  const double box[4] = {lo[0], hi[0], lo[1], hi[1]};
+  const auto at = [map](double u, double v, double& a, double& s) {
+    a = map.m[0][0] * u + map.m[0][1] * v + map.c[0];
+    s = map.m[1][0] * u + map.m[1][1] * v + map.c[1];
+  };
+  cad.surface(1, box, 1,
+              surface_fn{[at](double u, double v) {
+                           double a = 0, s = 0;
+                           at(u, v, a, s);
+                           return point3{(1 - s) * std::cos(a), (1 - s) * std::sin(a), 2 * s};
+                         },
+                         [at, map](double u, double v, point3& du, point3& dv) {
+                           double a = 0, s = 0;
+                           at(u, v, a, s);
+                           const point3 da{-(1 - s) * std::sin(a), (1 - s) * std::cos(a), 0};
+                           const point3 ds{-std::cos(a), -std::sin(a), 2};
+                           for (int k = 0; k < 3; ++k) {
+                             du[k] = map.m[0][0] * da[k] + map.m[1][0] * ds[k];
+                             dv[k] = map.m[0][1] * da[k] + map.m[1][1] * ds[k];
+                           }
+                         }});
+  // Counter-clockwise in (a, s), and so in (u, v): the base, the seam at
+  // a = 2 pi up, the apex back, the seam at a = 0 down.
+  const auto use = [&](int edge, int sense, std::function<void(double, double&, double&)> as,
+                       std::function<void(double, double&, double&)> das) {
+    cad.curved_use(1, 1, edge, sense,
+                   [to_uv, as, das, map, det](double t, double* uv, double* duv) {
+                     double a = 0, s = 0, da = 0, ds = 0;
+                     as(t, a, s);
+                     das(t, da, ds);
+                     to_uv(a, s, uv);
+                     duv[0] = (map.m[1][1] * da - map.m[0][1] * ds) / det;
+                     duv[1] = (-map.m[1][0] * da + map.m[0][0] * ds) / det;
+                   });
+  };
+  meshgems_cad_add_loop(cad.get(), 1, 1, 1);
+  use(
+      1, 1, [](double t, double& a, double& s) { a = t, s = 0; },
+      [](double, double& da, double& ds) { da = 1, ds = 0; });
+  use(
+      2, 1, [](double t, double& a, double& s) { a = 2 * pi, s = t; },
+      [](double, double& da, double& ds) { da = 0, ds = 1; });
+  use(
+      3, -1, [](double t, double& a, double& s) { a = t, s = 1; },
+      [](double, double& da, double& ds) { da = 1, ds = 0; });
+  use(
+      2, -1, [](double t, double& a, double& s) { a = 0, s = t; },
+      [](double, double& da, double& ds) { da = 0, ds = 1; });
+  // The base: the plane z = 0, normal du x dv = +z, so inward.
+  const double disc_box[4] = {-1, 1, -1, 1};
+  cad.plane(2, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, disc_box, -1);
+  meshgems_cad_add_loop(cad.get(), 2, 1, 1);
+  cad.curved_use(2, 1, 1, 1, [](double t, double* uv, double* duv) {
+    uv[0] = std::cos(t);
+    uv[1] = std::sin(t);
+    duv[0] = -std::sin(t);
+    duv[1] = std::cos(t);
+  });
 }
 
 }  // namespace ostrel_test

@@ -1,7 +1,8 @@
 // Analytic CAD descriptions built through the engine's CAD callbacks alone:
 // a unit cube of six planar faces, a wedge, a cylinder whose side has a
-// seam, a sphere with degenerate poles. Each owns the data its callbacks
-// read, so it must outlive every run on its description.
+// seam, a sphere with degenerate poles, a cone whose apex is a degenerate
+// edge. Each owns the data its callbacks read, so it must outlive every run
+// on its description.
 #ifndef OSTREL_TESTS_PLATFORM_CAD_FIXTURES_H
 #define OSTREL_TESTS_PLATFORM_CAD_FIXTURES_H
 
@@ -68,6 +69,11 @@ void build_wedge(analytic_cad& cad, const point3& sides);
 void build_cylinder(analytic_cad& cad, bool stretched = false);
 // The unit sphere: one face, a seam (edge 2) and two degenerate poles.
 void build_sphere(analytic_cad& cad);
+// Where the side of a cone collapses to its apex in its parameter box.
+enum class apex_side { v_max, v_min, u_max, u_min };
+// Base radius 1 at z = 0, apex (0, 0, 2): side face 1 (seam edge 2 from the
+// base to the apex, degenerate edge 3 at the apex), base 2 (edge 1).
+void build_cone(analytic_cad& cad, apex_side side);
 
 }  // namespace ostrel_test
 

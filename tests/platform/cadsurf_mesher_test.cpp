@@ -162,6 +162,21 @@ double radius_gap(const point3& p, double r) {
   return std::fabs(std::sqrt(p[0] * p[0] + p[1] * p[1]) - r);
 }
 
+// The cone of build_cone with its apex on one side or another of the side
+// face's parameter box: the apex is a point around which the normal turns,
+// at every distance, by the same angle, and its fan neither folds nor
+// splits into slivers wherever the parameters put it.
+solid_case cone_case(const char* name, ostrel_test::apex_side side) {
+  return {name,
+          [side](analytic_cad& c) { ostrel_test::build_cone(c, side); },
+          {1, 2},
+          2 * pi / 3,
+          [](int tag, const point3& p) {
+            return tag == 1 ? radius_gap(p, 1 - p[2] / 2) : std::fabs(p[2]);
+          },
+          30};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     analytic, cadsurf_solids,
     ::testing::Values(solid_case{"cube",
@@ -238,7 +253,11 @@ INSTANTIATE_TEST_SUITE_P(
                                    return std::fabs(
                                        std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]) - 1);
                                  },
-                                 35}),
+                                 35},
+                      cone_case("cone_apex_at_v_max", ostrel_test::apex_side::v_max),
+                      cone_case("cone_apex_at_v_min", ostrel_test::apex_side::v_min),
+                      cone_case("cone_apex_at_u_max", ostrel_test::apex_side::u_max),
+                      cone_case("cone_apex_at_u_min", ostrel_test::apex_side::u_min)),
     [](const ::testing::TestParamInfo<solid_case>& info) { return std::string(info.param.name); });
 
 TEST(cadsurf_mesher, cad_edges_become_tagged_edges_and_vertices_corners) {
@@ -326,6 +345,28 @@ TEST(cadsurf_mesher, face_size_callback_refines_its_face) {
   const surface_facts f = read_surface(run.result);
   EXPECT_EQ(f.unpaired_sides, 0);
   EXPECT_GT(f.triangles_per_tag.at(2), 10 * f.triangles_per_tag.at(1));
+}
+
+// A cylinder far narrower than the size asked (a small hole or pin in a
+// large part): the seam is split by the curvature across it, as the
+// circles are by their own, so the side's triangles follow the surface and
+// do not cut through each other.
+TEST(cadsurf_mesher, seam_of_a_narrow_cylinder_follows_its_curvature) {
+  for (const char* size : {"40", "200"}) {
+    SCOPED_TRACE(size);
+    cad_run run;
+    ostrel_test::build_cylinder(run.shape);
+    ASSERT_EQ(run.compute({{"size", size}}), 0) << run.context.last_description();
+    const surface_facts f = read_surface(run.result);
+    EXPECT_EQ(f.unpaired_sides, 0);
+    EXPECT_EQ(f.doubled_sides, 0);
+    EXPECT_NEAR(f.volume, 2 * pi, 0.03 * 2 * pi);
+    EXPECT_GE(f.smallest_angle, 30);
+    int seam = 0;
+    ASSERT_EQ(meshgems_cadsurf_get_vertex_location_on_edge_count(run.session, 3, &seam), 0);
+    // 15 degrees of turn per edge: a quarter of the radius or less.
+    EXPECT_GE(seam, 9);
+  }
 }
 
 TEST(cadsurf_mesher, failing_callback_names_the_entity) {

@@ -10,6 +10,7 @@
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepPrimAPI_MakeTorus.hxx>
@@ -52,6 +53,8 @@
 
 namespace {
 
+double tetrahedra_volume(const std::string& path);
+
 using ostrel_test::box_with_hole;
 using ostrel_test::filleted_box;
 using ostrel_test::run_tool;
@@ -77,6 +80,8 @@ std::vector<cad_case> solids(std::initializer_list<std::string> names) {
       {"sphere", [] { return BRepPrimAPI_MakeSphere(10).Shape(); }, 1},
       {"cylinder", [] { return BRepPrimAPI_MakeCylinder(5, 20).Shape(); }, 3},
       {"torus", [] { return BRepPrimAPI_MakeTorus(10, 3).Shape(); }, 1},
+      {"cone", [] { return BRepPrimAPI_MakeCone(4, 0, 10).Shape(); }, 2},
+      {"pencil", ostrel_test::pencil, 3},
   };
   std::vector<cad_case> chosen;
   for (const std::string& name : names)
@@ -97,7 +102,7 @@ double worst_triangle_quality(const nlohmann::json& report) {
 TEST(ostrel_mesh_cadsurf, solids_give_closed_surfaces_that_tetra_fills) {
   const temp_dir dir;
   for (const cad_case& c :
-       solids({"box_with_hole", "filleted_box", "sphere", "cylinder", "torus"})) {
+       solids({"box_with_hole", "filleted_box", "sphere", "cylinder", "torus", "cone", "pencil"})) {
     SCOPED_TRACE(c.name);
     const std::string step = dir.file(std::string(c.name) + ".step");
     const std::string surface = dir.file(std::string(c.name) + ".mesh");
@@ -108,7 +113,8 @@ TEST(ostrel_mesh_cadsurf, solids_give_closed_surfaces_that_tetra_fills) {
     ASSERT_EQ(info.status, 0) << info.err;
     const nlohmann::json report = nlohmann::json::parse(info.out);
     EXPECT_EQ(report["tags"]["triangles"].size(), static_cast<std::size_t>(c.faces));
-    // Well shaped everywhere, at the poles of fillet corners and sphere too.
+    // Well shaped everywhere, at the poles of fillet corners and sphere and
+    // at the apexes too.
     const double worst = worst_triangle_quality(report);
     EXPECT_GE(worst, 0);
     EXPECT_LT(worst, 2.0);
@@ -134,6 +140,132 @@ TEST(ostrel_mesh_cadsurf, volume_meshers_take_a_cad_file_through_cadsurf) {
     EXPECT_GT(report["counts"]["tetrahedra"].get<int>(), 0);
     EXPECT_EQ(report["tags"]["triangles"].size(), 7u) << "the CAD faces' tags are kept";
   }
+}
+
+// A CAD file meshed straight into a volume takes the surface's sizes from
+// --surface-param and --size-at; on a mesh file they are usage errors, as
+// is a surface parameter cadsurf does not know.
+TEST(ostrel_mesh_cadsurf, volume_meshers_size_the_surface_of_a_cad_file) {
+  const temp_dir dir;
+  const std::string step = dir.file("part.step");
+  write_step(box_with_hole(), step);
+  const auto on_face = [&](std::vector<std::string> extra, const char* tag) {
+    std::vector<std::string> args = {"tetra", step, "-o", dir.file("vol.mesh"), "-q"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const auto meshed = run_tool(args);
+    EXPECT_EQ(meshed.status, 0) << meshed.err;
+    const auto info = run_tool({"info", "--json", dir.file("vol.mesh")});
+    const nlohmann::json report = nlohmann::json::parse(info.out);
+    EXPECT_GT(report["counts"]["tetrahedra"].get<int>(), 0);
+    return report["tags"]["triangles"][tag].get<int>();
+  };
+  const int coarse = on_face({"--surface-param", "size=4"}, "6");
+  const int fine = on_face({"--surface-param", "size=1"}, "6");
+  EXPECT_GT(fine, 8 * coarse) << "a quarter of the size: about 16 times the triangles";
+  const int one_face = on_face({"--surface-param", "size=4", "--size-at", "1=1"}, "1");
+  EXPECT_GT(one_face, 8 * on_face({"--surface-param", "size=4"}, "1"));
+  const std::string mesh = dir.file("vol.mesh");
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } bad[] = {
+      {{"tetra", step, "-o", dir.file("b.mesh"), "--surface-param", "sise=1"}, "sise"},
+      {{"tetra", step, "-o", dir.file("b.mesh"), "--surface-param", "size"}, "NAME=VALUE"},
+      {{"tetra", step, "-o", dir.file("b.mesh"), "--size-at", "99=1"}, "--size-at"},
+      {{"tetra", mesh, "-o", dir.file("b.mesh"), "--surface-param", "size=1"}, "is a mesh"},
+      {{"tetra", mesh, "-o", dir.file("b.mesh"), "--size-at", "1=1"}, "is a mesh"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.says);
+    const auto result = run_tool(c.args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+  }
+}
+
+// A block with through holes of radius `r` at (x, y).
+TopoDS_Shape block_with_holes(double dx, double dy, double dz, double r,
+                              std::initializer_list<std::array<double, 2>> at) {
+  TopoDS_Shape shape = BRepPrimAPI_MakeBox(dx, dy, dz).Shape();
+  for (const auto& [x, y] : at)
+    shape =
+        BRepAlgoAPI_Cut(
+            shape,
+            BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, y, -1), gp_Dir(0, 0, 1)), r, dz + 2).Shape())
+            .Shape();
+  return shape;
+}
+
+// Small features in parts meshed at a size far larger than they are: a
+// pin hole (its seam split by the curvature across it, else the side's
+// triangles cut through each other), holes beside a long edge (the edge
+// split as finely as the face's mesh grades out from them, else slivers
+// fill the gap between them). Each surface is closed, well shaped, filled.
+TEST(ostrel_mesh_cadsurf, small_features_beside_coarse_sizes) {
+  const struct {
+    const char* name;
+    std::function<TopoDS_Shape()> make;
+    const char* size;
+  } cases[] = {
+      {"pin_hole",
+       [] {
+         return block_with_holes(20, 20, 4, 0.02, {{10, 10}});
+       },
+       "size=4"},
+      {"holes_beside_an_edge",
+       [] {
+         return block_with_holes(60, 20, 2, 1, {{10, 2}, {20, 2}, {30, 2}, {40, 2}});
+       },
+       "size=8"},
+  };
+  const temp_dir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string step = dir.file(std::string(c.name) + ".step");
+    write_step(c.make(), step);
+    const std::string surface = dir.file(std::string(c.name) + ".mesh");
+    const auto meshed = run_tool({"cadsurf", step, "-o", surface, "-p", c.size});
+    ASSERT_EQ(meshed.status, 0) << meshed.err;
+    EXPECT_EQ(meshed.err.find("is open"), std::string::npos) << meshed.err;
+    const auto info = run_tool({"info", "--json", surface});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_LT(worst_triangle_quality(nlohmann::json::parse(info.out)), 3.0);
+    const auto filled =
+        run_tool({"tetra", surface, "-o", dir.file(std::string(c.name) + ".tet.mesh"), "-q"});
+    EXPECT_EQ(filled.status, 0) << filled.err;
+  }
+}
+
+// Two boxes touching along a face, written as two solids each with its own
+// copy of that face (as assemblies are): the face is meshed once for both,
+// and tetra fills each box as a subdomain of its own. A third box apart
+// from them stays a solid of its own.
+TEST(ostrel_mesh_cadsurf, touching_solids_share_the_face_between_them) {
+  TopoDS_Compound parts;
+  BRep_Builder builder;
+  builder.MakeCompound(parts);
+  builder.Add(parts, BRepPrimAPI_MakeBox(10, 10, 10).Shape());
+  builder.Add(parts, BRepPrimAPI_MakeBox(gp_Pnt(10, 0, 0), 10, 10, 10).Shape());
+  builder.Add(parts, BRepPrimAPI_MakeBox(gp_Pnt(30, 0, 0), 5, 5, 5).Shape());
+  const temp_dir dir;
+  const std::string step = dir.file("assembly.step");
+  write_step(parts, step);
+  const std::string surface = dir.file("assembly.mesh");
+  const auto meshed = run_tool({"cadsurf", step, "-o", surface, "-p", "size=2"});
+  ASSERT_EQ(meshed.status, 0) << meshed.err;
+  // Not open: the edges around the common face have three faces each.
+  EXPECT_EQ(meshed.err.find("free CAD edges"), std::string::npos) << meshed.err;
+  EXPECT_NE(meshed.err.find("solids meet along CAD edges"), std::string::npos) << meshed.err;
+  const auto info = run_tool({"info", "--json", surface});
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(nlohmann::json::parse(info.out)["tags"]["triangles"].size(), 17u);
+  const std::string volume = dir.file("assembly.tet.mesh");
+  const auto filled = run_tool({"tetra", step, "-o", volume, "-q"});
+  ASSERT_EQ(filled.status, 0) << filled.err;
+  const auto counted = run_tool({"info", "--json", volume});
+  ASSERT_EQ(counted.status, 0) << counted.err;
+  EXPECT_EQ(nlohmann::json::parse(counted.out)["counts"]["subdomains"].get<int>(), 3);
+  EXPECT_NEAR(tetrahedra_volume(volume), 2000 + 125, 1e-6 * 2125);
 }
 
 TEST(ostrel_mesh_cadsurf, unreadable_or_faceless_files_exit_3) {
@@ -365,7 +497,8 @@ double tetrahedra_volume(const std::string& path) {
 // surface keeps within 0.01 of the CAD.
 TEST(ostrel_mesh_cadsurf, tetra_fill_holds_the_cad_volume) {
   const temp_dir dir;
-  for (const cad_case& c : solids({"box_with_hole", "filleted_box", "sphere", "torus"})) {
+  for (const cad_case& c :
+       solids({"box_with_hole", "filleted_box", "sphere", "torus", "cone", "pencil"})) {
     SCOPED_TRACE(c.name);
     const TopoDS_Shape shape = c.make();
     GProp_GProps props;

@@ -3,6 +3,7 @@
 #include <meshgems/cad.h>
 
 #include <fmt/format.h>
+#include <BOPAlgo_Builder.hxx>
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
@@ -13,6 +14,7 @@
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <Geom2d_Curve.hxx>
+#include <Geom_Surface.hxx>
 #include <IFSelect_ReturnStatus.hxx>
 #include <IGESControl_Reader.hxx>
 #include <Precision.hxx>
@@ -27,6 +29,7 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
@@ -50,10 +53,24 @@
 
 namespace ostrel_mesh {
 
+// What a face's callback evaluates: the surface of the file when the face
+// is not moved from it (most faces), else the face's adaptor, which moves
+// every point and derivative by the face's location. An unmoved plane,
+// cylinder, cone, sphere or torus is evaluated by its own geometry, which
+// is all its adaptor does for it (the adaptor's special handling of
+// parameters at the bounds is for spline surfaces, and on an unrestricted
+// adaptor it moves no parameter).
+struct face_evaluator {
+  const BRepAdaptor_Surface* located = nullptr;
+  const GeomAdaptor_Surface* unmoved = nullptr;
+  const Geom_Surface* elementary = nullptr;
+};
+
 class cad_geometry {
  public:
   TopoDS_Shape shape;
   std::deque<BRepAdaptor_Surface> surfaces;
+  std::deque<face_evaluator> evaluators;  // one per surface, what the callback is given
   std::map<int, std::string> face_names;  // by face id, from the file
   std::vector<int> free_edges;            // ids of the edges of one face, after sewing
   std::deque<BRepAdaptor_Curve> curves;
@@ -74,12 +91,22 @@ int evaluate_surface(double u, double v, double xyz[3], double du[3], double dv[
   try {
     gp_Pnt p;
     gp_Vec a, b;
-    static_cast<const BRepAdaptor_Surface*>(user)->D1(u, v, p, a, b);
-    for (int k = 0; k < 3; ++k) {
-      xyz[k] = p.Coord(k + 1);
-      du[k] = a.Coord(k + 1);
-      dv[k] = b.Coord(k + 1);
-    }
+    const auto& face = *static_cast<const face_evaluator*>(user);
+    if (face.elementary != nullptr)
+      face.elementary->D1(u, v, p, a, b);
+    else if (face.unmoved != nullptr)
+      face.unmoved->D1(u, v, p, a, b);
+    else
+      face.located->D1(u, v, p, a, b);
+    xyz[0] = p.X();
+    xyz[1] = p.Y();
+    xyz[2] = p.Z();
+    du[0] = a.X();
+    du[1] = a.Y();
+    du[2] = a.Z();
+    dv[0] = b.X();
+    dv[1] = b.Y();
+    dv[2] = b.Z();
     return 0;
   } catch (...) {
     return 1;
@@ -174,6 +201,74 @@ double default_tolerance(const TopoDS_Shape& shape) {
   return tolerance;
 }
 
+// Solids of one file that touch (the parts of an assembly, the cells of a
+// model split for its materials) are glued so that the faces they have in
+// common become one face of both, meshed once: each solid's own copy of
+// such a face would give two meshes lying on each other, which no volume
+// mesh can fill and the engine rightly refuses as an intersection. Solids
+// that do not touch come back as they were; overlapping solids come back
+// split where they overlap. The named shapes follow what the gluing made of
+// them; on failure the shape is left as it was read.
+TopoDS_Shape glue_solids(const TopoDS_Shape& shape, double tolerance,
+                         std::vector<std::pair<TopoDS_Shape, std::string>>& names) {
+  // Only the solids whose boxes meet another's can touch it: the others
+  // (the parts apart in a file) stay out of the gluing, which costs.
+  std::vector<TopoDS_Shape> solids;
+  std::vector<Bnd_Box> boxes;
+  for (TopExp_Explorer s(shape, TopAbs_SOLID); s.More(); s.Next()) {
+    solids.push_back(s.Current());
+    boxes.emplace_back();
+    BRepBndLib::Add(s.Current(), boxes.back());
+    boxes.back().Enlarge(tolerance);
+  }
+  std::vector<char> touching(solids.size(), 0);
+  for (std::size_t a = 0; a < solids.size(); ++a)
+    for (std::size_t b = a + 1; b < solids.size(); ++b)
+      if (!boxes[a].IsOut(boxes[b])) touching[a] = touching[b] = 1;
+  if (std::find(touching.begin(), touching.end(), 1) == touching.end()) return shape;
+  BOPAlgo_Builder builder;
+  // Solids apart, faces, shells and edges beside the solids stay as they are.
+  TopTools_ListOfShape others;
+  for (std::size_t s = 0; s < solids.size(); ++s) {
+    if (touching[s])
+      builder.AddArgument(solids[s]);
+    else
+      others.Append(solids[s]);
+  }
+  for (TopExp_Explorer f(shape, TopAbs_FACE, TopAbs_SOLID); f.More(); f.Next())
+    others.Append(f.Current());
+  for (TopExp_Explorer e(shape, TopAbs_EDGE, TopAbs_FACE); e.More(); e.Next())
+    others.Append(e.Current());
+  builder.SetFuzzyValue(tolerance);
+  builder.SetNonDestructive(true);
+  try {
+    builder.Perform();
+  } catch (const Standard_Failure&) {
+    return shape;
+  }
+  if (builder.HasErrors() || builder.Shape().IsNull()) return shape;
+  for (auto& entry : names) {
+    TopTools_ListOfShape made;
+    for (TopExp_Explorer f(entry.first, TopAbs_FACE); f.More(); f.Next())
+      for (const TopoDS_Shape& piece : builder.Modified(f.Current())) made.Append(piece);
+    if (made.IsEmpty()) continue;
+    // Faces untouched by the gluing are their own image.
+    for (TopExp_Explorer f(entry.first, TopAbs_FACE); f.More(); f.Next())
+      if (builder.Modified(f.Current()).IsEmpty() && !builder.IsDeleted(f.Current()))
+        made.Append(f.Current());
+    TopoDS_Compound compound;
+    BRep_Builder().MakeCompound(compound);
+    for (const TopoDS_Shape& piece : made) BRep_Builder().Add(compound, piece);
+    entry.first = compound;
+  }
+  if (others.IsEmpty()) return builder.Shape();
+  TopoDS_Compound whole;
+  BRep_Builder().MakeCompound(whole);
+  BRep_Builder().Add(whole, builder.Shape());
+  for (const TopoDS_Shape& other : others) BRep_Builder().Add(whole, other);
+  return whole;
+}
+
 void check(int status, const char* what, int id) {
   if (status != 0)
     throw tool_failure(exit_engine_failed,
@@ -207,6 +302,7 @@ cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad,
         shape = sewing.SewedShape();
       }
     }
+    shape = glue_solids(shape, sew_tolerance > 0 ? sew_tolerance : default_tolerance(shape), names);
     geometry->shape = shape;
   } catch (const Standard_Failure& e) {
     throw tool_failure(exit_unreadable_input,
@@ -253,9 +349,25 @@ cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad,
       const TopoDS_Face face = TopoDS::Face(faces(f));
       double box[4] = {0, 0, 0, 0};
       BRepTools::UVBounds(face, box[0], box[1], box[2], box[3]);
-      geometry->surfaces.emplace_back(face, false);
+      const BRepAdaptor_Surface& surface = geometry->surfaces.emplace_back(face, false);
+      face_evaluator& evaluator = geometry->evaluators.emplace_back();
+      evaluator.located = &surface;
+      if (surface.Trsf().Form() == gp_Identity) {
+        evaluator.unmoved = &surface.Surface();
+        switch (surface.GetType()) {
+          case GeomAbs_Plane:
+          case GeomAbs_Cylinder:
+          case GeomAbs_Cone:
+          case GeomAbs_Sphere:
+          case GeomAbs_Torus:
+            evaluator.elementary = surface.Surface().Surface().get();
+            break;
+          default:
+            break;
+        }
+      }
       check(meshgems_cad_add_face(cad, f, box, face.Orientation() == TopAbs_REVERSED ? -1 : 1,
-                                  &evaluate_surface, &geometry->surfaces.back()),
+                                  &evaluate_surface, &evaluator),
             "face", f);
       const TopoDS_Wire outer = BRepTools::OuterWire(face);
       int loop = 0;

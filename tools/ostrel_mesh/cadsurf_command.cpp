@@ -12,9 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "cad_import.h"
+#include "gmsh_runtime.h"
 #include "mesh_files.h"
 #include "mesh_report.h"
 #include "ostrel/cadsurf.h"
@@ -66,6 +68,28 @@ int size_on_face(int face, const double*, double* size, void* user) {
   return 0;
 }
 
+// Gives the run the face sizes (checked against the file's faces) and the
+// parameters in order.
+void set_up(Ostrel::cadsurf& op, const std::string& input, const cad_geometry& geometry,
+            const std::map<int, double>& sizes,
+            const std::vector<std::pair<std::string, std::string>>& params) {
+  const int faces = cad_face_count(geometry);
+  for (const auto& entry : sizes)
+    if (entry.first > faces)
+      throw tool_failure(exit_usage, fmt::format("bad --size-at {}={}: '{}' has {} faces",
+                                                 entry.first, entry.second, input, faces));
+  if (!sizes.empty() &&
+      meshgems_sizemap_new(op.get_mg_ptr(), meshgems_sizemap_type_iso_cad_face, size_on_face,
+                           const_cast<std::map<int, double>*>(&sizes)) == nullptr)
+    throw tool_failure(exit_engine_failed, "cadsurf: the face sizes of --size-at were refused");
+  for (const auto& [parameter, value] : params) {
+    const engine_failure_scope scope(
+        fmt::format("cadsurf: parameter {}={} rejected", parameter, value), exit_usage,
+        op.get_message_data());
+    op.set_param(parameter.c_str(), value.c_str());
+  }
+}
+
 }  // namespace
 
 int run_cadsurf(const std::string& input, const std::string& output,
@@ -81,22 +105,12 @@ int run_cadsurf(const std::string& input, const std::string& output,
   const std::map<int, double> sizes = face_sizes(options.size_at);
   const cad_geometry_handle geometry = import_cad(input, shape.get_impl(), options.sew_tolerance);
   throw_if_interrupted();
-  const int faces = cad_face_count(*geometry);
-  for (const auto& entry : sizes)
-    if (entry.first > faces)
-      throw tool_failure(exit_usage, fmt::format("bad --size-at {}={}: '{}' has {} faces",
-                                                 entry.first, entry.second, input, faces));
   auto op = Ostrel::cadsurf::New(shape, nullptr);
   const OstrelMessageData* sink = op->get_message_data();
-  if (!sizes.empty() &&
-      meshgems_sizemap_new(op->get_mg_ptr(), meshgems_sizemap_type_iso_cad_face, size_on_face,
-                           const_cast<std::map<int, double>*>(&sizes)) == nullptr)
-    throw tool_failure(exit_engine_failed, "cadsurf: the face sizes of --size-at were refused");
-  for (const auto& [parameter, value] : params) {
-    const engine_failure_scope scope(
-        fmt::format("cadsurf: parameter {}={} rejected", parameter, value), exit_usage, sink);
-    op->set_param(parameter.c_str(), value.c_str());
-  }
+  set_up(*op, input, *geometry, sizes, params);
+  // Gmsh, when it writes the result, loads while the surface is meshed.
+  std::unique_ptr<gmsh_preload> gmsh;
+  if (written_through_gmsh(output)) gmsh = std::make_unique<gmsh_preload>();
   const auto start = std::chrono::steady_clock::now();
   begin_progress("cadsurf");
   {
@@ -109,7 +123,10 @@ int run_cadsurf(const std::string& input, const std::string& output,
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   throw_if_interrupted();
   mesh_handle result = op->get_mesh();
-  const mesh_report report = make_report(*result);
+  // The counts are printed only without -q; a recording keeps the queries
+  // that make them either way.
+  mesh_report report;
+  if (!options.quiet || !options.record.empty()) report = make_report(*result);
   write_options write;
   for (const auto& [face, name] : cad_face_names(*geometry)) write.names[2][face] = name;
   write.msh2 = options.msh2;
@@ -129,10 +146,13 @@ int run_cadsurf(const std::string& input, const std::string& output,
   return exit_done;
 }
 
-mesh_handle cad_surface(const std::string& input, bool quiet, tag_names* names,
-                        double sew_tolerance, cad_geometry_handle* kept) {
+mesh_handle cad_surface(const std::string& input, const run_options& options, tag_names* names,
+                        cad_geometry_handle* kept) {
+  std::vector<std::pair<std::string, std::string>> params;
+  for (const std::string& p : options.surface_params) params.push_back(split_parameter(p));
+  const std::map<int, double> sizes = face_sizes(options.size_at);
   Ostrel::cad shape;
-  cad_geometry_handle geometry = import_cad(input, shape.get_impl(), sew_tolerance);
+  cad_geometry_handle geometry = import_cad(input, shape.get_impl(), options.sew_tolerance);
   if (names != nullptr)
     for (const auto& [face, name] : cad_face_names(*geometry)) (*names)[2][face] = name;
   // A volume has no inside where the shell is open.
@@ -143,6 +163,7 @@ mesh_handle cad_surface(const std::string& input, bool quiet, tag_names* names,
   throw_if_interrupted();
   auto op = Ostrel::cadsurf::New(shape, nullptr);
   const OstrelMessageData* sink = op->get_message_data();
+  set_up(*op, input, *geometry, sizes, params);
   begin_progress("cadsurf");
   {
     const engine_failure_scope scope(fmt::format("cadsurf failed on '{}'", input),
@@ -151,7 +172,7 @@ mesh_handle cad_surface(const std::string& input, bool quiet, tag_names* names,
   }
   end_progress();
   throw_if_interrupted();
-  print_engine_messages(sink, quiet);
+  print_engine_messages(sink, options.quiet);
   // The mesh keeps the operator's engine data alive once the operator goes.
   mesh_handle mesh = op->get_mesh();
   if (kept != nullptr) *kept = std::move(geometry);

@@ -19,16 +19,17 @@ int run_cadsurf(const std::string& input, const std::string& output,
                 const std::vector<std::pair<std::string, std::string>>& params,
                 const run_options& options);
 
-// The surface mesh of the CAD file `input` with cadsurf's defaults, for the
-// volume meshers given a CAD file; the engine's messages are printed unless
-// quiet. `names`, when given, receives the names of the faces' tags;
-// `sew_tolerance` is import_cad's. A shell that stays open is refused with
+// The surface mesh of the CAD file `input`, for the volume meshers given a
+// CAD file: cadsurf with the sizes of options.size_at and the parameters of
+// options.surface_params, the rest its defaults; the engine's messages are
+// printed unless options.quiet. `names`, when given, receives the names of
+// the faces' tags. A shell that stays open is refused with
 // exit_engine_failed naming its free CAD edges. Throws tool_failure as
 // run_cadsurf does.
 // `geometry`, when given, receives the CAD the mesh was made from, for
 // projections onto it.
-mesh_handle cad_surface(const std::string& input, bool quiet, tag_names* names = nullptr,
-                        double sew_tolerance = 0, cad_geometry_handle* geometry = nullptr);
+mesh_handle cad_surface(const std::string& input, const run_options& options,
+                        tag_names* names = nullptr, cad_geometry_handle* geometry = nullptr);
 
 }  // namespace ostrel_mesh
 

@@ -123,14 +123,6 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::pair<std::string, std::string> split_parameter(const std::string& text) {
-  const std::size_t equal = text.find('=');
-  if (equal == std::string::npos || equal == 0) {
-    throw tool_failure(exit_usage, fmt::format("bad parameter '{}': expected NAME=VALUE", text));
-  }
-  return {text.substr(0, equal), text.substr(equal + 1)};
-}
-
 // The worst and mean of the measures that say most about the result: the
 // tetrahedra's aspect ratio for a volume, the triangles' for a surface, and
 // the scaled Jacobian of the hexahedra, prisms and pyramids.
@@ -160,6 +152,14 @@ mesh_report report_on(Ostrel::mesh& mesh, const std::string& name) {
 }
 
 }  // namespace
+
+std::pair<std::string, std::string> split_parameter(const std::string& text) {
+  const std::size_t equal = text.find('=');
+  if (equal == std::string::npos || equal == 0) {
+    throw tool_failure(exit_usage, fmt::format("bad parameter '{}': expected NAME=VALUE", text));
+  }
+  return {text.substr(0, equal), text.substr(equal + 1)};
+}
 
 const std::vector<mesher_name>& mesher_names() {
   static const std::vector<mesher_name> names = {
@@ -378,14 +378,18 @@ int run_mesher(const std::string& mesher, const std::string& input, const std::s
 
   if (std::string(name->engine) == "cadsurf") return run_cadsurf(input, output, pairs, options);
 
+  if (!is_cad_file(input) && (!options.surface_params.empty() || !options.size_at.empty()))
+    throw tool_failure(exit_usage,
+                       fmt::format("--{} sets the meshing of a CAD file's surface, and '{}' is a "
+                                   "mesh (a CAD file is .step, .stp, .iges, .igs or .brep)",
+                                   options.size_at.empty() ? "surface-param" : "size-at", input));
   // Declared first: the recording ends after every mesh and operator is gone.
   const recording record(options.record);
   tag_names names;
   // Kept for second order: boundary mid-edge nodes go onto the CAD.
   cad_geometry_handle cad;
-  mesh_handle surface = is_cad_file(input)
-                            ? cad_surface(input, options.quiet, &names, options.sew_tolerance, &cad)
-                            : load_mesh(input, &names);
+  mesh_handle surface =
+      is_cad_file(input) ? cad_surface(input, options, &names, &cad) : load_mesh(input, &names);
   throw_if_interrupted();
   // The reports are printed only: a quiet run computes none.
   const bool reporting = options.json || !options.quiet;

@@ -4,6 +4,7 @@
 #define OSTREL_MESH_COMMANDS_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ostrel_mesh {
@@ -17,8 +18,12 @@ struct run_options {
   bool binary = false;  // binary .msh
   bool ascii = false;   // ASCII .stl and .ply
   bool repair = false;  // volume commands: clean the surface before meshing it
-  // cadsurf: FACE=SIZE, the edge length on one CAD face
+  // cadsurf, and the other meshers given a CAD file: FACE=SIZE, the edge
+  // length on one CAD face
   std::vector<std::string> size_at;
+  // The other meshers given a CAD file: NAME=VALUE, cadsurf's parameters
+  // for the surface they fill
+  std::vector<std::string> surface_params;
   double sew_tolerance = 0;  // CAD input: gaps closed by sewing, 0 for the default
 };
 
@@ -30,6 +35,9 @@ struct mesher_name {
   bool surface;         // improves a surface: the result has no volume elements
 };
 const std::vector<mesher_name>& mesher_names();
+
+// NAME=VALUE as its two parts; throws tool_failure (exit_usage) otherwise.
+std::pair<std::string, std::string> split_parameter(const std::string& text);
 
 int run_info(const std::string& input, const run_options& options);
 int run_convert(const std::string& input, const std::string& output, const run_options& options);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <system_error>
 
 #include "tool_failure.h"
 
@@ -97,6 +98,19 @@ void gmsh_runtime::finish() noexcept {
   instance_->finalize(&ignored);
   delete instance_;
   instance_ = nullptr;
+}
+
+gmsh_preload::gmsh_preload() {
+  try {
+    thread_ =
+        std::thread([] { (void)dlopen(OSTREL_MESH_GMSH_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL); });
+  } catch (const std::system_error&) {
+    // No thread: Gmsh is loaded when it is first used, as without this.
+  }
+}
+
+gmsh_preload::~gmsh_preload() {
+  if (thread_.joinable()) thread_.join();
 }
 
 gmsh_session::~gmsh_session() {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace ostrel_mesh {
@@ -78,6 +79,25 @@ class gmsh_runtime {
   int status_;
   void* handle_ = nullptr;
   bool started_ = false;
+};
+
+// Loads Gmsh's library on a thread of its own, for a run that will write
+// through Gmsh once its meshing is done: mapping and relocating the library
+// and the ones it needs then overlaps the meshing instead of following it.
+// Only the loading: Gmsh is started by gmsh_runtime::get as before, which
+// finds the library already there (or loads it itself, and reports the
+// failure, when the loading here failed). The destructor waits for the
+// loading; the library then stays loaded for the process's life, as it
+// does once Gmsh has run.
+class gmsh_preload {
+ public:
+  gmsh_preload();
+  ~gmsh_preload();
+  gmsh_preload(const gmsh_preload&) = delete;
+  gmsh_preload& operator=(const gmsh_preload&) = delete;
+
+ private:
+  std::thread thread_;
 };
 
 // An array Gmsh allocated for us; freed with Gmsh's own free.

@@ -40,7 +40,8 @@ const char* const output_help =
 void add_format_options(CLI::App* command, run_options& options) {
   command->add_flag("--msh2", options.msh2, "Write .msh as version 2.2 (default 4.1)");
   command->add_flag("--binary", options.binary, "Write .msh in binary (default ASCII)");
-  command->add_flag("--ascii", options.ascii, "Write .stl, .ply and .vtu as text (default binary; .vtu compressed)");
+  command->add_flag("--ascii", options.ascii,
+                    "Write .stl, .ply and .vtu as text (default binary; .vtu compressed)");
 }
 
 void print_version() {
@@ -152,12 +153,21 @@ int main(int argc, char** argv) {
         ->allow_extra_args(false);
     command->add_flag("--repair", options.repair,
                       "Clean the surface first (see: ostrel-mesh clean) and say what changed");
-    if (std::string(m.command) == "cadsurf")
+    const bool cadsurf = std::string(m.command) == "cadsurf";
+    command
+        ->add_option("--size-at", options.size_at,
+                     cadsurf ? "The edge length on one CAD face (ids as in the file's topology, "
+                               "from 1), repeatable"
+                             : "A CAD file in: the edge length on one CAD face (ids as in the "
+                               "file's topology, from 1), repeatable")
+        ->type_name("FACE=SIZE")
+        ->allow_extra_args(false);
+    if (!cadsurf)
       command
-          ->add_option("--size-at", options.size_at,
-                       "The edge length on one CAD face (ids as in the file's topology, from 1), "
-                       "repeatable")
-          ->type_name("FACE=SIZE")
+          ->add_option("--surface-param", options.surface_params,
+                       "A CAD file in: a parameter of the surface meshing that comes first, "
+                       "repeatable (see: ostrel-mesh params cadsurf)")
+          ->type_name("NAME=VALUE")
           ->allow_extra_args(false);
     command
         ->add_option("--sew-tolerance", options.sew_tolerance,

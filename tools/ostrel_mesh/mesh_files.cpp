@@ -174,6 +174,8 @@ void check_surface_output(const std::string& path, bool has_volume, const std::s
                                  path, holder, extension_of(path).substr(1)));
 }
 
+bool written_through_gmsh(const std::string& path) { return is_gmsh_output(extension_of(path)); }
+
 void save_mesh(Ostrel::mesh& mesh, const std::string& path, const write_options& options) {
   check_output_path(path);
   const std::string extension = extension_of(path);

@@ -18,6 +18,9 @@ using mesh_handle = Ostrel::uptr<Ostrel::mesh, Ostrel::releaser>;
 // The lower-case extension of path, with its dot ("" when there is none).
 std::string extension_of(const std::string& path);
 
+// True when a mesh written to path goes through Gmsh (.msh, .inp, .unv, .vtk).
+bool written_through_gmsh(const std::string& path);
+
 // Reads .mesh and .meshb through the engine; STL, OBJ, OFF and PLY through
 // CGAL and .msh through Gmsh, then builds the engine mesh with the library's
 // building calls (or, for quadrangles and volume elements, which have no

@@ -86,6 +86,9 @@ struct surface_point {
   point3 xyz{}, du{}, dv{};
 };
 surface_point evaluate_face(const description& d, int id, double u, double v);
+// The same for the face `f` of id `id` already looked up: the meshers'
+// innermost loops evaluate one face millions of times.
+surface_point evaluate_face(const face& f, int id, double u, double v);
 // Point and derivative of edge `id` at t; a degenerate edge without a curve
 // gives its start vertex and a zero derivative.
 void evaluate_edge(const description& d, int id, double t, point3& xyz, point3& dxyz);

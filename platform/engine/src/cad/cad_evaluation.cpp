@@ -32,14 +32,23 @@ std::string number(double x) {
                                               where));
 }
 
+// Kept out of line: the evaluators' fast path stays small.
+[[noreturn]] __attribute__((noinline, cold)) void refuse_face(int id, double u, double v,
+                                                              int status) {
+  refuse("face " + std::to_string(id), "(u, v) = (" + number(u) + ", " + number(v) + ")", status);
+}
+
 }  // namespace
 
 surface_point evaluate_face(const description& d, int id, double u, double v) {
-  const face& f = d.faces.at(id);
+  return evaluate_face(d.faces.at(id), id, u, v);
+}
+
+surface_point evaluate_face(const face& f, int id, double u, double v) {
   surface_point p;
   const int status = f.surface(u, v, p.xyz.data(), p.du.data(), p.dv.data(), f.user_data);
   if (status != 0 || !finite(p.xyz.data(), 3) || !finite(p.du.data(), 3) || !finite(p.dv.data(), 3))
-    refuse("face " + std::to_string(id), "(u, v) = (" + number(u) + ", " + number(v) + ")", status);
+    refuse_face(id, u, v, status);
   return p;
 }
 

@@ -17,12 +17,20 @@ namespace mgs {
 namespace cadsurf {
 
 class size_field;
+struct pole;
 using cad::point2;
 using cad::point3;
 
 // The run cannot finish on this description; the text names the entity.
 struct meshing_problem : std::runtime_error {
   using std::runtime_error::runtime_error;
+};
+
+// A point that asks for edges of `size` around it, longer ones farther
+// away as the gradation allows.
+struct graded_point {
+  point3 xyz{};
+  double size = 0;
 };
 
 // Edge lengths asked for, in the description's unit.
@@ -38,6 +46,10 @@ struct sizing {
   const size_field* field = nullptr;  // the session's size maps, if any
   // Edge lengths at CAD vertices, from the finer edges meeting there.
   const std::map<int, double>* vertex_sizes = nullptr;
+  // By edge: the small features of the other edges of its faces.
+  const std::map<int, std::vector<graded_point>>* edge_features = nullptr;
+  // Where faces collapse to a point (degenerate edges).
+  const std::vector<pole>* poles = nullptr;
 };
 
 // The result's vertices so far: position and, for locations, where each lies.

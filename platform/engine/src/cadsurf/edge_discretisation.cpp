@@ -6,14 +6,16 @@
 #include <utility>
 #include <vector>
 
+#include "cadsurf/pole_sizing.h"
 #include "cadsurf/sizemaps.h"
 
 namespace mgs {
 namespace cadsurf {
 namespace {
 
-constexpr int samples = 128;     // pieces of the fine polyline that measures an edge
-constexpr int across_every = 8;  // samples between two looks at the faces' curvature
+constexpr int samples = 128;      // pieces of the fine polyline that measures an edge
+constexpr int across_every = 8;   // samples between two looks at the faces' curvature
+constexpr int max_halvings = 24;  // of the step into a face that measures its curvature
 
 double distance(const point3& a, const point3& b) {
   return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
@@ -84,14 +86,31 @@ double across_size(const cad::description& d, const std::vector<face_use>& uses,
                    at.du[2] * across[0] + at.dv[2] * across[1]};
     const double length = norm(w);
     if (!(length > 0) || norm(n0) == 0) continue;
+    // Next to a point where the face collapses and its normal turns around
+    // it, the turn cannot be met by any length.
+    const double floor = curvature_floor(sizes.poles, face_id, at.xyz, true);
     for (const double side : {1.0, -1.0}) {
-      const double u = uv[0] + side * step * across[0] / length;
-      const double v = uv[1] + side * step * across[1] / length;
-      if (u < f.box[0] || u > f.box[1] || v < f.box[2] || v > f.box[3]) continue;
-      const cad::surface_point there = cad::evaluate_face(d, face_id, u, v);
-      const point3 n1 = unit_cross(there.du, there.dv);
-      if (norm(n1) == 0) continue;
-      h = std::min(h, curvature_size(sizes, angle, step, angle_between(n0, n1)));
+      // A face narrower than the step (a small hole's cylinder, whose
+      // parameter box the step overshoots or wraps around) or bending more
+      // over it than a radius can be read from (the point landing away
+      // from the reach that the derivatives promise, the normal turning
+      // past a half radian) is looked at again over half the step, until
+      // it fits.
+      double reach = step;
+      for (int halving = 0; halving < max_halvings; ++halving, reach *= 0.5) {
+        const double u = uv[0] + side * reach * across[0] / length;
+        const double v = uv[1] + side * reach * across[1] / length;
+        if (u < f.box[0] || u > f.box[1] || v < f.box[2] || v > f.box[3]) continue;
+        const cad::surface_point there = cad::evaluate_face(d, face_id, u, v);
+        const point3 n1 = unit_cross(there.du, there.dv);
+        if (norm(n1) == 0) break;
+        const double turn = angle_between(n0, n1);
+        const double landed = distance(there.xyz, at.xyz);
+        const bool linear = turn <= 0.5 && landed > 0.8 * reach && landed < 1.25 * reach;
+        if (!linear && halving + 1 < max_halvings) continue;
+        h = std::min(h, std::max(floor, curvature_size(sizes, angle, reach, turn)));
+        break;
+      }
     }
   }
   return h;
@@ -152,6 +171,11 @@ edge_points discretise_edge(const cad::description& d, int id, const sizing& siz
   // (it costs evaluations of each face), held until the next.
   std::vector<double> across(samples / across_every + 1, sizes.max);
   const std::vector<face_use> uses = uses_of(d, id);
+  const std::vector<graded_point>* features = nullptr;
+  if (sizes.edge_features != nullptr) {
+    const auto found = sizes.edge_features->find(id);
+    if (found != sizes.edge_features->end()) features = &found->second;
+  }
   for (int k = 0; k <= samples; ++k) {
     const int a = std::max(0, k - 1), b = std::min(samples, k + 1);
     turn[k] = angle_between(dp[a], dp[b]);
@@ -161,8 +185,13 @@ edge_points discretise_edge(const cad::description& d, int id, const sizing& siz
     if (k % across_every == 0)
       across[k / across_every] = across_size(d, uses, t[k], sizes, angle, 0.05 * sizes.target);
     hk = std::min(hk, across[k / across_every]);
+    for (const auto& use : uses)
+      hk = std::min(hk, pole_side_cap(sizes.poles, use.first, p[k], true));
     hk = cad::size_at(d, d.edge_size, id, p[k], hk);
     if (field != nullptr) hk = field->edge_size(id, t[k], p[k], hk);
+    if (features != nullptr)
+      for (const graded_point& g : *features)
+        hk = std::min(hk, g.size + (sizes.gradation - 1) * distance(g.xyz, p[k]));
     h[k] = std::max(sizes.min, std::min(sizes.max, hk));
   }
   for (const auto& [end, at] : {std::pair<int, int>{e.start, 0}, {e.end, samples}}) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <utility>
@@ -15,7 +16,9 @@ namespace cadsurf {
 namespace {
 
 // The sine of the triangle's smallest angle, 0 for a degenerate one.
-double smallest_sine(const point3& a, const point3& b, const point3& c) {
+// Inlined: it is the measure of every trial move.
+inline __attribute__((always_inline)) double smallest_sine(const point3& a, const point3& b,
+                                                           const point3& c) {
   const point3 ab = minus(b, a), ac = minus(c, a), bc = minus(c, b);
   const double area2 = norm(cross(ab, ac));
   const double la = dot(bc, bc), lb = dot(ac, ac), lc = dot(ab, ab);
@@ -58,15 +61,27 @@ class vertex_rings {
 
   // The lowest of a measure over the triangles around v: shape() or
   // smallest_sine(), the measure the moves aim at.
-  // With a `floor`, the search stops as soon as a triangle is at or below it.
+  // With a `floor`, the search stops as soon as a triangle is at or below it
+  // (the value is then only known to be at or below the floor). Trials of
+  // one vertex tend to fail on one triangle: the one that stopped the last
+  // search around the same vertex is measured first. The order changes
+  // nothing else: a search that does not stop gives the lowest of all.
   double lowest(std::size_t v, double (*measure)(const point3&, const point3&, const point3&),
                 double floor = -1) const {
+    const std::vector<int>& ring = around[v];
+    const std::size_t first = stopped_vertex_ == v && stopped_at_ < ring.size() ? stopped_at_ : 0;
     double q = 1;
-    for (const int t : around[v]) {
-      const auto& tr = triangles_[static_cast<std::size_t>(t)];
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      // first, then the others in order
+      const std::size_t k = i == 0 ? first : i <= first ? i - 1 : i;
+      const auto& tr = triangles_[static_cast<std::size_t>(ring[k])];
       if (at_pole(point_, tr)) continue;
       q = std::min(q, measure(xyz_[tr[0]], xyz_[tr[1]], xyz_[tr[2]]));
-      if (q <= floor) break;
+      if (q <= floor) {
+        stopped_vertex_ = v;
+        stopped_at_ = k;
+        break;
+      }
     }
     return q;
   }
@@ -94,21 +109,41 @@ class vertex_rings {
   const std::vector<point3>& xyz_;
   const std::vector<int>& point_;
   const std::vector<std::array<int, 3>>& triangles_;
+  mutable std::size_t stopped_vertex_ = static_cast<std::size_t>(-1), stopped_at_ = 0;
 };
 
-// The step in the scaled parameters that goes `r` in space from the surface
-// point `sp` to first order (least squares on the tangent plane); false where
-// the surface is singular.
+// The steps in the scaled parameters that go a given way in space from the
+// surface point `sp` to first order (least squares on the tangent plane).
+// Its first fundamental form is worked out once for all the steps tried
+// from one point.
+class tangent_frame {
+ public:
+  tangent_frame(const scaled_domain& domain, const cad::surface_point& sp)
+      : du_{sp.du[0] / domain.su, sp.du[1] / domain.su, sp.du[2] / domain.su},
+        dv_{sp.dv[0] / domain.sv, sp.dv[1] / domain.sv, sp.dv[2] / domain.sv},
+        e_(dot(du_, du_)),
+        f_(dot(du_, dv_)),
+        g_(dot(dv_, dv_)),
+        det_(e_ * g_ - f_ * f_),
+        regular_(det_ > 1e-12 * (e_ * g_)) {}
+
+  // The step that goes `r`; false where the surface is singular.
+  bool step(const point3& r, point2& out) const {
+    if (!regular_) return false;
+    const double a = dot(du_, r), b = dot(dv_, r);
+    out = {(g_ * a - f_ * b) / det_, (e_ * b - f_ * a) / det_};
+    return true;
+  }
+
+ private:
+  point3 du_, dv_;
+  double e_, f_, g_, det_;
+  bool regular_;
+};
+
 bool plane_step(const scaled_domain& domain, const cad::surface_point& sp, const point3& r,
                 point2& step) {
-  const point3 du{sp.du[0] / domain.su, sp.du[1] / domain.su, sp.du[2] / domain.su};
-  const point3 dv{sp.dv[0] / domain.sv, sp.dv[1] / domain.sv, sp.dv[2] / domain.sv};
-  const double e = dot(du, du), f = dot(du, dv), g = dot(dv, dv);
-  const double det = e * g - f * f;
-  if (!(det > 1e-12 * (e * g))) return false;
-  const double a = dot(du, r), b = dot(dv, r);
-  step = {(g * a - f * b) / det, (e * b - f * a) / det};
-  return true;
+  return tangent_frame(domain, sp).step(r, step);
 }
 
 }  // namespace
@@ -124,6 +159,7 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
             const upright_test& upright, std::vector<point2>& plane, std::vector<point3>& xyz,
             const std::vector<char>& fixed, const std::vector<int>& point,
             const std::vector<std::array<int, 3>>& triangles) {
+  const cad::face& face = d.faces.at(id);
   const std::size_t n = plane.size();
   const vertex_rings rings(upright, plane, xyz, point, triangles);
   const auto& around = rings.around;
@@ -157,8 +193,8 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
       {
         const point2 uv = domain.to_uv(plane[v][0], plane[v][1]);
         point2 step{};
-        if (plane_step(domain, cad::evaluate_face(d, id, uv[0], uv[1]), minus(centre_xyz, xyz[v]),
-                       step))
+        if (plane_step(domain, cad::evaluate_face(face, id, uv[0], uv[1]),
+                       minus(centre_xyz, xyz[v]), step))
           targets[target_count++] = {plane[v][0] + step[0], plane[v][1] + step[1]};
       }
       const double before_shape = worst(v);
@@ -173,7 +209,7 @@ void smooth(const cad::description& d, int id, const scaled_domain& domain, int 
           plane[v] = {old_plane[0] + step * (target[0] - old_plane[0]),
                       old_plane[1] + step * (target[1] - old_plane[1])};
           const point2 uv = domain.to_uv(plane[v][0], plane[v][1]);
-          xyz[v] = cad::evaluate_face(d, id, uv[0], uv[1]).xyz;
+          xyz[v] = cad::evaluate_face(face, id, uv[0], uv[1]).xyz;
           // Better in angle, not much worse in shape, and nothing turned
           // over (the dearest test last).
           const double q = worst_angle(v, best * 1.0001);
@@ -196,6 +232,7 @@ void raise_angles(const cad::description& d, int id, const scaled_domain& domain
                   const compass_effort& effort) {
   const double wide_enough = effort.wide_enough;
   const int directions = effort.directions, halvings = effort.halvings, moves = effort.moves;
+  const cad::face& face = d.faces.at(id);
   std::vector<std::pair<double, double>> compass;
   compass.reserve(directions);
   for (int k = 0; k < directions; ++k)
@@ -235,7 +272,7 @@ void raise_angles(const cad::description& d, int id, const scaled_domain& domain
       int halved = 0, taken = 0;
       // The face at v, carried from the trial that v moves to.
       const point2 at = domain.to_uv(plane[v][0], plane[v][1]);
-      cad::surface_point sp = cad::evaluate_face(d, id, at[0], at[1]);
+      cad::surface_point sp = cad::evaluate_face(face, id, at[0], at[1]);
       while (halved < halvings && taken < moves) {
         const double ndu = norm(sp.du);
         const point3 normal = cross(sp.du, sp.dv);
@@ -249,14 +286,15 @@ void raise_angles(const cad::description& d, int id, const scaled_domain& domain
         point2 best_plane = old_plane;
         point3 best_xyz = old_xyz;
         cad::surface_point best_sp = sp;
+        const tangent_frame frame(domain, sp);
         for (const auto& [c, si] : compass) {
           const point3 r{step * (c * e1[0] + si * e2[0]), step * (c * e1[1] + si * e2[1]),
                          step * (c * e1[2] + si * e2[2])};
           point2 move{};
-          if (!plane_step(domain, sp, r, move)) continue;
+          if (!frame.step(r, move)) continue;
           plane[v] = {old_plane[0] + move[0], old_plane[1] + move[1]};
           const point2 trial = domain.to_uv(plane[v][0], plane[v][1]);
-          const cad::surface_point there = cad::evaluate_face(d, id, trial[0], trial[1]);
+          const cad::surface_point there = cad::evaluate_face(face, id, trial[0], trial[1]);
           xyz[v] = there.xyz;
           const double q = rings.worst_angle(v, best * 1.0001);
           if (q > best * 1.0001 && apart() && rings.acceptable(v)) {
@@ -391,7 +429,7 @@ int flip_to_valence(const upright_test& upright, const std::vector<point2>& plan
 
 void flip_edges(int rounds, const upright_test& upright, const std::vector<point2>& plane,
                 const std::vector<point3>& xyz, std::vector<std::array<int, 3>>& triangles,
-                std::vector<char>* touched) {
+                std::vector<char>* touched, const std::vector<int>* point) {
   const auto ccw = [&](int a, int b, int c) { return counter_clockwise(plane, {a, b, c}); };
   const auto quality = [&](int a, int b, int c) { return smallest_sine(xyz[a], xyz[b], xyz[c]); };
   struct side {
@@ -401,6 +439,19 @@ void flip_edges(int rounds, const upright_test& upright, const std::vector<point
     }
   };
   const std::size_t n = plane.size();
+  // The local vertices of each point on a seam: a point with more than
+  // one, none of whose triangles has two of them (those of a pole do).
+  std::map<int, std::vector<int>> copies;
+  if (point != nullptr) {
+    for (std::size_t v = 0; v < n; ++v) copies[(*point)[v]].push_back(static_cast<int>(v));
+    for (const auto& tri : triangles)
+      for (int k = 0; k < 3; ++k)
+        if ((*point)[static_cast<std::size_t>(tri[k])] ==
+            (*point)[static_cast<std::size_t>(tri[(k + 1) % 3])])
+          copies.erase((*point)[static_cast<std::size_t>(tri[k])]);
+    for (auto c = copies.begin(); c != copies.end();)
+      c = c->second.size() > 1 ? std::next(c) : copies.erase(c);
+  }
   std::vector<int> start(n + 1);
   std::vector<side> sides(3 * triangles.size());
   for (int round = 0; round < rounds; ++round) {
@@ -423,6 +474,26 @@ void flip_edges(int rounds, const upright_test& upright, const std::vector<point
         if (sides[static_cast<std::size_t>(i)].b == b) return &sides[static_cast<std::size_t>(i)];
       return nullptr;
     };
+    std::set<std::pair<int, int>> made;  // the points joined by this round's flips
+    // True where some copy of c and some copy of d already share a side: a
+    // diagonal between them would be a second side between the same two
+    // points in space, across the seam (next to a pole, its ring of points
+    // would shrink and its triangles fold).
+    const auto joined_in_space = [&](int c, int d) {
+      if (copies.empty()) return false;
+      const auto copies_of = [&](int v) {
+        const auto found = copies.find((*point)[static_cast<std::size_t>(v)]);
+        return found != copies.end() ? found->second : std::vector<int>{v};
+      };
+      if (copies_of(c).size() == 1 && copies_of(d).size() == 1) return false;
+      const int pc = (*point)[static_cast<std::size_t>(c)],
+                pd = (*point)[static_cast<std::size_t>(d)];
+      if (made.count({std::min(pc, pd), std::max(pc, pd)}) != 0) return true;
+      for (const int a : copies_of(c))
+        for (const int b : copies_of(d))
+          if (find(a, b) != nullptr || find(b, a) != nullptr) return true;
+      return false;
+    };
     std::vector<char> changed(triangles.size(), 0);
     int flips = 0;
     for (std::size_t v = 0; v < n; ++v)
@@ -441,7 +512,14 @@ void flip_edges(int rounds, const upright_test& upright, const std::vector<point
         if (!ccw(c, d, b) || !ccw(d, c, a)) continue;
         const double before = std::min(quality(a, b, c), quality(b, a, d));
         const double after = std::min(quality(c, d, b), quality(d, c, a));
-        if (after <= before * 1.0001 || !upright(c, d, b) || !upright(d, c, a)) continue;
+        if (after <= before * 1.0001 || !upright(c, d, b) || !upright(d, c, a) ||
+            joined_in_space(c, d))
+          continue;
+        if (!copies.empty()) {
+          const int pc = (*point)[static_cast<std::size_t>(c)];
+          const int pd = (*point)[static_cast<std::size_t>(d)];
+          made.insert({std::min(pc, pd), std::max(pc, pd)});
+        }
         triangles[static_cast<std::size_t>(t)] = {c, d, b};
         triangles[static_cast<std::size_t>(u)] = {d, c, a};
         changed[static_cast<std::size_t>(t)] = changed[static_cast<std::size_t>(u)] = 1;
@@ -469,9 +547,18 @@ class vertex_merger {
         triangles_(triangles),
         removed_(removed),
         dead_(triangles.size(), 0) {
-    for (std::size_t t = 0; t < triangles.size(); ++t)
+    for (std::size_t t = 0; t < triangles.size(); ++t) {
       for (int k = 0; k < 3; ++k)
         around[static_cast<std::size_t>(triangles[t][k])].push_back(static_cast<int>(t));
+      // A triangle with two corners on one point lies along a pole.
+      for (int k = 0; k < 3; ++k)
+        if (point[triangles[t][k]] == point[triangles[t][(k + 1) % 3]])
+          pole_copies_[point[triangles[t][k]]] = {};
+    }
+    for (std::size_t v = 0; v < plane.size(); ++v) {
+      const auto found = pole_copies_.find(point[v]);
+      if (found != pole_copies_.end()) found->second.push_back(static_cast<int>(v));
+    }
   }
 
   std::set<int> neighbours(std::size_t v) const {
@@ -485,15 +572,20 @@ class vertex_merger {
 
   // The smallest angle's sine around v after merging it into `target`, or
   // -1 where the merge would not keep a surface (v and the target must share
-  // exactly the two corners opposite their common side), would turn a
-  // triangle over in (u, v) or in space, or where `allowed` refuses one of
-  // the new triangles. Triangles at a pole are not measured.
+  // exactly the two corners opposite their common side, counted in space,
+  // where the copies of a pole are one corner: else the ring around a pole
+  // may shrink to two points and its triangles fold), would turn a triangle
+  // over in (u, v) or in space, or where `allowed` refuses one of the new
+  // triangles. Triangles at a pole are not measured.
   double after_merge(std::size_t v, int target,
                      const std::function<bool(const std::array<int, 3>&)>& allowed) const {
-    const std::set<int> near = neighbours(v), other = neighbours(static_cast<std::size_t>(target));
+    std::set<int> near, other;
+    for (const int w : neighbours(v)) near.insert(point_[static_cast<std::size_t>(w)]);
+    for (const int w : neighbours(static_cast<std::size_t>(target)))
+      other.insert(point_[static_cast<std::size_t>(w)]);
     int common = 0;
     for (const int w : near) common += other.count(w) != 0 ? 1 : 0;
-    if (common != 2) return -1;
+    if (common != 2 || shrinks_a_pole_ring(v, target)) return -1;
     double after = 1;
     for (const int t : around[v]) {
       if (dead_[static_cast<std::size_t>(t)]) continue;
@@ -554,6 +646,35 @@ class vertex_merger {
     return tri;
   }
 
+  // The points around a pole, over all its copies.
+  std::set<int> ring_of(int pole) const {
+    std::set<int> ring;
+    for (const int copy : pole_copies_.at(pole))
+      for (const int w : neighbours(static_cast<std::size_t>(copy)))
+        if (point_[static_cast<std::size_t>(w)] != pole)
+          ring.insert(point_[static_cast<std::size_t>(w)]);
+    return ring;
+  }
+
+  // True where merging v into the target would leave a pole next to v with
+  // fewer than three points around it: its triangles would fold over it.
+  // The triangles such a merge makes have two corners on the pole, which no
+  // test of their shape or side sees.
+  bool shrinks_a_pole_ring(std::size_t v, int target) const {
+    const int from = point_[v], to = point_[static_cast<std::size_t>(target)];
+    for (const int t : around[v]) {
+      if (dead_[static_cast<std::size_t>(t)]) continue;
+      for (const int w : triangles_[static_cast<std::size_t>(t)]) {
+        const int pole = point_[static_cast<std::size_t>(w)];
+        if (pole == from || pole_copies_.count(pole) == 0) continue;
+        const std::set<int> ring = ring_of(pole);
+        if (ring.size() <= 3 && ring.count(from) != 0 && (to == pole || ring.count(to) != 0))
+          return true;
+      }
+    }
+    return false;
+  }
+
   const upright_test& upright_;
   const std::vector<point2>& plane_;
   const std::vector<point3>& xyz_;
@@ -561,6 +682,7 @@ class vertex_merger {
   std::vector<std::array<int, 3>>& triangles_;
   std::vector<char>& removed_;
   std::vector<char> dead_;
+  std::map<int, std::vector<int>> pole_copies_;  // by point, the local vertices on it
   bool any_ = false;
 };
 

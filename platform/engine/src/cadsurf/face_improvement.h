@@ -98,10 +98,12 @@ double mark_below(double sine, const std::vector<point3>& xyz, const std::vector
 // diagonal makes the worse of the two mapped triangles better shaped and
 // both stay counter-clockwise in (u, v). Sides with one triangle are the
 // face's boundary and stay. A round stops when nothing improves. The
-// corners of flipped triangles are marked in `touched`, if given.
+// corners of flipped triangles are marked in `touched`, if given. With
+// `point` (see above), no flip makes a side between a point of a seam and
+// another point that a side across the seam already joins it to.
 void flip_edges(int rounds, const upright_test& upright, const std::vector<point2>& plane,
                 const std::vector<point3>& xyz, std::vector<std::array<int, 3>>& triangles,
-                std::vector<char>* touched = nullptr);
+                std::vector<char>* touched = nullptr, const std::vector<int>* point = nullptr);
 
 // Flips sides at the vertices marked in `marked` where the flip brings the
 // four vertices involved closer to their natural count of triangles (six

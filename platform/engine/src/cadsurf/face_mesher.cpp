@@ -8,14 +8,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <limits>
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "cadsurf/face_improvement.h"
+#include "cadsurf/feature_index.h"
+#include "cadsurf/pole_sizing.h"
 #include "cadsurf/sizemaps.h"
 
 namespace mgs {
@@ -69,18 +74,40 @@ scaled_domain scale_of(const cad::description& d, int id) {
 // triangles are refined first.
 // A point of the face's boundary where the boundary's edges are shorter
 // than the target: sizes inside the face grow from it by the gradation.
-struct small_feature {
-  point3 xyz{};
-  double size = 0;
+using small_feature = graded_point;
+
+// The ring of triangles around a conical point of the face: a point the
+// refinement adds nearer the pole than the ring would only start a fan of
+// ever thinner triangles around it.
+struct fan_zone {
+  point3 pole{};
+  double radius = 0;
 };
 
 class face_judge {
  public:
   face_judge(const cad::description& d, int id, const sizing& sizes, const scaled_domain& domain,
              std::vector<small_feature> features)
-      : d_(d), id_(id), sizes_(sizes), domain_(domain), features_(std::move(features)) {
+      : d_(d),
+        face_(d.faces.at(id)),
+        id_(id),
+        sizes_(sizes),
+        domain_(domain),
+        features_(std::move(features), sizes.max, sizes.gradation - 1) {
     floor_ = std::max(sizes.min, 1e-3 * sizes.target);
     cos_angle_ = std::cos(sizes.angle);
+  }
+
+  void keep_out(std::vector<fan_zone> zones) { zones_ = std::move(zones); }
+
+  // True where the point p of the scaled parameters lies within a fan zone.
+  bool in_fan_zone(const CGAL::Epick::Point_2& p) const {
+    if (zones_.empty()) return false;
+    const point2 uv = domain_.to_uv(p.x(), p.y());
+    const point3 xyz = cad::evaluate_face(d_, id_, uv[0], uv[1]).xyz;
+    for (const fan_zone& z : zones_)
+      if (distance(xyz, z.pole) < z.radius) return true;
+    return false;
   }
 
   // The edge length wanted at a point of the face: the target, the size
@@ -88,9 +115,7 @@ class face_judge {
   double size_at(const point2& uv, const point3& xyz) const {
     double h = cad::size_at(d_, d_.face_size, id_, xyz, sizes_.target);
     if (sizes_.field != nullptr) h = sizes_.field->face_size(id_, uv, xyz, h);
-    const double grow = sizes_.gradation - 1;
-    for (const small_feature& f : features_)
-      if (f.size < h) h = std::min(h, f.size + grow * distance(f.xyz, xyz));
+    h = features_.limit(xyz, h);
     return std::max(sizes_.min, std::min(sizes_.max, h));
   }
 
@@ -99,11 +124,7 @@ class face_judge {
   // `size_slack` lets the sides be that much longer than the size asks.
   double quality(const CGAL::Epick::Point_2 (&p)[3], bool shape_too = true,
                  double size_slack = 1) const {
-    cad::surface_point s[3];
-    for (int k = 0; k < 3; ++k) {
-      const point2 uv = domain_.to_uv(p[k].x(), p[k].y());
-      s[k] = cad::evaluate_face(d_, id_, uv[0], uv[1]);
-    }
+    const cad::surface_point s[3] = {corner(p[0]), corner(p[1]), corner(p[2])};
     const double l[3] = {distance(s[1].xyz, s[2].xyz), distance(s[2].xyz, s[0].xyz),
                          distance(s[0].xyz, s[1].xyz)};
     const double longest = std::max({l[0], l[1], l[2]});
@@ -127,8 +148,34 @@ class face_judge {
     // space is lowered by the local stretch.
     const double sine_3d =
         std::min({area2 / (l[1] * l[2]), area2 / (l[2] * l[0]), area2 / (l[0] * l[1])});
-    const cad::surface_point centre = cad::evaluate_face(d_, id_, centre_uv[0], centre_uv[1]);
+    const cad::surface_point centre = cad::evaluate_face(face_, id_, centre_uv[0], centre_uv[1]);
     const double stretch = stretch_at(centre);
+    // Around a pole, the sides off it stay short enough to go around it in
+    // three or more. A triangle with a corner on a conical point (where the
+    // face's normal turns around it) has the shape and normal the cone
+    // gives it at any size: refining it only makes more, thinner triangles
+    // around the point, so it is judged by its size and the absolute
+    // chordal error alone.
+    const pole* on_pole[3];
+    bool conical_fan = false;
+    for (int k = 0; k < 3; ++k) {
+      on_pole[k] = pole_at(sizes_.poles, id_, s[k].xyz);
+      if (on_pole[k] != nullptr && on_pole[k]->conical) conical_fan = true;
+    }
+    for (int k = 0; k < 3; ++k) {
+      const int a = (k + 1) % 3, b = (k + 2) % 3;
+      if (on_pole[a] != nullptr || on_pole[b] != nullptr) continue;
+      const double cap = std::max(pole_side_cap(sizes_.poles, id_, s[a].xyz),
+                                  pole_side_cap(sizes_.poles, id_, s[b].xyz));
+      q = std::min(q, cap / l[k]);
+    }
+    if (conical_fan) {
+      if (sizes_.chordal > 0) {
+        const double gap = distance(centre.xyz, centroid);
+        if (gap > 0) q = std::min(q, sizes_.chordal / gap);
+      }
+      return q;
+    }
     if (shape_too) {
       q = std::min(q, plane_sine(p) / min_angle_sine);
       if (stretch < 10) q = std::min(q, sine_3d * stretch * stretch / min_angle_sine);
@@ -145,7 +192,10 @@ class face_judge {
       // A finer angle is not sought below the smallest size.
       if (angle < sizes_.angle && longest > sizes_.min) cos_angle = std::cos(angle);
     }
-    if (area2 > 0 && (shape_too || sine_3d >= min_angle_sine))
+    // Next to a conical point no size meets the normal and relative chordal
+    // criteria: they ask for nothing below the size wanted at the point.
+    const bool curvature = longest > curvature_floor(sizes_.poles, id_, centroid);
+    if (curvature && area2 > 0 && (shape_too || sine_3d >= min_angle_sine))
       for (const cad::surface_point& c : s) {
         const point3 m = cross(c.du, c.dv);
         const double nm = norm(m);
@@ -156,7 +206,8 @@ class face_judge {
         if (!shape_too && cosine < cos_angle) q = std::min(q, 0.5);
       }
     // Chordal deviation at the centroid.
-    const double tolerance = std::max(sizes_.chordal, sizes_.relative_chordal * longest);
+    const double tolerance =
+        std::max(sizes_.chordal, curvature ? sizes_.relative_chordal * longest : 0.0);
     if (tolerance > 0) {
       const double gap = distance(centre.xyz, centroid);
       if (gap > 0) q = std::min(q, tolerance / gap);
@@ -168,11 +219,7 @@ class face_judge {
   // angle's sine (0 for a degenerate triangle) and its shortest side over
   // its longest in `ratio`.
   int smallest_corner(const CGAL::Epick::Point_2 (&p)[3], double& sine, double& ratio) const {
-    point3 x[3];
-    for (int k = 0; k < 3; ++k) {
-      const point2 uv = domain_.to_uv(p[k].x(), p[k].y());
-      x[k] = cad::evaluate_face(d_, id_, uv[0], uv[1]).xyz;
-    }
+    const point3 x[3] = {corner(p[0]).xyz, corner(p[1]).xyz, corner(p[2]).xyz};
     const double l[3] = {distance(x[1], x[2]), distance(x[2], x[0]), distance(x[0], x[1])};
     const int k = l[0] <= l[1] && l[0] <= l[2] ? 0 : l[1] <= l[2] ? 1 : 2;
     const double sides = l[(k + 1) % 3] * l[(k + 2) % 3];
@@ -183,6 +230,40 @@ class face_judge {
   }
 
  private:
+  // The face at a corner. The refinement judges each triangle again as its
+  // neighbours change and every corner is shared by several triangles: the
+  // face is evaluated once per point, the same answer being given again.
+  cad::surface_point corner(const CGAL::Epick::Point_2& p) const {
+    const auto [found, added] = corners_.try_emplace(point_key{p.x(), p.y()});
+    if (added) {
+      const point2 uv = domain_.to_uv(p.x(), p.y());
+      try {
+        found->second = cad::evaluate_face(face_, id_, uv[0], uv[1]);
+      } catch (...) {
+        corners_.erase(found);
+        throw;
+      }
+    }
+    return found->second;
+  }
+
+  // A point of the scaled parameters by the bits of its coordinates (-0 is
+  // not +0 for every evaluator).
+  struct point_key {
+    std::uint64_t x, y;
+    point_key(double px, double py) {
+      std::memcpy(&x, &px, sizeof x);
+      std::memcpy(&y, &py, sizeof y);
+    }
+    bool operator==(const point_key& o) const { return x == o.x && y == o.y; }
+  };
+  struct point_hash {
+    std::size_t operator()(const point_key& k) const {
+      const std::uint64_t h = (k.x ^ (k.y * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
+      return static_cast<std::size_t>(h ^ (h >> 32));
+    }
+  };
+
   // The smallest angle's sine of the triangle in the scaled parameters.
   static double plane_sine(const CGAL::Epick::Point_2 (&p)[3]) {
     const double a = std::hypot(p[1].x() - p[2].x(), p[1].y() - p[2].y());
@@ -213,12 +294,15 @@ class face_judge {
   // it adds near fixed boundary points cost more than they gain.
   static constexpr double min_angle_sine = 0.4067366431;
   const cad::description& d_;
+  const cad::face& face_;
   int id_;
   sizing sizes_;
   scaled_domain domain_;
-  std::vector<small_feature> features_;
+  feature_index features_;
+  std::vector<fan_zone> zones_;
   double floor_ = 0;
   double cos_angle_ = 0;
+  mutable std::unordered_map<point_key, cad::surface_point, point_hash> corners_;
 };
 
 // The boundary points whose neighbouring boundary edges are shorter than
@@ -249,6 +333,58 @@ std::vector<small_feature> small_features(const std::vector<std::vector<boundary
   return out;
 }
 
+// Points of a ring around each point where the face collapses (the nodes of
+// a degenerate edge, all on one vertex): one across from each piece of the
+// edge, as far from the point as its nearest neighbours along the loop. The
+// triangles around the point then close up as a fan of one triangle per
+// piece; without them the refinement, which keeps the boundary as it is and
+// finds no circumcentre inside the face there, may leave one or two points
+// next to the point, whose triangles fold over it.
+std::vector<point2> ring_seeds(const cad::description& d, int id,
+                               const std::vector<std::vector<boundary_node>>& loops,
+                               const vertex_table& vertices, const sizing& sizes,
+                               std::vector<fan_zone>& zones) {
+  std::vector<point2> out;
+  const auto xyz = [&](const boundary_node& node) {
+    return vertices.xyz[static_cast<std::size_t>(node.vertex - 1)];
+  };
+  const auto use_of = [&](int edge) -> const cad::edge_use* {
+    for (const auto& entry : d.faces.at(id).loops)
+      for (const cad::edge_use& u : entry.second.uses)
+        if (u.edge == edge) return &u;
+    return nullptr;
+  };
+  for (const auto& loop : loops) {
+    const std::size_t n = loop.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      const boundary_node& a = loop[k];
+      const boundary_node& b = loop[(k + 1) % n];
+      const cad::edge& e = d.edges.at(a.edge);
+      const cad::edge_use* use = use_of(a.edge);
+      if (!e.degenerate || b.vertex != a.vertex || use == nullptr) continue;
+      const pole* p = pole_at(sizes.poles, id, xyz(a));
+      if (p == nullptr || !p->conical) continue;
+      // The nearest nodes of the loop off the point, before it and after.
+      double h = 0;
+      for (const bool forward : {false, true})
+        for (std::size_t i = 1; i < n; ++i) {
+          const boundary_node& c = loop[forward ? (k + 1 + i) % n : (k + n - i) % n];
+          if (c.vertex == a.vertex) continue;
+          const double l = distance(xyz(c), xyz(a));
+          if (h == 0 || l < h) h = l;
+          break;
+        }
+      if (!(h > 0)) continue;
+      const double t_next = b.edge == a.edge ? b.t : use->sense > 0 ? e.t1 : e.t0;
+      point2 uv{};
+      cad::surface_point at;
+      if (beside_pole(d, id, *use, (a.t + t_next) / 2, h, uv, at)) out.push_back(uv);
+      if (zones.empty() || zones.back().pole != xyz(a)) zones.push_back({xyz(a), 0.8 * h});
+    }
+  }
+  return out;
+}
+
 // The criteria the CGAL refinement asks about each triangle.
 class mapped_criteria {
  public:
@@ -266,6 +402,8 @@ class mapped_criteria {
       const CGAL::Epick::Point_2 p[3] = {fh->vertex(0)->point(), fh->vertex(1)->point(),
                                          fh->vertex(2)->point()};
       q = judge_->quality(p);
+      if (q < 1 && judge_->in_fan_zone(CGAL::circumcenter(p[0], p[1], p[2])))
+        return CGAL::Mesh_2::NOT_BAD;  // its longest side is split instead
       return (*this)(q);
     }
 
@@ -408,6 +546,7 @@ face_mesh mesh_face(const cad::description& d, int id,
                     const std::vector<std::vector<boundary_node>>& loops, const sizing& sizes,
                     vertex_table& vertices, run_monitor& monitor) {
   const std::string name = "face " + std::to_string(id);
+  const cad::face& face = d.faces.at(id);
   const scaled_domain domain = scale_of(d, id);
   triangulation cdt;
   for (const auto& loop : loops) {
@@ -426,8 +565,12 @@ face_mesh mesh_face(const cad::description& d, int id,
       if (a != b) cdt.insert_constraint(a, b);
     }
   }
+  std::vector<fan_zone> zones;
+  for (const point2& uv : ring_seeds(d, id, loops, vertices, sizes, zones))
+    cdt.insert(to_plane(domain, uv));
   mark_by_nesting(cdt);
-  const face_judge judge(d, id, sizes, domain, small_features(loops, vertices, sizes.target));
+  face_judge judge(d, id, sizes, domain, small_features(loops, vertices, sizes.target));
+  judge.keep_out(std::move(zones));
   refine(cdt, judge, name, monitor);
   // Local numbering of the face's vertices, the boundary ones fixed.
   std::map<const void*, int> local;
@@ -457,7 +600,7 @@ face_mesh mesh_face(const cad::description& d, int id,
     const auto vh = handles[v];
     plane[v] = {vh->point().x(), vh->point().y()};
     const point2 uv = domain.to_uv(plane[v][0], plane[v][1]);
-    xyz[v] = cad::evaluate_face(d, id, uv[0], uv[1]).xyz;
+    xyz[v] = cad::evaluate_face(face, id, uv[0], uv[1]).xyz;
     fixed[v] = vh->info().vertex != -1;
     point[v] = fixed[v] ? vh->info().vertex : -static_cast<int>(v) - 1;
     if (fixed[v]) continue;
@@ -470,20 +613,41 @@ face_mesh mesh_face(const cad::description& d, int id,
     } while (++e != end);
   }
   if (!monitor.poll()) throw run_interrupted{};
+  // The vertices on the point of a degenerate edge: each has copies along
+  // the side of the parameter box that collapses.
+  std::set<int> pole_points;
+  for (const auto& loop : loops)
+    for (const boundary_node& node : loop)
+      if (d.edges.at(node.edge).degenerate) pole_points.insert(node.vertex);
   const upright_test upright = [&](int a, int b, int c) {
     if (point[a] == point[b] || point[b] == point[c] || point[c] == point[a])
       return true;  // dropped
     const point3 n = cross(minus(xyz[b], xyz[a]), minus(xyz[c], xyz[a]));
+    // The surface's normal at the triangle's centre in (u, v); for a
+    // triangle with a corner on a pole, at each of its two other corners:
+    // the centre would move with that corner's copy along the collapsed
+    // side, which says nothing of the triangle in space, and across a seam
+    // both triangles of a fan folded over the pole would pass.
+    const int corners[3] = {a, b, c};
+    for (int k = 0; k < 3; ++k)
+      if (fixed[corners[k]] && pole_points.count(point[corners[k]]) != 0) {
+        for (const int w : {corners[(k + 1) % 3], corners[(k + 2) % 3]}) {
+          const point2 uv = domain.to_uv(plane[w][0], plane[w][1]);
+          const cad::surface_point at = cad::evaluate_face(d, id, uv[0], uv[1]);
+          if (!(dot(n, cross(at.du, at.dv)) > 0)) return false;
+        }
+        return true;
+      }
     const point2 uv = domain.to_uv((plane[a][0] + plane[b][0] + plane[c][0]) / 3,
                                    (plane[a][1] + plane[b][1] + plane[c][1]) / 3);
-    const cad::surface_point centre = cad::evaluate_face(d, id, uv[0], uv[1]);
+    const cad::surface_point centre = cad::evaluate_face(face, id, uv[0], uv[1]);
     return dot(n, cross(centre.du, centre.dv)) > 0;
   };
   std::vector<char> removed(n, 0);
   merge_near_boundary(upright, plane, xyz, fixed, point, triangles, removed);
   // Flips and smoothing alternate: each opens moves for the other.
   for (int pass = 0; pass < 2; ++pass) {
-    flip_edges(sizes.smoothing_rounds, upright, plane, xyz, triangles);
+    flip_edges(sizes.smoothing_rounds, upright, plane, xyz, triangles, nullptr, &point);
     smooth(d, id, domain, sizes.smoothing_rounds, upright, plane, xyz, fixed, point, triangles);
   }
   // Then the smallest angles in space, flips opening moves as above.
@@ -505,7 +669,7 @@ face_mesh mesh_face(const cad::description& d, int id,
       merge_crowded(upright, plane, xyz, fixed, point, within_bounds, triangles, removed, pending);
     raise_angles(d, id, domain, sizes.smoothing_rounds, upright, plane, xyz, fixed, point,
                  triangles, pending);
-    flip_edges(sizes.smoothing_rounds, upright, plane, xyz, triangles, &pending);
+    flip_edges(sizes.smoothing_rounds, upright, plane, xyz, triangles, &pending, &point);
   }
   // Last, the worst triangles alone: the vertices of those below 42 degrees
   // searched down to finer steps, after merging the vertices still crowded

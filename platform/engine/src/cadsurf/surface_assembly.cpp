@@ -9,6 +9,8 @@
 
 #include "cadsurf/edge_discretisation.h"
 #include "cadsurf/face_mesher.h"
+#include "cadsurf/feature_grading.h"
+#include "cadsurf/pole_sizing.h"
 #include "checks/surface_check.h"
 #include "checks/triangle_pairs.h"
 #include "core/mesh_store.h"
@@ -110,48 +112,38 @@ std::string find_orientation_fault(const meshgems_mesh_t_& mesh, const std::vect
   return "";
 }
 
-// How many pieces the ring one size `h` away from a degenerate edge needs,
-// on face `face`: the edge's pcurve is moved into the face across its own
-// direction until the surface is `h` away, and that curve is measured.
-int ring_pieces(const cad::description& d, int face, const cad::edge_use& use, double h) {
-  const cad::edge& e = d.edges.at(use.edge);
-  const cad::face& f = d.faces.at(face);
-  constexpr int samples = 32;
-  double length = 0;
-  point3 previous{};
-  for (int k = 0; k <= samples; ++k) {
-    const double t = e.t0 + (e.t1 - e.t0) * k / samples;
-    point2 uv{}, duv{};
-    cad::evaluate_pcurve(use, face, t, uv, duv);
-    const double n = std::hypot(duv[0], duv[1]);
-    if (n == 0) return 3;
-    // Across the pcurve, towards the middle of the parameter box.
-    point2 across{-duv[1] / n, duv[0] / n};
-    const double mid_u = (f.box[0] + f.box[1]) / 2, mid_v = (f.box[2] + f.box[3]) / 2;
-    if (across[0] * (mid_u - uv[0]) + across[1] * (mid_v - uv[1]) < 0)
-      across = {-across[0], -across[1]};
-    // Step out until the surface point is h from the pole, doubling.
-    const point3 pole = cad::evaluate_face(d, face, uv[0], uv[1]).xyz;
-    const double span = std::max(f.box[1] - f.box[0], f.box[3] - f.box[2]);
-    double step = 1e-6 * span;
-    point3 p = pole;
-    for (int i = 0; i < 60 && step < span; ++i, step *= 1.5) {
-      p = cad::evaluate_face(d, face, uv[0] + step * across[0], uv[1] + step * across[1]).xyz;
-      const double gap = std::hypot(p[0] - pole[0], p[1] - pole[1], p[2] - pole[2]);
-      if (gap >= h) break;
+// The length of the shortest segment at each CAD vertex, over the edges
+// discretised so far.
+std::map<int, double> end_segment_lengths(const cad::description& d,
+                                          const std::map<int, edge_points>& points,
+                                          const vertex_table& vertices) {
+  std::map<int, double> out;
+  for (const auto& entry : points) {
+    const cad::edge& e = d.edges.at(entry.first);
+    const std::vector<int>& edge_vertex = entry.second.vertex;
+    const std::size_t n = edge_vertex.size();
+    const auto length = [&](std::size_t a, std::size_t b) {
+      const point3 &x = vertices.xyz[static_cast<std::size_t>(edge_vertex[a] - 1)],
+                   &y = vertices.xyz[static_cast<std::size_t>(edge_vertex[b] - 1)];
+      return std::hypot(x[0] - y[0], x[1] - y[1], x[2] - y[2]);
+    };
+    for (const auto& [v, l] :
+         {std::pair<int, double>{e.start, length(0, 1)}, {e.end, length(n - 2, n - 1)}}) {
+      const auto [at, fresh] = out.emplace(v, l);
+      if (!fresh) at->second = std::min(at->second, l);
     }
-    if (k > 0) length += std::hypot(p[0] - previous[0], p[1] - previous[1], p[2] - previous[2]);
-    previous = p;
   }
-  return std::max(1, static_cast<int>(std::lround(length / h)));
+  return out;
 }
 
 }  // namespace
 
 void mesh_description(const cad::description& d, const run_choices& choices, run_monitor& monitor,
                       meshgems_mesh_t_& mesh, locations& where, std::string& report) {
-  const sizing& sizes = choices.sizes;
   where.ran = true;
+  const std::vector<pole> poles = find_poles(d, choices.sizes);
+  sizing sizes = choices.sizes;
+  sizes.poles = &poles;
   const auto users = faces_of_edges(d);
   vertex_table vertices;
   std::map<int, int> vertex_of;
@@ -171,26 +163,21 @@ void mesh_description(const cad::description& d, const run_choices& choices, run
   for (const auto& entry : users)
     if (!d.edges.at(entry.first).degenerate)
       points[entry.first] = discretise_edge(d, entry.first, sizes, vertex_of, 0, vertices);
+  // An edge passing near a small feature of one of its faces is split as
+  // finely as the face's mesh graded out from that feature.
+  const std::map<int, std::vector<graded_point>> features =
+      feature_limits(d, users, points, vertices, sizes.target, sizes.gradation);
+  sizing featured = sizes;
+  featured.edge_features = &features;
+  if (!features.empty()) {
+    vertices.xyz.resize(cad_vertices);
+    for (auto& [id, p] : points) p = discretise_edge(d, id, featured, vertex_of, 0, vertices);
+  }
   // Where a fine edge meets a coarse one, the coarse one is split again,
   // graded from the fine one's end: the faces between them can then be
   // meshed without slivers.
-  std::map<int, double> vertex_sizes;
-  for (const auto& entry : points) {
-    const cad::edge& e = d.edges.at(entry.first);
-    const std::vector<int>& edge_vertex = entry.second.vertex;
-    const std::size_t n = edge_vertex.size();
-    const auto length = [&](std::size_t a, std::size_t b) {
-      const point3 &x = vertices.xyz[static_cast<std::size_t>(edge_vertex[a] - 1)],
-                   &y = vertices.xyz[static_cast<std::size_t>(edge_vertex[b] - 1)];
-      return std::hypot(x[0] - y[0], x[1] - y[1], x[2] - y[2]);
-    };
-    for (const auto& [v, l] :
-         {std::pair<int, double>{e.start, length(0, 1)}, {e.end, length(n - 2, n - 1)}}) {
-      const auto [at, fresh] = vertex_sizes.emplace(v, l);
-      if (!fresh) at->second = std::min(at->second, l);
-    }
-  }
-  sizing regraded = sizes;
+  std::map<int, double> vertex_sizes = end_segment_lengths(d, points, vertices);
+  sizing regraded = featured;
   regraded.vertex_sizes = &vertex_sizes;
   bool again = false;
   for (const auto& [id, p] : points) {
@@ -214,13 +201,24 @@ void mesh_description(const cad::description& d, const run_choices& choices, run
     vertices.xyz.resize(cad_vertices);
     for (auto& [id, p] : points) p = discretise_edge(d, id, regraded, vertex_of, 0, vertices);
   }
+  // The ring around a conical point is as far out as the segments of the
+  // other edges that end there: the triangles of its fan then have sides of
+  // about one length.
+  const std::map<int, double> end_length = end_segment_lengths(d, points, vertices);
   for (const auto& [id, faces] : users) {
-    if (!d.edges.at(id).degenerate) continue;
+    const cad::edge& e = d.edges.at(id);
+    if (!e.degenerate) continue;
     int pieces = 1;
-    for (const int f : faces)
+    for (const int f : faces) {
+      const pole* p = pole_of(poles, f, e.start);
+      const bool conical = p != nullptr && p->conical;
+      const auto near = end_length.find(e.start);
+      const double h =
+          conical && near != end_length.end() && near->second > 0 ? near->second : sizes.target;
       for (const auto& entry : d.faces.at(f).loops)
         for (const cad::edge_use& u : entry.second.uses)
-          if (u.edge == id) pieces = std::max(pieces, ring_pieces(d, f, u, sizes.target));
+          if (u.edge == id) pieces = std::max(pieces, ring_pieces(d, f, u, h, conical));
+    }
     points[id] = discretise_edge(d, id, sizes, vertex_of, pieces, vertices);
   }
   for (const auto& [id, p] : points) {
@@ -317,11 +315,11 @@ void mesh_description(const cad::description& d, const run_choices& choices, run
   const std::string crossing = find_intersections(mesh, face_of, edge_of_side, monitor, where);
   if (!crossing.empty()) throw meshing_problem(crossing);
   bool closed = true;
-  std::set<int> free_edges;
+  std::set<int> free_edges, branching_edges;
   for (const auto& [id, faces] : users)
     if (!d.edges.at(id).degenerate && faces.size() != 2) {
       closed = false;
-      if (faces.size() == 1) free_edges.insert(id);
+      (faces.size() == 1 ? free_edges : branching_edges).insert(id);
     }
   if (closed) {
     const std::string orientation = find_orientation_fault(mesh, face_of);
@@ -335,7 +333,10 @@ void mesh_description(const cad::description& d, const run_choices& choices, run
   }
   report = std::to_string(nt) + " triangles, " + std::to_string(nv) + " vertices on " +
            std::to_string(d.faces.size()) + " faces; " +
-           (closed ? "closed" : "open: free CAD edges " + id_list(free_edges));
+           (closed                ? std::string("closed")
+            : !free_edges.empty() ? "open: free CAD edges " + id_list(free_edges)
+                                  : "solids meet along CAD edges " + id_list(branching_edges) +
+                                        ", each of more than two faces");
   if (!monitor.progress(100)) throw run_interrupted{};
 }
 

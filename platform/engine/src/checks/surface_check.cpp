@@ -269,11 +269,13 @@ std::string first_fault(const meshgems_mesh_t_& mesh, const std::function<void()
   const triangle_soup s(mesh);
   for (int t = 0; t < n; ++t) {
     const int a = s.corner(t, 0), b = s.corner(t, 1), c = s.corner(t, 2);
-    const std::string name = "triangle " + std::to_string(t + 1) + " (vertices " +
-                             std::to_string(a) + ", " + std::to_string(b) + ", " +
-                             std::to_string(c) + ")";
-    if (a == b || b == c || a == c) return name + " is degenerate: it repeats a vertex";
-    if (s.degenerate(t)) return name + " is degenerate: its corners lie on one line";
+    // Named only when at fault: a sound mesh has many triangles.
+    const auto name = [&] {
+      return "triangle " + std::to_string(t + 1) + " (vertices " + std::to_string(a) + ", " +
+             std::to_string(b) + ", " + std::to_string(c) + ")";
+    };
+    if (a == b || b == c || a == c) return name() + " is degenerate: it repeats a vertex";
+    if (s.degenerate(t)) return name() + " is degenerate: its corners lie on one line";
   }
   {
     std::vector<std::pair<std::array<int, 3>, int>> sorted;
