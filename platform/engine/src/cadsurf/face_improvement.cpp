@@ -378,6 +378,15 @@ int flip_to_valence(const upright_test& upright, const std::vector<point2>& plan
     }
     return sum;
   };
+  // The pairs of points in space that share a side: a new diagonal must not
+  // join two already joined, across a seam from their other copies.
+  const auto pair_of = [&](int x, int y) {
+    const int px = point[static_cast<std::size_t>(x)], py = point[static_cast<std::size_t>(y)];
+    return std::pair<int, int>{std::min(px, py), std::max(px, py)};
+  };
+  std::set<std::pair<int, int>> joined;
+  for (const auto& tri : triangles)
+    for (int k = 0; k < 3; ++k) joined.insert(pair_of(tri[k], tri[(k + 1) % 3]));
   std::vector<char> changed(triangles.size(), 0);
   int flips = 0;
   for (std::size_t a = 0; a < n; ++a) {
@@ -406,6 +415,7 @@ int flip_to_valence(const upright_test& upright, const std::vector<point2>& plan
       // narrow face seen from both sides; a vertex keeps three triangles.
       if (count[a] <= 3 || count[static_cast<std::size_t>(b)] <= 3) continue;
       if (excess(ai, b, c, d, -1, 1) >= excess(ai, b, c, d, 0, 0)) continue;
+      if (joined.count(pair_of(c, d)) != 0) continue;
       const std::array<int, 3> first{c, d, b}, second{d, c, ai};
       if (!counter_clockwise(plane, first) || !counter_clockwise(plane, second)) continue;
       if (smallest_sine(xyz[c], xyz[d], xyz[b]) < floor ||
@@ -415,6 +425,7 @@ int flip_to_valence(const upright_test& upright, const std::vector<point2>& plan
       triangles[static_cast<std::size_t>(t)] = first;
       triangles[static_cast<std::size_t>(u)] = second;
       changed[static_cast<std::size_t>(t)] = changed[static_cast<std::size_t>(u)] = 1;
+      joined.insert(pair_of(c, d));
       --count[a];
       --count[static_cast<std::size_t>(b)];
       ++count[static_cast<std::size_t>(c)];

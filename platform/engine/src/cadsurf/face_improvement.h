@@ -111,8 +111,10 @@ void flip_edges(int rounds, const upright_test& upright, const std::vector<point
 // boundary vertex): too many triangles at a vertex cap the angles there
 // (nine around an interior vertex leave at most 40 degrees each), and no
 // move can mend that. A flip is kept only where both new triangles stay
-// counter-clockwise in (u, v) and upright, and neither is flatter than
-// `floor` (a sine); the moves that follow open their angles. The corners
+// counter-clockwise in (u, v) and upright, neither is flatter than `floor`
+// (a sine), and its new side joins two points in space not yet joined
+// (across a seam, by their other copies); the moves that follow open their
+// angles. The corners
 // of flipped triangles are marked in `touched`. Returns the flips made.
 int flip_to_valence(const upright_test& upright, const std::vector<point2>& plane,
                     const std::vector<point3>& xyz, const std::vector<char>& fixed,
