@@ -215,18 +215,26 @@ class face_judge {
     return q;
   }
 
-  // The corner of the triangle with the smallest angle in space, that
-  // angle's sine (0 for a degenerate triangle) and its shortest side over
-  // its longest in `ratio`.
-  int smallest_corner(const CGAL::Epick::Point_2 (&p)[3], double& sine, double& ratio) const {
+  // A triangle's shape in space: the corner with its smallest angle, that
+  // angle's sine (0 for a degenerate triangle), its shortest side over its
+  // longest, and the cosine of its largest angle.
+  struct corner_shape {
+    int corner = 0;
+    double sine = 0, ratio = 0, largest_cosine = 1;
+  };
+  corner_shape shape_in_space(const CGAL::Epick::Point_2 (&p)[3]) const {
     const point3 x[3] = {corner(p[0]).xyz, corner(p[1]).xyz, corner(p[2]).xyz};
     const double l[3] = {distance(x[1], x[2]), distance(x[2], x[0]), distance(x[0], x[1])};
+    corner_shape out;
     const int k = l[0] <= l[1] && l[0] <= l[2] ? 0 : l[1] <= l[2] ? 1 : 2;
+    const int m = l[0] >= l[1] && l[0] >= l[2] ? 0 : l[1] >= l[2] ? 1 : 2;
+    out.corner = k;
     const double sides = l[(k + 1) % 3] * l[(k + 2) % 3];
-    sine = sides > 0 ? norm(cross(minus(x[1], x[0]), minus(x[2], x[0]))) / sides : 0;
-    const double longest = std::max({l[0], l[1], l[2]});
-    ratio = longest > 0 ? l[k] / longest : 0;
-    return k;
+    out.sine = sides > 0 ? norm(cross(minus(x[1], x[0]), minus(x[2], x[0]))) / sides : 0;
+    out.ratio = l[m] > 0 ? l[k] / l[m] : 0;
+    const double a = l[(m + 1) % 3], b = l[(m + 2) % 3];
+    if (a > 0 && b > 0) out.largest_cosine = (a * a + b * b - l[m] * l[m]) / (2 * a * b);
+    return out;
   }
 
  private:
@@ -462,7 +470,14 @@ void refine(triangulation& cdt, const face_judge& judge, const std::string& name
   constexpr double strip_sine = 0.6427876097;  // sin 40 degrees
   // A strip far narrower than its boundary pieces (a thin plate's side)
   // gains nothing from a point inside: its angles are set by those pieces.
+  // Nor does a right or acute triangle across a strip narrower than its
+  // pieces (its shortest side runs across, from loop to loop): a point on
+  // its longest side makes two triangles no wider and a flat angle between
+  // them. An obtuse one (pieces out of step, as beside a sharp corner)
+  // gains, and so does one whose shortest side is a piece of the loops
+  // (a strip wider than its pieces, unequal end pieces at a vertex).
   constexpr double narrowest = 1.0 / 3;
+  constexpr double obtuse_cosine = -0.05;  // about 93 degrees
   const auto on_loops = [](face_handle f) {
     for (int k = 0; k < 3; ++k)
       if (f->vertex(k)->info().vertex == -1) return false;
@@ -501,11 +516,12 @@ void refine(triangulation& cdt, const face_judge& judge, const std::string& name
       int longest = -1;
       if (judge.quality(p, false) >= 0.8) {
         if (!on_loops(f)) continue;
-        double sine = 1, ratio = 0;
-        const int corner = judge.smallest_corner(p, sine, ratio);
-        if (sine >= strip_sine || ratio < narrowest ||
-            (cdt.is_constrained({f, (corner + 1) % 3}) &&
-             cdt.is_constrained({f, (corner + 2) % 3})))
+        const auto shape = judge.shape_in_space(p);
+        const auto between_loops = [&](int k) {
+          return cdt.is_constrained({f, (k + 1) % 3}) && cdt.is_constrained({f, (k + 2) % 3});
+        };
+        if (shape.sine >= strip_sine || shape.ratio < narrowest || between_loops(shape.corner) ||
+            (shape.largest_cosine > obtuse_cosine && !cdt.is_constrained({f, shape.corner})))
           continue;
         double most = -1;
         for (int k = 0; k < 3; ++k) {
