@@ -217,9 +217,9 @@ class face_judge {
 
   // A triangle's shape in space: the corner with its smallest angle, that
   // angle's sine (0 for a degenerate triangle), its shortest side over its
-  // longest, and the cosine of its largest angle.
+  // longest, and the corner with its largest angle and that angle's cosine.
   struct corner_shape {
-    int corner = 0;
+    int corner = 0, widest = 0;
     double sine = 0, ratio = 0, largest_cosine = 1;
   };
   corner_shape shape_in_space(const CGAL::Epick::Point_2 (&p)[3]) const {
@@ -229,6 +229,7 @@ class face_judge {
     const int k = l[0] <= l[1] && l[0] <= l[2] ? 0 : l[1] <= l[2] ? 1 : 2;
     const int m = l[0] >= l[1] && l[0] >= l[2] ? 0 : l[1] >= l[2] ? 1 : 2;
     out.corner = k;
+    out.widest = m;
     const double sides = l[(k + 1) % 3] * l[(k + 2) % 3];
     out.sine = sides > 0 ? norm(cross(minus(x[1], x[0]), minus(x[2], x[0]))) / sides : 0;
     out.ratio = l[m] > 0 ? l[k] / l[m] : 0;
@@ -475,7 +476,9 @@ void refine(triangulation& cdt, const face_judge& judge, const std::string& name
   // its longest side makes two triangles no wider and a flat angle between
   // them. An obtuse one (pieces out of step, as beside a sharp corner)
   // gains, and so does one whose shortest side is a piece of the loops
-  // (a strip wider than its pieces, unequal end pieces at a vertex).
+  // (a strip wider than its pieces). A triangle whose largest angle is a
+  // corner of the face (unequal end pieces at a vertex) is left: a point
+  // on its far side crowds the vertex and comes out worse.
   constexpr double narrowest = 1.0 / 3;
   constexpr double obtuse_cosine = -0.05;  // about 93 degrees
   const auto on_loops = [](face_handle f) {
@@ -521,6 +524,7 @@ void refine(triangulation& cdt, const face_judge& judge, const std::string& name
           return cdt.is_constrained({f, (k + 1) % 3}) && cdt.is_constrained({f, (k + 2) % 3});
         };
         if (shape.sine >= strip_sine || shape.ratio < narrowest || between_loops(shape.corner) ||
+            between_loops(shape.widest) ||
             (shape.largest_cosine > obtuse_cosine && !cdt.is_constrained({f, shape.corner})))
           continue;
         double most = -1;
