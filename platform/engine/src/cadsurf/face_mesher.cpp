@@ -511,11 +511,11 @@ void refine(triangulation& cdt, const face_judge& judge, const std::string& name
                                          f->vertex(2)->point()};
       // Only the clearly bad: a split of a borderline triangle costs more in
       // shape than it gains. Or a triangle whose three corners are all on
-      // the loops, whose smallest angle no later move can open (a narrow
-      // strip at a sharp corner of the face, or against unequal end pieces
-      // at a vertex), unless both sides of that angle are on the loops and
-      // the face's own corner bounds it: its longest side inside the face
-      // is split, which gives the moves a vertex there.
+      // the loops, whose smallest angle no later move can open (a strip
+      // beside a sharp corner of the face, a strip wider than its pieces),
+      // unless both sides of that angle are on the loops and the face's own
+      // corner bounds it: its longest side inside the face is split, which
+      // gives the moves a vertex there.
       int longest = -1;
       if (judge.quality(p, false) >= 0.8) {
         if (!on_loops(f)) continue;
