@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <utility>
+#include <vector>
 
 namespace ostrel_test {
 namespace {
@@ -158,6 +159,59 @@ void build_box(analytic_cad& cad, const point3& sides, int skip_use_of_face) {
   }
 }
 
+point3 sub(const point3& a, const point3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+double dot(const point3& a, const point3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+point3 unit(const point3& a) {
+  const double n = std::sqrt(dot(a, a));
+  return {a[0] / n, a[1] / n, a[2] / n};
+}
+point3 cross(const point3& a, const point3& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+// A solid of planar faces, each given by its corners (vertex ids from 1)
+// counter-clockwise seen from outside: each face's plane has its origin at
+// the first corner and its u axis along the first side.
+void build_planar_solid(analytic_cad& cad, const std::vector<point3>& corners,
+                        const std::vector<std::vector<int>>& faces) {
+  for (std::size_t i = 0; i < corners.size(); ++i) cad.vertex(int(i) + 1, corners[i]);
+  std::map<std::pair<int, int>, int> edge_of;
+  int next_edge = 1;
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    const std::vector<int>& ids = faces[f];
+    const std::size_t n = ids.size();
+    const point3 o = corners[ids[0] - 1];
+    const point3 du = unit(sub(corners[ids[1] - 1], o));
+    const point3 dv = unit(cross(cross(du, sub(corners[ids[2] - 1], o)), du));
+    std::vector<std::array<double, 2>> uv(n);
+    double box[4] = {1e300, -1e300, 1e300, -1e300};
+    for (std::size_t k = 0; k < n; ++k) {
+      const point3 r = sub(corners[ids[k] - 1], o);
+      uv[k] = {dot(r, du), dot(r, dv)};
+      box[0] = std::min(box[0], uv[k][0]);
+      box[1] = std::max(box[1], uv[k][0]);
+      box[2] = std::min(box[2], uv[k][1]);
+      box[3] = std::max(box[3], uv[k][1]);
+    }
+    const int id = int(f) + 1;
+    cad.plane(id, o, du, dv, box, 1);
+    meshgems_cad_add_loop(cad.get(), id, 1, 1);
+    for (std::size_t k = 0; k < n; ++k) {
+      const int a = ids[k], b = ids[(k + 1) % n];
+      const std::pair<int, int> key{std::min(a, b), std::max(a, b)};
+      if (edge_of.count(key) == 0) {
+        edge_of[key] = next_edge;
+        cad.line(next_edge++, key.first, key.second, corners[key.first - 1],
+                 corners[key.second - 1]);
+      }
+      const int sense = a == key.first ? 1 : -1;
+      const auto& from = uv[sense > 0 ? k : (k + 1) % n];
+      const auto& to = uv[sense > 0 ? (k + 1) % n : k];
+      cad.straight_use(id, 1, edge_of[key], sense, from, {to[0] - from[0], to[1] - from[1]});
+    }
+  }
+}
+
 }  // namespace
 
 void build_unit_cube(analytic_cad& cad, int skip_use_of_face) {
@@ -235,6 +289,12 @@ void build_sphere(analytic_cad& cad) {
   cad.straight_use(1, 1, 2, 1, {2 * pi, 0}, {0, 1});
   cad.straight_use(1, 1, 3, -1, {0, pi / 2}, {1, 0});
   cad.straight_use(1, 1, 2, -1, {0, 0}, {0, 1});
+}
+
+void build_wedge(analytic_cad& cad, const point3& sides) {
+  const double x = sides[0], y = sides[1], z = sides[2];
+  build_planar_solid(cad, {{0, 0, 0}, {x, 0, 0}, {0, y, 0}, {0, 0, z}, {x, 0, z}, {0, y, z}},
+                     {{1, 3, 2}, {4, 5, 6}, {1, 2, 5, 4}, {1, 4, 6, 3}, {2, 3, 6, 5}});
 }
 
 void build_cone(analytic_cad& cad, apex_side side) {

@@ -1,7 +1,8 @@
 // Analytic CAD descriptions built through the engine's CAD callbacks alone:
-// a unit cube of six planar faces, a cylinder whose side has a seam, a
-// sphere with degenerate poles, a cone whose apex is a degenerate edge. Each owns the data its
-// callbacks read, so it must outlive every run on its description.
+// a unit cube of six planar faces, a wedge, a cylinder whose side has a
+// seam, a sphere with degenerate poles, a cone whose apex is a degenerate
+// edge. Each owns the data its callbacks read, so it must outlive every run
+// on its description.
 #ifndef OSTREL_TESTS_PLATFORM_CAD_FIXTURES_H
 #define OSTREL_TESTS_PLATFORM_CAD_FIXTURES_H
 
@@ -58,6 +59,10 @@ class analytic_cad {
 void build_unit_cube(analytic_cad& cad, int skip_use_of_face = 0);
 // The box [0, sx] x [0, sy] x [0, sz], numbered as the unit cube.
 void build_box(analytic_cad& cad, const point3& sides);
+// A right triangle with legs sx along x and sy along y, extruded by sz
+// along z: faces 1 (z = 0), 2 (z = sz), 3 (y = 0), 4 (x = 0) and 5 (the
+// slanted side); its sharpest corners, atan(sy / sx), are at x = sx.
+void build_wedge(analytic_cad& cad, const point3& sides);
 // Radius 1, z from 0 to 2: side face 1 (seam edge 3), bottom 2, top 3.
 // With `stretched`, the side's parameters are u in [0, 1] around and v in
 // [0, 200] along the axis: a hundred times more stretched one way.

@@ -119,7 +119,9 @@ struct solid_case {
   // ten times narrower than the size: only slivers fit there. The rib's
   // narrow sides, half the size wide, take one triangle across: the pieces
   // of their long edges, graded from the short ones, must stay within the
-  // size for those triangles to keep their angles.
+  // size for those triangles to keep their angles. The wedge's sharp
+  // corners, 26.57 degrees, bound its angles: the narrow strip beside them,
+  // all its corners on the edges, must not go below.
   double smallest_angle;
 };
 
@@ -228,6 +230,21 @@ INSTANTIATE_TEST_SUITE_P(
                                    return std::fabs(p[axis] - (tag % 2 == 0 ? side : 0));
                                  },
                                  29},
+                      solid_case{"wedge",
+                                 [](analytic_cad& c) {
+                                   ostrel_test::build_wedge(c, {2, 1, 0.8});
+                                 },
+                                 {1, 2, 3, 4, 5},
+                                 0.8,
+                                 [](int tag, const point3& p) {
+                                   if (tag == 5)
+                                     return std::fabs(p[0] + 2 * p[1] - 2) / std::sqrt(5.0);
+                                   return std::fabs(tag == 1   ? p[2]
+                                                    : tag == 2 ? p[2] - 0.8
+                                                    : tag == 3 ? p[1]
+                                                               : p[0]);
+                                 },
+                                 26.5},
                       solid_case{"sphere",
                                  [](analytic_cad& c) { ostrel_test::build_sphere(c); },
                                  {1},

@@ -337,6 +337,107 @@ double mark_below(double sine, const std::vector<point3>& xyz, const std::vector
   return lowest;
 }
 
+int flip_to_valence(const upright_test& upright, const std::vector<point2>& plane,
+                    const std::vector<point3>& xyz, const std::vector<char>& fixed,
+                    const std::vector<int>& point, const std::vector<char>& marked, double floor,
+                    std::vector<std::array<int, 3>>& triangles, std::vector<char>& touched) {
+  const std::size_t n = plane.size();
+  std::vector<std::vector<int>> around(n);
+  std::vector<int> count(n, 0);
+  std::vector<double> fan(n, 0.0);
+  std::vector<char> near_pole(n, 0);
+  for (std::size_t t = 0; t < triangles.size(); ++t) {
+    const auto& tri = triangles[t];
+    const bool pole = at_pole(point, tri);
+    for (int k = 0; k < 3; ++k) {
+      const auto v = static_cast<std::size_t>(tri[k]);
+      around[v].push_back(static_cast<int>(t));
+      ++count[v];
+      if (pole) {
+        near_pole[v] = 1;
+        continue;
+      }
+      const point3 a = minus(xyz[tri[(k + 1) % 3]], xyz[v]),
+                   b = minus(xyz[tri[(k + 2) % 3]], xyz[v]);
+      const double na = norm(a), nb = norm(b);
+      if (na > 0 && nb > 0)
+        fan[v] += std::acos(std::max(-1.0, std::min(1.0, dot(a, b) / (na * nb))));
+    }
+  }
+  const auto natural = [&](std::size_t v) {
+    return fixed[v] ? std::max(1.0, std::round(fan[v] / (M_PI / 3))) : 6.0;
+  };
+  // How far the counts of a, b, c, d are from their natural ones, with a
+  // and b changed by `ab` and c and d by `cd`.
+  const auto excess = [&](int a, int b, int c, int d, int ab, int cd) {
+    double sum = 0;
+    for (const auto& [v, change] : {std::pair<int, int>{a, ab}, {b, ab}, {c, cd}, {d, cd}}) {
+      const double e =
+          count[static_cast<std::size_t>(v)] + change - natural(static_cast<std::size_t>(v));
+      sum += e * e;
+    }
+    return sum;
+  };
+  // The pairs of points in space that share a side: a new diagonal must not
+  // join two already joined, across a seam from their other copies.
+  const auto pair_of = [&](int x, int y) {
+    const int px = point[static_cast<std::size_t>(x)], py = point[static_cast<std::size_t>(y)];
+    return std::pair<int, int>{std::min(px, py), std::max(px, py)};
+  };
+  std::set<std::pair<int, int>> joined;
+  for (const auto& tri : triangles)
+    for (int k = 0; k < 3; ++k) joined.insert(pair_of(tri[k], tri[(k + 1) % 3]));
+  std::vector<char> changed(triangles.size(), 0);
+  int flips = 0;
+  for (std::size_t a = 0; a < n; ++a) {
+    if (!marked[a] || near_pole[a]) continue;
+    for (const int t : around[a]) {
+      if (changed[static_cast<std::size_t>(t)]) continue;
+      const auto tri = triangles[static_cast<std::size_t>(t)];
+      int k = 0;
+      while (static_cast<std::size_t>(tri[k]) != a) ++k;
+      // The side (a, b) of t, c opposite; u = (b, a, d) across it.
+      const int ai = static_cast<int>(a), b = tri[(k + 1) % 3], c = tri[(k + 2) % 3];
+      int u = -1, d = -1;
+      for (const int o : around[a]) {
+        if (o == t || changed[static_cast<std::size_t>(o)]) continue;
+        const auto& other = triangles[static_cast<std::size_t>(o)];
+        for (int j = 0; j < 3; ++j)
+          if (other[j] == b && other[(j + 1) % 3] == ai) {
+            u = o;
+            d = other[(j + 2) % 3];
+          }
+      }
+      if (u < 0 || c == d || near_pole[static_cast<std::size_t>(b)] ||
+          near_pole[static_cast<std::size_t>(c)] || near_pole[static_cast<std::size_t>(d)])
+        continue;
+      // A side between two boundary vertices may be the boundary of a
+      // narrow face seen from both sides; a vertex keeps three triangles.
+      if (count[a] <= 3 || count[static_cast<std::size_t>(b)] <= 3) continue;
+      if (excess(ai, b, c, d, -1, 1) >= excess(ai, b, c, d, 0, 0)) continue;
+      if (joined.count(pair_of(c, d)) != 0) continue;
+      const std::array<int, 3> first{c, d, b}, second{d, c, ai};
+      if (!counter_clockwise(plane, first) || !counter_clockwise(plane, second)) continue;
+      if (smallest_sine(xyz[c], xyz[d], xyz[b]) < floor ||
+          smallest_sine(xyz[d], xyz[c], xyz[ai]) < floor)
+        continue;
+      if (!upright(c, d, b) || !upright(d, c, ai)) continue;
+      triangles[static_cast<std::size_t>(t)] = first;
+      triangles[static_cast<std::size_t>(u)] = second;
+      changed[static_cast<std::size_t>(t)] = changed[static_cast<std::size_t>(u)] = 1;
+      joined.insert(pair_of(c, d));
+      --count[a];
+      --count[static_cast<std::size_t>(b)];
+      ++count[static_cast<std::size_t>(c)];
+      ++count[static_cast<std::size_t>(d)];
+      for (const int w : {ai, b, c, d}) touched[static_cast<std::size_t>(w)] = 1;
+      ++flips;
+      break;
+    }
+  }
+  return flips;
+}
+
 void flip_edges(int rounds, const upright_test& upright, const std::vector<point2>& plane,
                 const std::vector<point3>& xyz, std::vector<std::array<int, 3>>& triangles,
                 std::vector<char>* touched, const std::vector<int>* point) {

@@ -105,6 +105,22 @@ void flip_edges(int rounds, const upright_test& upright, const std::vector<point
                 const std::vector<point3>& xyz, std::vector<std::array<int, 3>>& triangles,
                 std::vector<char>* touched = nullptr, const std::vector<int>* point = nullptr);
 
+// Flips sides at the vertices marked in `marked` where the flip brings the
+// four vertices involved closer to their natural count of triangles (six
+// around an interior vertex, one per 60 degrees of the face's corner at a
+// boundary vertex): too many triangles at a vertex cap the angles there
+// (nine around an interior vertex leave at most 40 degrees each), and no
+// move can mend that. A flip is kept only where both new triangles stay
+// counter-clockwise in (u, v) and upright, neither is flatter than `floor`
+// (a sine), and its new side joins two points in space not yet joined
+// (across a seam, by their other copies); the moves that follow open their
+// angles. The corners
+// of flipped triangles are marked in `touched`. Returns the flips made.
+int flip_to_valence(const upright_test& upright, const std::vector<point2>& plane,
+                    const std::vector<point3>& xyz, const std::vector<char>& fixed,
+                    const std::vector<int>& point, const std::vector<char>& marked, double floor,
+                    std::vector<std::array<int, 3>>& triangles, std::vector<char>& touched);
+
 // Removes interior vertices that the refinement left close to a boundary
 // vertex (nearer than 0.7 of the mean length of their sides), where no
 // smoothing can open the thin triangles between them (the boundary vertex

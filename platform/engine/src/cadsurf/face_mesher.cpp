@@ -215,6 +215,29 @@ class face_judge {
     return q;
   }
 
+  // A triangle's shape in space: the corner with its smallest angle, that
+  // angle's sine (0 for a degenerate triangle), its shortest side over its
+  // longest, and the corner with its largest angle and that angle's cosine.
+  struct corner_shape {
+    int corner = 0, widest = 0;
+    double sine = 0, ratio = 0, largest_cosine = 1;
+  };
+  corner_shape shape_in_space(const CGAL::Epick::Point_2 (&p)[3]) const {
+    const point3 x[3] = {corner(p[0]).xyz, corner(p[1]).xyz, corner(p[2]).xyz};
+    const double l[3] = {distance(x[1], x[2]), distance(x[2], x[0]), distance(x[0], x[1])};
+    corner_shape out;
+    const int k = l[0] <= l[1] && l[0] <= l[2] ? 0 : l[1] <= l[2] ? 1 : 2;
+    const int m = l[0] >= l[1] && l[0] >= l[2] ? 0 : l[1] >= l[2] ? 1 : 2;
+    out.corner = k;
+    out.widest = m;
+    const double sides = l[(k + 1) % 3] * l[(k + 2) % 3];
+    out.sine = sides > 0 ? norm(cross(minus(x[1], x[0]), minus(x[2], x[0]))) / sides : 0;
+    out.ratio = l[m] > 0 ? l[k] / l[m] : 0;
+    const double a = l[(m + 1) % 3], b = l[(m + 2) % 3];
+    if (a > 0 && b > 0) out.largest_cosine = (a * a + b * b - l[m] * l[m]) / (2 * a * b);
+    return out;
+  }
+
  private:
   // The face at a corner. The refinement judges each triangle again as its
   // neighbours change and every corner is shared by several triangles: the
@@ -445,6 +468,24 @@ void refine(triangulation& cdt, const face_judge& judge, const std::string& name
             run_monitor& monitor) {
   constexpr long step_limit = 4000000;
   constexpr int rounds = 12;
+  constexpr double strip_sine = 0.6427876097;  // sin 40 degrees
+  // A strip far narrower than its boundary pieces (a thin plate's side)
+  // gains nothing from a point inside: its angles are set by those pieces.
+  // Nor does a right or acute triangle across a strip narrower than its
+  // pieces (its shortest side runs across, from loop to loop): a point on
+  // its longest side makes two triangles no wider and a flat angle between
+  // them. An obtuse one (pieces out of step, as beside a sharp corner)
+  // gains, and so does one whose shortest side is a piece of the loops
+  // (a strip wider than its pieces). A triangle whose largest angle is a
+  // corner of the face (unequal end pieces at a vertex) is left: a point
+  // on its far side crowds the vertex and comes out worse.
+  constexpr double narrowest = 1.0 / 3;
+  constexpr double obtuse_cosine = -0.05;  // about 93 degrees
+  const auto on_loops = [](face_handle f) {
+    for (int k = 0; k < 3; ++k)
+      if (f->vertex(k)->info().vertex == -1) return false;
+    return true;
+  };
   long steps = 0;
   for (int round = 0; round < rounds; ++round) {
     {
@@ -469,18 +510,43 @@ void refine(triangulation& cdt, const face_judge& judge, const std::string& name
       const CGAL::Epick::Point_2 p[3] = {f->vertex(0)->point(), f->vertex(1)->point(),
                                          f->vertex(2)->point()};
       // Only the clearly bad: a split of a borderline triangle costs more in
-      // shape than it gains.
-      if (judge.quality(p, false) >= 0.8) continue;
-      int longest = 0;
-      double most = -1;
-      for (int k = 0; k < 3; ++k) {
-        const double l = CGAL::squared_distance(p[(k + 1) % 3], p[(k + 2) % 3]);
-        if (l > most) {
-          most = l;
-          longest = k;
+      // shape than it gains. Or a triangle whose three corners are all on
+      // the loops, whose smallest angle no later move can open (a strip
+      // beside a sharp corner of the face, a strip wider than its pieces),
+      // unless both sides of that angle are on the loops and the face's own
+      // corner bounds it: its longest side inside the face is split, which
+      // gives the moves a vertex there.
+      int longest = -1;
+      if (judge.quality(p, false) >= 0.8) {
+        if (!on_loops(f)) continue;
+        const auto shape = judge.shape_in_space(p);
+        const auto between_loops = [&](int k) {
+          return cdt.is_constrained({f, (k + 1) % 3}) && cdt.is_constrained({f, (k + 2) % 3});
+        };
+        if (shape.sine >= strip_sine || shape.ratio < narrowest || between_loops(shape.corner) ||
+            between_loops(shape.widest) ||
+            (shape.largest_cosine > obtuse_cosine && !cdt.is_constrained({f, shape.corner})))
+          continue;
+        double most = -1;
+        for (int k = 0; k < 3; ++k) {
+          const double l = CGAL::squared_distance(p[(k + 1) % 3], p[(k + 2) % 3]);
+          if (l > most && !cdt.is_constrained({f, k})) {
+            most = l;
+            longest = k;
+          }
         }
+        if (longest < 0) continue;
+      } else {
+        double most = -1;
+        for (int k = 0; k < 3; ++k) {
+          const double l = CGAL::squared_distance(p[(k + 1) % 3], p[(k + 2) % 3]);
+          if (l > most) {
+            most = l;
+            longest = k;
+          }
+        }
+        if (cdt.is_constrained({f, longest})) continue;
       }
-      if (cdt.is_constrained({f, longest})) continue;
       const void* a = &*f->vertex((longest + 1) % 3);
       const void* b = &*f->vertex((longest + 2) % 3);
       if (!split.insert({std::min(a, b), std::max(a, b)}).second) continue;
@@ -653,6 +719,31 @@ face_mesh mesh_face(const cad::description& d, int id,
       fine.wide_enough = polished;
       raise_angles(d, id, domain, sizes.smoothing_rounds, upright, plane, xyz, fixed, point,
                    triangles, pending, fine);
+      // Where angles stay under 40 degrees, too many triangles at a vertex
+      // may cap them: flips towards the natural counts, then the moves
+      // again, kept only where the face's smallest angle rises.
+      constexpr int valence_rounds = 3;
+      for (int round = 0; round < valence_rounds; ++round) {
+        std::fill(pending.begin(), pending.end(), 0);
+        const double still = mark_below(crowded, xyz, point, triangles, pending);
+        if (still >= crowded) break;
+        const std::vector<point2> kept_plane = plane;
+        const std::vector<point3> kept_xyz = xyz;
+        const std::vector<std::array<int, 3>> kept_triangles = triangles;
+        std::vector<char> touched(n, 0);
+        if (flip_to_valence(upright, plane, xyz, fixed, point, pending, 0.5 * still, triangles,
+                            touched) == 0)
+          break;
+        raise_angles(d, id, domain, sizes.smoothing_rounds, upright, plane, xyz, fixed, point,
+                     triangles, touched, fine);
+        std::fill(pending.begin(), pending.end(), 0);
+        if (mark_below(crowded, xyz, point, triangles, pending) <= still) {
+          plane = kept_plane;
+          xyz = kept_xyz;
+          triangles = kept_triangles;
+          break;
+        }
+      }
     }
   }
   face_mesh out;
