@@ -84,6 +84,9 @@ std::vector<cad_case> solids(std::initializer_list<std::string> names) {
       {"torus", [] { return BRepPrimAPI_MakeTorus(10, 3).Shape(); }, 1},
       {"cone", [] { return BRepPrimAPI_MakeCone(4, 0, 10).Shape(); }, 2},
       {"pencil", ostrel_test::pencil, 3},
+      // Its apex is so sharp that three triangles around it span the
+      // whole face at coarse sizes.
+      {"thin_cone", [] { return BRepPrimAPI_MakeCone(1, 0, 10).Shape(); }, 2},
   };
   std::vector<cad_case> chosen;
   for (const std::string& name : names)
@@ -123,6 +126,25 @@ TEST(ostrel_mesh_cadsurf, solids_give_closed_surfaces_that_tetra_fills) {
     // tetra proves the surface closed and sound before it fills it.
     const auto filled =
         run_tool({"tetra", surface, "-o", dir.file(std::string(c.name) + ".tet.mesh")});
+    EXPECT_EQ(filled.status, 0) << filled.err;
+  }
+}
+
+// A cone ten times as tall as its radius, at sizes from finer than its
+// base to coarser than its base's circumference: the triangles around the
+// apex never reach more than a third of the way round it, so the surface
+// closes without folding and tetra fills it.
+TEST(ostrel_mesh_cadsurf, thin_cones_mesh_at_every_size) {
+  const temp_dir dir;
+  const std::string step = dir.file("thin_cone.step");
+  write_step(solids({"thin_cone"}).at(0).make(), step);
+  for (const char* size : {"0.3", "1", "2", "3", "5"}) {
+    SCOPED_TRACE(size);
+    const std::string surface = dir.file(std::string("thin_cone_") + size + ".mesh");
+    const auto meshed =
+        run_tool({"cadsurf", step, "-o", surface, "-q", "-p", std::string("size=") + size});
+    ASSERT_EQ(meshed.status, 0) << meshed.err;
+    const auto filled = run_tool({"tetra", surface, "-o", dir.file("thin_cone.tet.mesh"), "-q"});
     EXPECT_EQ(filled.status, 0) << filled.err;
   }
 }

@@ -162,13 +162,15 @@ class face_judge {
       on_pole[k] = pole_at(sizes_.poles, id_, s[k].xyz);
       if (on_pole[k] != nullptr && on_pole[k]->conical) conical_fan = true;
     }
+    double side_q = 10;
     for (int k = 0; k < 3; ++k) {
       const int a = (k + 1) % 3, b = (k + 2) % 3;
       if (on_pole[a] != nullptr || on_pole[b] != nullptr) continue;
       const double cap = std::max(pole_side_cap(sizes_.poles, id_, s[a].xyz),
                                   pole_side_cap(sizes_.poles, id_, s[b].xyz));
-      q = std::min(q, cap / l[k]);
+      side_q = std::min(side_q, cap / l[k]);
     }
+    q = std::min(q, side_q);
     if (conical_fan) {
       if (sizes_.chordal > 0) {
         const double gap = distance(centre.xyz, centroid);
@@ -180,8 +182,10 @@ class face_judge {
       q = std::min(q, plane_sine(p) / min_angle_sine);
       if (stretch < 10) q = std::min(q, sine_3d * stretch * stretch / min_angle_sine);
     } else if (std::max({stretch, stretch_at(s[0]), stretch_at(s[1]), stretch_at(s[2])}) > 3) {
-      // Near a pole a split in (u, v) makes needles in space.
-      return 10;
+      // Near a pole a split in (u, v) makes needles in space. A side far
+      // too long to go around the pole in three is split all the same: such
+      // a side, from one side of a seam to the other, folds the ring.
+      return side_q < 0.6 ? side_q : 10;
     }
     // The triangle's normal against the surface's at its corners. A
     // sliver's normal says little: without the shape criteria, only a
