@@ -509,6 +509,34 @@ TEST(ostrel_mesh_cadsurf, loose_faces_are_sewn_and_open_shells_named) {
   }
 }
 
+// Without a sewing tolerance, gaps well over a millionth of the part (as
+// exports from other kernels leave them) are still closed, while a gap as
+// wide as a real feature of the part is left open and named.
+TEST(ostrel_mesh_cadsurf, default_sewing_closes_export_gaps_only) {
+  const struct {
+    const char* name;
+    double gap;
+    bool closed;
+  } cases[] = {
+      {"gap_of_an_export", 2e-4, true},
+      {"gap_of_a_feature", 0.05, false},
+  };
+  const temp_dir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string step = dir.file(std::string(c.name) + ".step");
+    write_step(loose_box_faces(c.gap), step);
+    const auto meshed =
+        run_tool({"cadsurf", step, "-o", dir.file(std::string(c.name) + ".mesh"), "-p", "size=2"});
+    ASSERT_EQ(meshed.status, 0) << meshed.err;
+    EXPECT_EQ(meshed.err.find("is open: free CAD edges") == std::string::npos, c.closed)
+        << meshed.err;
+    const auto filled =
+        run_tool({"tetra", step, "-o", dir.file(std::string(c.name) + ".tet.mesh"), "-q"});
+    EXPECT_EQ(filled.status, c.closed ? 0 : 1) << filled.err;
+  }
+}
+
 // The volume of the tetrahedra of a medit .mesh file.
 double tetrahedra_volume(const std::string& path) {
   std::ifstream in(path);

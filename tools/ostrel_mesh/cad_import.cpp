@@ -8,11 +8,13 @@
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepGProp.hxx>
 #include <BRepTools.hxx>
 #include <BRepTools_WireExplorer.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
+#include <GProp_GProps.hxx>
 #include <Geom2d_Curve.hxx>
 #include <Geom_Surface.hxx>
 #include <IFSelect_ReturnStatus.hxx>
@@ -46,6 +48,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <map>
 #include <memory>
 #include <utility>
@@ -209,6 +212,62 @@ double default_tolerance(const TopoDS_Shape& shape) {
   return tolerance;
 }
 
+// Sews faces that do not meet (separate faces of one body, gaps of an
+// export) at `tolerance`; the named faces follow. The shape comes back
+// unchanged when sewing fails.
+TopoDS_Shape sew_at(const TopoDS_Shape& shape, double tolerance,
+                    std::vector<std::pair<TopoDS_Shape, std::string>>& names) {
+  BRepBuilderAPI_Sewing sewing(tolerance);
+  sewing.Add(shape);
+  sewing.Perform();
+  if (sewing.SewedShape().IsNull()) return shape;
+  for (auto& entry : names)
+    if (sewing.IsModified(entry.first)) entry.first = sewing.Modified(entry.first);
+  return sewing.SewedShape();
+}
+
+// The length of the shortest of `edges`.
+double shortest_length(const std::vector<TopoDS_Shape>& edges) {
+  double shortest = std::numeric_limits<double>::infinity();
+  for (const TopoDS_Shape& edge : edges) {
+    GProp_GProps props;
+    BRepGProp::LinearProperties(edge, props);
+    shortest = std::min(shortest, props.Mass());
+  }
+  return shortest;
+}
+
+// Sews the shape's free edges. A tolerance the user gave is used as it is.
+// Otherwise sewing starts at the default tolerance and, while free edges
+// remain, tries tenfold wider ones: exports from other kernels often leave
+// gaps well over a millionth of the part (1e-4 on a part of size 10), which
+// a user expects closed. The widening stops at 1e-4 of the shape's extent
+// and at a tenth of the shortest free edge, so that no real feature of the
+// part is sewn shut, and a wider pass is kept only when it leaves fewer
+// free edges.
+TopoDS_Shape sew(const TopoDS_Shape& shape, double tolerance,
+                 std::vector<std::pair<TopoDS_Shape, std::string>>& names) {
+  if (tolerance > 0) return sew_at(shape, tolerance, names);
+  tolerance = default_tolerance(shape);
+  TopoDS_Shape best = sew_at(shape, tolerance, names);
+  std::size_t best_free = free_edges_of(best).size();
+  Bnd_Box box;
+  BRepBndLib::Add(shape, box);
+  if (box.IsVoid()) return best;
+  const double widest =
+      std::min(1e-4 * std::sqrt(box.SquareExtent()), 0.1 * shortest_length(free_edges_of(shape)));
+  for (tolerance *= 10; best_free > 0 && tolerance <= widest; tolerance *= 10) {
+    auto tried_names = names;
+    TopoDS_Shape tried = sew_at(shape, tolerance, tried_names);
+    const std::size_t tried_free = free_edges_of(tried).size();
+    if (tried_free >= best_free) continue;
+    best = tried;
+    best_free = tried_free;
+    names = std::move(tried_names);
+  }
+  return best;
+}
+
 // Solids of one file that touch (the parts of an assembly, the cells of a
 // model split for its materials) are glued so that the faces they have in
 // common become one face of both, meshed once: each solid's own copy of
@@ -298,18 +357,7 @@ cad_geometry_handle import_cad(const std::string& path, meshgems_cad_t_* cad,
     shape = fix.Shape();
     // The named faces as the fixing left them.
     for (auto& entry : names) entry.first = fix.Context()->Apply(entry.first);
-    if (!free_edges_of(shape).empty()) {
-      // Faces that do not meet (separate faces of one body, gaps of an
-      // export) are sewn within the tolerance.
-      BRepBuilderAPI_Sewing sewing(sew_tolerance > 0 ? sew_tolerance : default_tolerance(shape));
-      sewing.Add(shape);
-      sewing.Perform();
-      if (!sewing.SewedShape().IsNull()) {
-        for (auto& entry : names)
-          if (sewing.IsModified(entry.first)) entry.first = sewing.Modified(entry.first);
-        shape = sewing.SewedShape();
-      }
-    }
+    if (!free_edges_of(shape).empty()) shape = sew(shape, sew_tolerance, names);
     shape = glue_solids(shape, sew_tolerance > 0 ? sew_tolerance : default_tolerance(shape), names);
     geometry->shape = shape;
   } catch (const Standard_Failure& e) {

@@ -37,7 +37,8 @@ bool is_cad_file(const std::string& path);
 
 // Reads `path`, heals it with OpenCASCADE's shape fixing, sews faces that
 // do not meet (free edges) within `sew_tolerance` (0: a millionth of the
-// shape's extent, or its largest vertex tolerance when larger), and
+// shape's extent, or its largest vertex tolerance when larger, widened
+// tenfold while free edges remain, up to 1e-4 of the extent), and
 // describes its faces, edges and vertices (ids follow the topology after
 // healing, from 1) in `cad`. Throws tool_failure with exit_unreadable_input
 // for a file that cannot be read, an empty shape or one with no face, and

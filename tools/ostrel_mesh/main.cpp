@@ -172,7 +172,8 @@ int main(int argc, char** argv) {
     command
         ->add_option("--sew-tolerance", options.sew_tolerance,
                      "A CAD file's faces that do not meet are sewn across gaps up to this "
-                     "length (default: a millionth of the shape's extent)")
+                     "length (default: a millionth of the shape's extent, widened up to 1e-4 of it "
+                     "while free edges remain)")
         ->type_name("LENGTH")
         ->check(CLI::PositiveNumber);
     add_common_options(command, options);
