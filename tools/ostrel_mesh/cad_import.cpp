@@ -248,6 +248,8 @@ double shortest_length(const std::vector<TopoDS_Shape>& edges) {
 TopoDS_Shape sew(const TopoDS_Shape& shape, double tolerance,
                  std::vector<std::pair<TopoDS_Shape, std::string>>& names) {
   if (tolerance > 0) return sew_at(shape, tolerance, names);
+  // Each pass sews the shape as it came, so each maps the names as they came.
+  const auto unsewn_names = names;
   tolerance = default_tolerance(shape);
   TopoDS_Shape best = sew_at(shape, tolerance, names);
   std::size_t best_free = free_edges_of(best).size();
@@ -257,7 +259,7 @@ TopoDS_Shape sew(const TopoDS_Shape& shape, double tolerance,
   const double widest =
       std::min(1e-4 * std::sqrt(box.SquareExtent()), 0.1 * shortest_length(free_edges_of(shape)));
   for (tolerance *= 10; best_free > 0 && tolerance <= widest; tolerance *= 10) {
-    auto tried_names = names;
+    auto tried_names = unsewn_names;
     TopoDS_Shape tried = sew_at(shape, tolerance, tried_names);
     const std::size_t tried_free = free_edges_of(tried).size();
     if (tried_free >= best_free) continue;
