@@ -225,7 +225,8 @@ edge_points discretise_edge(const cad::description& d, int id, const sizing& siz
   const auto [low, high] = std::minmax_element(h.begin(), h.end());
   const double count = *low < 0.95 * *high ? std::ceil(w[samples] - 0.1) : std::round(w[samples]);
   int pieces = std::max(minimum, static_cast<int>(count));
-  if (const int asked = field != nullptr ? field->edge_vertex_count(id) : 0; asked > 0) {
+  const int asked = field != nullptr ? field->edge_vertex_count(id) : 0;
+  if (asked > 0) {
     if (asked - 1 < minimum)
       throw meshing_problem("edge " + std::to_string(id) + ": a size map asks for " +
                             std::to_string(asked) +
@@ -233,14 +234,52 @@ edge_points discretise_edge(const cad::description& d, int id, const sizing& siz
     // The points keep the spacing of the size field, stretched to the count.
     pieces = asked - 1;
   }
+  // The parameters where the pieces end: equal steps of the integral.
+  const auto place = [&] {
+    std::vector<double> at;
+    int k = 1;
+    for (int piece = 1; piece < pieces; ++piece) {
+      const double goal = w[samples] * piece / pieces;
+      while (w[k] < goal) ++k;
+      const double f = (goal - w[k - 1]) / (w[k] - w[k - 1]);
+      at.push_back(t[k - 1] + f * (t[k] - t[k - 1]));
+    }
+    return at;
+  };
+  std::vector<double> inner = place();
+  // Rounding the count down stretches every piece, the end pieces too, so
+  // an end piece can come out a tenth longer than the size asked at its CAD
+  // vertex (by the finer edges meeting there); the triangle in that corner
+  // has only fixed corners and keeps the mismatch as a small angle. The
+  // ends are shrunk to within a few percent of that size and the stretch is
+  // left to the middle of the edge.
+  if (sizes.vertex_sizes != nullptr && asked == 0 && !inner.empty() && pieces < w[samples])
+    for (int round = 0; round < 3; ++round) {
+      bool shrunk = false;
+      for (const auto& [end, at] : {std::pair<int, int>{e.start, 0}, {e.end, samples}}) {
+        const auto found = sizes.vertex_sizes->find(end);
+        if (found == sizes.vertex_sizes->end()) continue;
+        const double wanted = std::max(sizes.min, found->second);
+        point3 q{}, dq{};
+        cad::evaluate_edge(d, id, at == 0 ? inner.front() : inner.back(), q, dq);
+        const double piece = distance(p[at], q);
+        if (piece <= 1.05 * wanted) continue;
+        const double scale = wanted / piece;
+        for (int k = 0; k <= samples; ++k)
+          if (std::abs(s[k] - s[at]) <= piece) h[k] *= scale;
+        shrunk = true;
+      }
+      if (!shrunk) break;
+      for (int k = 1; k <= samples; ++k) h[k] = std::min(h[k], h[k - 1] + grow * (s[k] - s[k - 1]));
+      for (int k = samples - 1; k >= 0; --k)
+        h[k] = std::min(h[k], h[k + 1] + grow * (s[k + 1] - s[k]));
+      for (int k = 1; k <= samples; ++k)
+        w[k] = w[k - 1] + (s[k] - s[k - 1]) * 0.5 * (1 / h[k - 1] + 1 / h[k]);
+      inner = place();
+    }
   out.t.push_back(e.t0);
   out.vertex.push_back(first);
-  int k = 1;
-  for (int piece = 1; piece < pieces; ++piece) {
-    const double goal = w[samples] * piece / pieces;
-    while (w[k] < goal) ++k;
-    const double f = (goal - w[k - 1]) / (w[k] - w[k - 1]);
-    const double tp = t[k - 1] + f * (t[k] - t[k - 1]);
+  for (const double tp : inner) {
     point3 q{}, dq{};
     cad::evaluate_edge(d, id, tp, q, dq);
     out.t.push_back(tp);
