@@ -235,47 +235,37 @@ edge_points discretise_edge(const cad::description& d, int id, const sizing& siz
     pieces = asked - 1;
   }
   // The parameters where the pieces end: equal steps of the integral.
-  const auto place = [&] {
-    std::vector<double> at;
-    int k = 1;
-    for (int piece = 1; piece < pieces; ++piece) {
-      const double goal = w[samples] * piece / pieces;
-      while (w[k] < goal) ++k;
-      const double f = (goal - w[k - 1]) / (w[k] - w[k - 1]);
-      at.push_back(t[k - 1] + f * (t[k] - t[k - 1]));
-    }
-    return at;
-  };
-  std::vector<double> inner = place();
+  std::vector<double> inner;
+  for (int piece = 1, k = 1; piece < pieces; ++piece) {
+    const double goal = w[samples] * piece / pieces;
+    while (w[k] < goal) ++k;
+    const double f = (goal - w[k - 1]) / (w[k] - w[k - 1]);
+    inner.push_back(t[k - 1] + f * (t[k] - t[k - 1]));
+  }
   // Rounding the count down stretches every piece, the end pieces too, so
   // an end piece can come out a tenth longer than the size asked at its CAD
   // vertex (by the finer edges meeting there); the triangle in that corner
   // has only fixed corners and keeps the mismatch as a small angle. The
-  // ends are shrunk to within a few percent of that size and the stretch is
-  // left to the middle of the edge.
-  if (sizes.vertex_sizes != nullptr && asked == 0 && !inner.empty() && pieces < w[samples])
-    for (int round = 0; round < 3; ++round) {
-      bool shrunk = false;
-      for (const auto& [end, at] : {std::pair<int, int>{e.start, 0}, {e.end, samples}}) {
-        const auto found = sizes.vertex_sizes->find(end);
-        if (found == sizes.vertex_sizes->end()) continue;
-        const double wanted = std::max(sizes.min, found->second);
-        point3 q{}, dq{};
-        cad::evaluate_edge(d, id, at == 0 ? inner.front() : inner.back(), q, dq);
-        const double piece = distance(p[at], q);
-        if (piece <= 1.05 * wanted) continue;
-        const double scale = wanted / piece;
-        for (int k = 0; k <= samples; ++k)
-          if (std::abs(s[k] - s[at]) <= piece) h[k] *= scale;
-        shrunk = true;
+  // point next to the vertex is moved in to that size; the piece after it
+  // takes up the difference.
+  if (sizes.vertex_sizes != nullptr && asked == 0 && inner.size() > 1 && pieces < w[samples])
+    for (const auto& [end, at] : {std::pair<int, int>{e.start, 0}, {e.end, samples}}) {
+      const auto found = sizes.vertex_sizes->find(end);
+      if (found == sizes.vertex_sizes->end()) continue;
+      const double wanted = std::max(sizes.min, found->second);
+      double& next = at == 0 ? inner.front() : inner.back();
+      point3 q{}, dq{};
+      cad::evaluate_edge(d, id, next, q, dq);
+      if (distance(p[at], q) <= 1.05 * wanted) continue;
+      // The point at that distance from the vertex, by halving: the curve's
+      // distance from its end grows along its first piece.
+      double near = t[at], far = next;
+      for (int halving = 0; halving < 30; ++halving) {
+        const double mid = 0.5 * (near + far);
+        cad::evaluate_edge(d, id, mid, q, dq);
+        (distance(p[at], q) < wanted ? near : far) = mid;
       }
-      if (!shrunk) break;
-      for (int k = 1; k <= samples; ++k) h[k] = std::min(h[k], h[k - 1] + grow * (s[k] - s[k - 1]));
-      for (int k = samples - 1; k >= 0; --k)
-        h[k] = std::min(h[k], h[k + 1] + grow * (s[k + 1] - s[k]));
-      for (int k = 1; k <= samples; ++k)
-        w[k] = w[k - 1] + (s[k] - s[k - 1]) * 0.5 * (1 / h[k - 1] + 1 / h[k]);
-      inner = place();
+      next = 0.5 * (near + far);
     }
   out.t.push_back(e.t0);
   out.vertex.push_back(first);
