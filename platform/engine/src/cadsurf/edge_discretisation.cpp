@@ -225,7 +225,8 @@ edge_points discretise_edge(const cad::description& d, int id, const sizing& siz
   const auto [low, high] = std::minmax_element(h.begin(), h.end());
   const double count = *low < 0.95 * *high ? std::ceil(w[samples] - 0.1) : std::round(w[samples]);
   int pieces = std::max(minimum, static_cast<int>(count));
-  if (const int asked = field != nullptr ? field->edge_vertex_count(id) : 0; asked > 0) {
+  const int asked = field != nullptr ? field->edge_vertex_count(id) : 0;
+  if (asked > 0) {
     if (asked - 1 < minimum)
       throw meshing_problem("edge " + std::to_string(id) + ": a size map asks for " +
                             std::to_string(asked) +
@@ -233,14 +234,42 @@ edge_points discretise_edge(const cad::description& d, int id, const sizing& siz
     // The points keep the spacing of the size field, stretched to the count.
     pieces = asked - 1;
   }
-  out.t.push_back(e.t0);
-  out.vertex.push_back(first);
-  int k = 1;
-  for (int piece = 1; piece < pieces; ++piece) {
+  // The parameters where the pieces end: equal steps of the integral.
+  std::vector<double> inner;
+  for (int piece = 1, k = 1; piece < pieces; ++piece) {
     const double goal = w[samples] * piece / pieces;
     while (w[k] < goal) ++k;
     const double f = (goal - w[k - 1]) / (w[k] - w[k - 1]);
-    const double tp = t[k - 1] + f * (t[k] - t[k - 1]);
+    inner.push_back(t[k - 1] + f * (t[k] - t[k - 1]));
+  }
+  // Rounding the count down stretches every piece, the end pieces too, so
+  // an end piece can come out a tenth longer than the size asked at its CAD
+  // vertex (by the finer edges meeting there); the triangle in that corner
+  // has only fixed corners and keeps the mismatch as a small angle. The
+  // point next to the vertex is moved in to that size; the piece after it
+  // takes up the difference.
+  if (sizes.vertex_sizes != nullptr && asked == 0 && inner.size() > 1 && pieces < w[samples])
+    for (const auto& [end, at] : {std::pair<int, int>{e.start, 0}, {e.end, samples}}) {
+      const auto found = sizes.vertex_sizes->find(end);
+      if (found == sizes.vertex_sizes->end()) continue;
+      const double wanted = std::max(sizes.min, found->second);
+      double& next = at == 0 ? inner.front() : inner.back();
+      point3 q{}, dq{};
+      cad::evaluate_edge(d, id, next, q, dq);
+      if (distance(p[at], q) <= 1.05 * wanted) continue;
+      // The point at that distance from the vertex, by halving: the curve's
+      // distance from its end grows along its first piece.
+      double near = t[at], far = next;
+      for (int halving = 0; halving < 30; ++halving) {
+        const double mid = 0.5 * (near + far);
+        cad::evaluate_edge(d, id, mid, q, dq);
+        (distance(p[at], q) < wanted ? near : far) = mid;
+      }
+      next = 0.5 * (near + far);
+    }
+  out.t.push_back(e.t0);
+  out.vertex.push_back(first);
+  for (const double tp : inner) {
     point3 q{}, dq{};
     cad::evaluate_edge(d, id, tp, q, dq);
     out.t.push_back(tp);
