@@ -401,49 +401,56 @@ TEST(ostrel_mesh_cadsurf, size_at_refines_the_face_it_names) {
   }
 }
 
-// A STEP file whose author named one face and coloured another: the names
-// reach the tags of the result, in .msh and in info.
+TopoDS_Shape loose_box_faces(double gap);
+
+// A STEP file whose author named one face and coloured another, of a solid
+// and of loose faces that sewing joins: the names reach the tags of the
+// result, in .msh and in info.
+
 TEST(ostrel_mesh_cadsurf, step_face_names_and_colours_name_the_tags) {
-  const temp_dir dir;
-  const std::string step = dir.file("named.step");
-  {
-    const TopoDS_Shape shape = box_with_hole();
-    Handle(XCAFApp_Application) application = XCAFApp_Application::GetApplication();
-    Handle(TDocStd_Document) document;
-    application->NewDocument("MDTV-XCAF", document);
-    const Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(document->Main());
-    const Handle(XCAFDoc_ColorTool) colours = XCAFDoc_DocumentTool::ColorTool(document->Main());
-    const TDF_Label root = shapes->AddShape(shape, false);
-    TopExp_Explorer faces(shape, TopAbs_FACE);
-    const TDF_Label named = shapes->AddSubShape(root, faces.Current());
-    TDataStd_Name::Set(named, "lid");
-    faces.Next();
-    colours->SetColor(faces.Current(), Quantity_Color(1, 0, 0, Quantity_TOC_sRGB),
-                      XCAFDoc_ColorSurf);
-    STEPCAFControl_Writer writer;
-    Interface_Static::SetIVal("write.stepcaf.subshapes.name", 1);
-    ASSERT_TRUE(writer.Transfer(document, STEPControl_AsIs));
-    ASSERT_EQ(writer.Write(step.c_str()), IFSelect_RetDone);
-    application->Close(document);
+  for (const bool loose : {false, true}) {
+    SCOPED_TRACE(loose ? "loose faces, sewn" : "a solid");
+    const temp_dir dir;
+    const std::string step = dir.file("named.step");
+    {
+      const TopoDS_Shape shape = loose ? loose_box_faces(0) : box_with_hole();
+      Handle(XCAFApp_Application) application = XCAFApp_Application::GetApplication();
+      Handle(TDocStd_Document) document;
+      application->NewDocument("MDTV-XCAF", document);
+      const Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(document->Main());
+      const Handle(XCAFDoc_ColorTool) colours = XCAFDoc_DocumentTool::ColorTool(document->Main());
+      const TDF_Label root = shapes->AddShape(shape, false);
+      TopExp_Explorer faces(shape, TopAbs_FACE);
+      const TDF_Label named = shapes->AddSubShape(root, faces.Current());
+      TDataStd_Name::Set(named, "lid");
+      faces.Next();
+      colours->SetColor(faces.Current(), Quantity_Color(1, 0, 0, Quantity_TOC_sRGB),
+                        XCAFDoc_ColorSurf);
+      STEPCAFControl_Writer writer;
+      Interface_Static::SetIVal("write.stepcaf.subshapes.name", 1);
+      ASSERT_TRUE(writer.Transfer(document, STEPControl_AsIs));
+      ASSERT_EQ(writer.Write(step.c_str()), IFSelect_RetDone);
+      application->Close(document);
+    }
+    {
+      std::ifstream written(step);
+      const std::string file((std::istreambuf_iterator<char>(written)),
+                             std::istreambuf_iterator<char>());
+      ASSERT_NE(file.find("'lid'"), std::string::npos) << "the fixture names its face";
+    }
+    const std::string out = dir.file("named.msh");
+    const auto meshed = run_tool({"cadsurf", step, "-o", out, "-q", "-p", "size=3"});
+    ASSERT_EQ(meshed.status, 0) << meshed.err;
+    std::ifstream in(out);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t names = text.find("$PhysicalNames");
+    ASSERT_NE(names, std::string::npos) << meshed.err;
+    EXPECT_NE(text.find("\"lid\"", names), std::string::npos);
+    EXPECT_NE(text.find("\"#ff0000\"", names), std::string::npos);
+    const auto info = run_tool({"info", "--json", out});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("lid"), std::string::npos) << info.out;
   }
-  {
-    std::ifstream written(step);
-    const std::string file((std::istreambuf_iterator<char>(written)),
-                           std::istreambuf_iterator<char>());
-    ASSERT_NE(file.find("'lid'"), std::string::npos) << "the fixture names its face";
-  }
-  const std::string out = dir.file("named.msh");
-  const auto meshed = run_tool({"cadsurf", step, "-o", out, "-q", "-p", "size=3"});
-  ASSERT_EQ(meshed.status, 0) << meshed.err;
-  std::ifstream in(out);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::size_t names = text.find("$PhysicalNames");
-  ASSERT_NE(names, std::string::npos);
-  EXPECT_NE(text.find("\"lid\"", names), std::string::npos);
-  EXPECT_NE(text.find("\"#ff0000\"", names), std::string::npos);
-  const auto info = run_tool({"info", "--json", out});
-  ASSERT_EQ(info.status, 0) << info.err;
-  EXPECT_NE(info.out.find("lid"), std::string::npos) << info.out;
 }
 
 // A 20 x 20 x 10 box as separate faces that share no edge, the top one

@@ -221,8 +221,17 @@ TopoDS_Shape sew_at(const TopoDS_Shape& shape, double tolerance,
   sewing.Add(shape);
   sewing.Perform();
   if (sewing.SewedShape().IsNull()) return shape;
-  for (auto& entry : names)
-    if (sewing.IsModified(entry.first)) entry.first = sewing.Modified(entry.first);
+  // The named faces are parts of what was sewn: their images are asked for
+  // face by face (IsModified answers only for the shapes given to Add).
+  for (auto& entry : names) {
+    TopoDS_Compound images;
+    BRep_Builder().MakeCompound(images);
+    for (TopExp_Explorer f(entry.first, TopAbs_FACE); f.More(); f.Next())
+      BRep_Builder().Add(images, sewing.IsModifiedSubShape(f.Current())
+                                     ? sewing.ModifiedSubShape(f.Current())
+                                     : f.Current());
+    entry.first = images;
+  }
   return sewing.SewedShape();
 }
 
