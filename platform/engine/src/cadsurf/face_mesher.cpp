@@ -104,7 +104,7 @@ class face_judge {
   bool in_fan_zone(const CGAL::Epick::Point_2& p) const {
     if (zones_.empty()) return false;
     const point2 uv = domain_.to_uv(p.x(), p.y());
-    const point3 xyz = cad::evaluate_face(d_, id_, uv[0], uv[1]).xyz;
+    const point3 xyz = cad::evaluate_face(face_, id_, uv[0], uv[1]).xyz;
     for (const fan_zone& z : zones_)
       if (distance(xyz, z.pole) < z.radius) return true;
     return false;
@@ -373,8 +373,9 @@ std::vector<point2> ring_seeds(const cad::description& d, int id,
       const boundary_node& a = loop[k];
       const boundary_node& b = loop[(k + 1) % n];
       const cad::edge& e = d.edges.at(a.edge);
+      if (!e.degenerate || b.vertex != a.vertex) continue;
       const cad::edge_use* use = use_of(a.edge);
-      if (!e.degenerate || b.vertex != a.vertex || use == nullptr) continue;
+      if (use == nullptr) continue;
       const pole* p = pole_at(sizes.poles, id, xyz(a));
       if (p == nullptr || !p->conical) continue;
       // The nearest nodes of the loop off the point, before it and after.
@@ -490,6 +491,21 @@ void refine(triangulation& cdt, const face_judge& judge, const std::string& name
       if (f->vertex(k)->info().vertex == -1) return false;
     return true;
   };
+  // The triangle's longest side in the scaled parameters, of those inside
+  // the face alone with `inner_only` (-1 where there is none).
+  const auto longest_side = [&cdt](face_handle f, const CGAL::Epick::Point_2(&p)[3],
+                                   bool inner_only) {
+    int longest = -1;
+    double most = -1;
+    for (int k = 0; k < 3; ++k) {
+      const double l = CGAL::squared_distance(p[(k + 1) % 3], p[(k + 2) % 3]);
+      if (l > most && !(inner_only && cdt.is_constrained({f, k}))) {
+        most = l;
+        longest = k;
+      }
+    }
+    return longest;
+  };
   long steps = 0;
   for (int round = 0; round < rounds; ++round) {
     {
@@ -531,24 +547,10 @@ void refine(triangulation& cdt, const face_judge& judge, const std::string& name
             between_loops(shape.widest) ||
             (shape.largest_cosine > obtuse_cosine && !cdt.is_constrained({f, shape.corner})))
           continue;
-        double most = -1;
-        for (int k = 0; k < 3; ++k) {
-          const double l = CGAL::squared_distance(p[(k + 1) % 3], p[(k + 2) % 3]);
-          if (l > most && !cdt.is_constrained({f, k})) {
-            most = l;
-            longest = k;
-          }
-        }
+        longest = longest_side(f, p, true);
         if (longest < 0) continue;
       } else {
-        double most = -1;
-        for (int k = 0; k < 3; ++k) {
-          const double l = CGAL::squared_distance(p[(k + 1) % 3], p[(k + 2) % 3]);
-          if (l > most) {
-            most = l;
-            longest = k;
-          }
-        }
+        longest = longest_side(f, p, false);
         if (cdt.is_constrained({f, longest})) continue;
       }
       const void* a = &*f->vertex((longest + 1) % 3);
@@ -657,7 +659,7 @@ face_mesh mesh_face(const cad::description& d, int id,
       if (fixed[corners[k]] && pole_points.count(point[corners[k]]) != 0) {
         for (const int w : {corners[(k + 1) % 3], corners[(k + 2) % 3]}) {
           const point2 uv = domain.to_uv(plane[w][0], plane[w][1]);
-          const cad::surface_point at = cad::evaluate_face(d, id, uv[0], uv[1]);
+          const cad::surface_point at = cad::evaluate_face(face, id, uv[0], uv[1]);
           if (!(dot(n, cross(at.du, at.dv)) > 0)) return false;
         }
         return true;
